@@ -1,0 +1,82 @@
+#include "platform/qt/QtMessageTarget.h"
+#include "platform/qt/QtProfile.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using platform::Message;
+
+namespace {
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "platform_qt_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+} // namespace
+
+TEST(QtMessageTarget, PostsFromAWorkerArriveOnTheWindowThreadInOrder)
+{
+    App();
+    std::vector<uintptr_t> seen;
+    platform::QtMessageTarget target([&](const Message& m) {
+        seen.push_back(m.wParam);
+        return intptr_t{0};
+    });
+    std::thread worker([&] {
+        for (uintptr_t i = 0; i < 50; ++i)
+            target.Post({platform::kWmUser + 31, i, 0, {}});
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seen.size(), 50u);
+    for (uintptr_t i = 0; i < 50; ++i)
+        EXPECT_EQ(seen[i], i);
+}
+
+TEST(QtMessageTarget, SendFromAWorkerWaitsForTheHandler)
+{
+    App();
+    platform::QtMessageTarget target([](const Message& m) { return static_cast<intptr_t>(m.lParam * 2); });
+    intptr_t result = 0;
+    bool sent = false;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        sent = target.Send({1, 0, 21, {}}, 5000, &result);
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(result, 42);
+}
+
+TEST(QtProfile, KeepsValuesAcrossInstances)
+{
+    App();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("quorvel.ini");
+    {
+        platform::QtProfile profile(file);
+        profile.WriteInt("Settings", "Baud", 19200);
+        profile.WriteString("Settings", "Port", "/dev/ttyS0");
+        profile.WriteBinary("Settings", "Placement", {0, 255, 7});
+        profile.Sync();
+    }
+    platform::QtProfile profile(file);
+    EXPECT_EQ(profile.GetInt("Settings", "Baud", 0), 19200);
+    EXPECT_EQ(profile.GetInt("Settings", "Missing", -3), -3);
+    EXPECT_EQ(profile.GetString("Settings", "Port", ""), "/dev/ttyS0");
+    EXPECT_EQ(profile.GetBinary("Settings", "Placement"), (std::vector<uint8_t>{0, 255, 7}));
+}
