@@ -1,0 +1,52 @@
+#pragma once
+
+#include "instrument/Matrix.h"
+
+#include <cstdint>
+#include <string>
+
+namespace instrument {
+
+// Coordinate systems of the velocities, as the user block and records store them.
+enum CoordinateSystem : int {
+    kCoordEnu = 0,
+    kCoordXyz = 1,
+    kCoordBeam = 2,
+};
+
+// Turns velocities between beam, XYZ and ENU coordinates with the head's
+// transformation matrix and the instrument's heading, pitch and roll.
+class CCoordTrans {
+public:
+    CCoordTrans();
+    virtual ~CCoordTrans() = default;
+
+    // `headMatrix` holds the head's nine values (1/4096 units) row by row;
+    // `flip` marks an instrument looking down. Computes the transform for
+    // heading, pitch and roll 0.
+    bool SetHeadTransform(int from, int to, const int16_t headMatrix[9], bool flip);
+    // Degrees.
+    bool SetAttitude(double heading, double pitch, double roll);
+    // out = T x in, one value per beam.
+    bool Transform(const double* in, double* out);
+    const std::string& GetErrorText() const { return m_errorText; }
+
+private:
+    math::matrix ComputeTransform() const;
+
+    math::matrix m_heading;  // H
+    math::matrix m_tilt;     // P
+    math::matrix m_rotation; // H x P
+    math::matrix m_transform;
+    math::matrix m_input;
+    math::matrix m_output;
+    int m_nBeams = 3;
+    int m_from = kCoordBeam;
+    int m_to = kCoordBeam;
+    bool m_bFlip = false;
+    std::string m_errorText;
+    math::matrix m_head;        // A: beam to XYZ
+    math::matrix m_headFlipped; // A': A with its second and third rows negated
+};
+
+} // namespace instrument
