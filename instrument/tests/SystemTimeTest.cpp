@@ -242,6 +242,12 @@ TEST(SystemTime, OleDateTimeStatusAndFailedConversions)
     EXPECT_EQ(st.wMilliseconds, 0);
     EXPECT_FALSE(t.GetOleDateTime().valid);
     EXPECT_EQ(t.GetDate(), 0.0);
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -1e300}) {
+        CSystemTime v(Time(2024, 3, 1));
+        v.SetVariantTime(bad);
+        EXPECT_EQ(v.GetSystemTime().wYear, 0xFFFF) << bad;
+        EXPECT_EQ(v.GetSystemTime().wMilliseconds, 0) << bad;
+    }
 
     t.SetVariantTime(38557.5 + 0.25 / 86400);
     const OleDateTime d = t.GetOleDateTime();
@@ -283,9 +289,10 @@ TEST(SystemTime, CTimesFollowTheClocksZone)
     EXPECT_EQ(CSystemTime(Time(3001, 1, 1)).GetTimeT(utc), -1);
     EXPECT_EQ(CSystemTime(Time(2024, 2, 30)).GetTimeT(utc), -1);
 
-    for (const int64_t bad : {int64_t{-1}, int64_t{32'535'216'000}}) {
+    const int64_t tooEarly = -1, tooLate = 32'535'216'000;
+    for (const int64_t* bad : {&tooEarly, &tooLate, static_cast<const int64_t*>(nullptr)}) {
         CSystemTime t(Time(2024, 1, 1));
-        t.SetTimeT(&bad, utc);
+        t.SetTimeT(bad, utc);
         const SYSTEMTIME& st = t.GetSystemTime();
         EXPECT_EQ(st.wYear + st.wMonth + st.wDay, 0);
         EXPECT_EQ(st.wHour & st.wMinute & st.wSecond & st.wMilliseconds & st.wDayOfWeek, 0xFFFF);
