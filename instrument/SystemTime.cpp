@@ -44,12 +44,6 @@ bool IsValid(const SYSTEMTIME& t, int minYear, int maxYear, bool checkMillisecon
            (!checkMilliseconds || t.wMilliseconds < 1000);
 }
 
-// 0 = Sunday; 1601-01-01 was a Monday.
-int DayOfWeek(int64_t daysSince1601)
-{
-    return static_cast<int>(((daysSince1601 + 1) % 7 + 7) % 7);
-}
-
 platform::CivilTime ToCivil(const SYSTEMTIME& t)
 {
     return {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
@@ -93,7 +87,7 @@ std::tm ToTm(const SYSTEMTIME& t)
     tm.tm_min = t.wMinute;
     tm.tm_sec = t.wSecond;
     const int64_t days = platform::DaysFromCivil(t.wYear, t.wMonth, t.wDay);
-    tm.tm_wday = DayOfWeek(days);
+    tm.tm_wday = platform::DayOfWeekFromDays(days);
     tm.tm_yday = static_cast<int>(days - platform::DaysFromCivil(t.wYear, 1, 1));
     return tm;
 }
@@ -157,7 +151,7 @@ bool OleDateToSystemTime(double date, SYSTEMTIME& out)
         return false; // the last half second of 9999 rounds past the range
     out = FromCivil(civil);
     // CivilFromMilliseconds gives no weekday before 1601.
-    out.wDayOfWeek = static_cast<uint16_t>(DayOfWeek(platform::DaysFromCivil(civil.year, civil.month, civil.day)));
+    out.wDayOfWeek = static_cast<uint16_t>(platform::DayOfWeekFromDays(platform::DaysFromCivil(civil.year, civil.month, civil.day)));
     return true;
 }
 

@@ -49,6 +49,11 @@ int64_t DaysFromCivil(int year, int month, int day)
     return daysSince1970 + 134774; // 1601-01-01 .. 1970-01-01
 }
 
+int DayOfWeekFromDays(int64_t daysSince1601)
+{
+    return static_cast<int>(((daysSince1601 + 1) % 7 + 7) % 7); // 1601-01-01 was a Monday
+}
+
 CivilTime CivilFromMilliseconds(int64_t msSince1601)
 {
     int64_t days = msSince1601 / kMsPerDay;
@@ -67,7 +72,7 @@ CivilTime CivilFromMilliseconds(int64_t msSince1601)
     t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2));
-    t.dayOfWeek = static_cast<int>((days + 1) % 7); // 1601-01-01 was a Monday
+    t.dayOfWeek = DayOfWeekFromDays(days);
     t.hour = static_cast<int>(rest / 3'600'000);
     t.minute = static_cast<int>(rest / 60'000 % 60);
     t.second = static_cast<int>(rest / 1000 % 60);

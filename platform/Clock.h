@@ -71,5 +71,7 @@ private:
 int64_t DaysFromCivil(int year, int month, int day);
 CivilTime CivilFromMilliseconds(int64_t msSince1601);
 int64_t MillisecondsFromCivil(const CivilTime& t);
+// 0 = Sunday.
+int DayOfWeekFromDays(int64_t daysSince1601);
 
 } // namespace platform
