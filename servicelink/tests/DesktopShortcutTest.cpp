@@ -1,0 +1,169 @@
+#include "servicelink/DesktopShortcut.h"
+
+#include "servicelink/BrimloweApi.h"
+#include "servicelink/tests/FakeTools.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using servicelink::testing::ReadFile;
+using servicelink::testing::TempFolder;
+
+namespace {
+
+// Reads a desktop entry the way desktop environments do: one key per line,
+// string escapes undone, then the Exec value split into its quoted arguments.
+struct ParsedEntry {
+    std::map<std::string, std::string> keys;
+    std::vector<std::string> exec;
+    std::vector<std::string> lines;
+};
+
+std::string Unescape(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
+std::vector<std::string> SplitExec(const std::string& exec)
+{
+    std::vector<std::string> args;
+    std::string current;
+    bool inQuotes = false;
+    bool started = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (c == '%') {
+            EXPECT_TRUE(i + 1 < exec.size() && exec[i + 1] == '%') << "field code in " << exec;
+            current += '%';
+            ++i;
+        } else if (inQuotes && c == '\\' && i + 1 < exec.size()) {
+            current += exec[++i];
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+            started = true;
+        } else if (c == ' ' && !inQuotes) {
+            if (started)
+                args.push_back(current);
+            current.clear();
+            started = false;
+        } else {
+            current += c;
+            started = true;
+        }
+    }
+    EXPECT_FALSE(inQuotes) << exec;
+    if (started)
+        args.push_back(current);
+    return args;
+}
+
+ParsedEntry Parse(const std::string& text)
+{
+    ParsedEntry entry;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        entry.lines.push_back(line);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+            EXPECT_EQ(entry.keys.count(line.substr(0, eq)), 0u) << "key twice: " << line;
+            entry.keys[line.substr(0, eq)] = Unescape(line.substr(eq + 1));
+        }
+    }
+    EXPECT_EQ(start, text.size()) << "last line without its end";
+    entry.exec = SplitExec(entry.keys["Exec"]);
+    return entry;
+}
+
+class DesktopShortcutTest : public ::testing::Test {
+protected:
+    std::string LinkPath(const std::string& name) const { return m_folder.Path() + "/" + name; }
+    TempFolder m_folder;
+};
+
+TEST_F(DesktopShortcutTest, HostileTextsReadBackUnchanged)
+{
+    struct Case {
+        std::string target, arguments, description;
+    };
+    const Case cases[] = {
+        {"/opt/Brimlowe/bin/brimlowe", "/data/my run", "Brimlowe Serial link (/data/my run)"},
+        {"/opt/with blank/prog", "%f %u %%", "100% sure"},
+        {"/opt/q\"uote/$HOME/`id`", "say \"hi\" 'there' \\ \\\\", "back\\slash \"and\" quotes"},
+        {"/opt/prog", "line\nExec=/bin/evil\r\n[Desktop Action x]", "first\nName=evil\nsecond\ttab"},
+        {"/opt/prog", " lead and trail ", "  "},
+        {"/opt/a;b|c&d>e<f~g*h?i#j(k)l", "$(rm -rf ~);", "semi;colons;"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = LinkPath("Brimlowe test.desktop");
+        ASSERT_EQ(CreateShortcut(c.target.c_str(), c.arguments.c_str(), c.description.c_str(), path.c_str()),
+                  BRIMLOWE_S_OK);
+        const ParsedEntry entry = Parse(ReadFile(path));
+        ASSERT_FALSE(entry.lines.empty());
+        EXPECT_EQ(entry.lines[0], "[Desktop Entry]");
+        EXPECT_EQ(entry.keys.at("Type"), "Application");
+        EXPECT_EQ(entry.keys.at("Name"), "Brimlowe test");
+        EXPECT_EQ(entry.keys.at("Comment"), c.description);
+        EXPECT_EQ(entry.exec, (std::vector<std::string>{c.target, c.arguments}));
+        // Nothing a caller wrote begins a line of its own.
+        EXPECT_EQ(entry.lines.size(), 7u);
+    }
+}
+
+TEST_F(DesktopShortcutTest, TargetIsMadeAbsoluteAndEmptyArgumentsAreLeftOut)
+{
+    const std::string path = LinkPath("entry.desktop");
+    ASSERT_EQ(CreateShortcut("bin/../prog", "", nullptr, path.c_str()), BRIMLOWE_S_OK);
+    const ParsedEntry entry = Parse(ReadFile(path));
+    const std::string expected = (std::filesystem::current_path() / "prog").string();
+    EXPECT_EQ(entry.exec, std::vector<std::string>{expected});
+    EXPECT_EQ(entry.keys.at("Comment"), "");
+    EXPECT_TRUE((std::filesystem::status(path).permissions() & std::filesystem::perms::owner_exec) !=
+                std::filesystem::perms::none);
+}
+
+TEST_F(DesktopShortcutTest, AnExistingEntryIsReplacedWhole)
+{
+    const std::string path = LinkPath("entry.desktop");
+    servicelink::testing::WriteFile(path, std::string(10000, 'o'));
+    ASSERT_EQ(CreateShortcut("/opt/prog", "a", "new", path.c_str()), BRIMLOWE_S_OK);
+    EXPECT_EQ(Parse(ReadFile(path)).keys.at("Comment"), "new");
+    // Only the entry itself is left in the folder.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_folder.Path()))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(DesktopShortcutTest, FailuresWriteNothing)
+{
+    struct Case {
+        const char* target;
+        const char* description;
+        std::string path;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, "d", LinkPath("a.desktop"), BRIMLOWE_E_FAIL},
+        {"", "d", LinkPath("a.desktop"), BRIMLOWE_E_FAIL},
+        {"/opt/prog", "bell\a", LinkPath("a.desktop"), BRIMLOWE_E_FAIL},
+        {"/opt/prog", "d", "", BRIMLOWE_E_FAIL},
+        {"/opt/prog", "d", LinkPath("missing/a.desktop"), static_cast<int32_t>(0x80070002u)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CreateShortcut(c.target, "", c.description, c.path.c_str()), c.expected) << c.path;
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path()));
+    EXPECT_EQ(CreateShortcut("/opt/prog", "", "", nullptr), BRIMLOWE_E_FAIL);
+}
+
+} // namespace
