@@ -1,0 +1,116 @@
+#include "instrument/DeviceDefinitions.h"
+
+#include "instrument/XMLFile.h"
+
+#include <charconv>
+
+namespace instrument {
+
+namespace {
+
+// Decimal with leading blanks allowed; 0 when it is not a number.
+int32_t ReadNumber(const std::string& text)
+{
+    size_t i = text.find_first_not_of(" \t\n");
+    if (i == std::string::npos)
+        return 0;
+    if (text[i] == '+')
+        ++i;
+    int32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    (void)ptr;
+    return ec == std::errc() ? value : 0;
+}
+
+} // namespace
+
+struct CDeviceDefinitions::WalkState {
+    std::string element;
+    std::string attribute;
+    std::string text;
+    bool inManufacturer = false;
+    bool productPending = false;
+    CDeviceDefinition working;
+};
+
+bool CDeviceDefinitions::Load(const std::string& path)
+{
+    CXMLFile file;
+    if (!file.Load(path))
+        return false;
+    WalkState state;
+    Walk(file.GetRoot(), state);
+    if (state.productPending)
+        m_list.push_front(state.working);
+    return true;
+}
+
+void CDeviceDefinitions::Walk(const CXMLElement& node, WalkState& s)
+{
+    switch (node.GetKind()) {
+    case CXMLElement::kElement:
+        s.element = node.GetData();
+        s.attribute.clear();
+        s.text.clear();
+        break;
+    case CXMLElement::kAttribute:
+        s.attribute = node.GetData();
+        s.text = node.GetValue();
+        break;
+    case CXMLElement::kText:
+        s.attribute.clear();
+        s.text = node.GetData();
+        break;
+    }
+    const bool isElement = node.GetKind() == CXMLElement::kElement;
+    const bool isText = node.GetKind() == CXMLElement::kText && !s.text.empty();
+
+    // The working definition is never cleared: a product without an icon or
+    // decoder keeps the previous product's, and products share their
+    // manufacturer's fields.
+    if (isElement && s.element == "manufacturer") {
+        if (s.productPending)
+            m_list.push_front(s.working);
+        s.productPending = false;
+        s.inManufacturer = true;
+        s.element.clear();
+    } else if (isElement && s.element == "product") {
+        if (s.productPending)
+            m_list.push_front(s.working);
+        s.productPending = true;
+        s.element.clear();
+    } else if (s.attribute == "mid" && s.inManufacturer) {
+        s.working.m_manufacturerId = ReadNumber(s.text);
+    } else if (s.attribute == "name" && s.inManufacturer && !s.productPending) {
+        s.working.m_manufacturerName = s.text;
+    } else if (isText && s.element == "description" && s.inManufacturer) {
+        s.working.m_description = s.text;
+    } else if (s.attribute == "pid" && s.productPending) {
+        s.working.m_productId = ReadNumber(s.text);
+    } else if (s.attribute == "name" && s.productPending) {
+        s.working.m_productName = s.text;
+    } else if (isText && s.element == "icon_file" && s.inManufacturer) {
+        s.working.m_iconFile = s.text;
+    } else if (isText && s.element == "decoder" && s.productPending) {
+        s.working.m_decoder = s.text;
+    }
+
+    for (const auto& child : node.GetChildren())
+        Walk(*child, s);
+}
+
+void CDeviceDefinitions::Copy(const CDeviceDefinitions& other)
+{
+    if (this != &other)
+        m_list = other.m_list;
+}
+
+const CDeviceDefinition* CDeviceDefinitions::FindByProductId(int32_t productId) const
+{
+    for (const auto& d : m_list)
+        if (d.m_productId == productId)
+            return &d;
+    return nullptr;
+}
+
+} // namespace instrument
