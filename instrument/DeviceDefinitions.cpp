@@ -1,28 +1,9 @@
 #include "instrument/DeviceDefinitions.h"
 
+#include "instrument/TextNumber.h"
 #include "instrument/XMLFile.h"
 
-#include <charconv>
-
 namespace instrument {
-
-namespace {
-
-// Decimal with leading blanks allowed; 0 when it is not a number.
-int32_t ReadNumber(const std::string& text)
-{
-    size_t i = text.find_first_not_of(" \t\n");
-    if (i == std::string::npos)
-        return 0;
-    if (text[i] == '+')
-        ++i;
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-    (void)ptr;
-    return ec == std::errc() ? value : 0;
-}
-
-} // namespace
 
 struct CDeviceDefinitions::WalkState {
     std::string element;
@@ -80,13 +61,13 @@ void CDeviceDefinitions::Walk(const CXMLElement& node, WalkState& s)
         s.productPending = true;
         s.element.clear();
     } else if (s.attribute == "mid" && s.inManufacturer) {
-        s.working.m_manufacturerId = ReadNumber(s.text);
+        s.working.m_manufacturerId = NumberFromText<int32_t>(s.text);
     } else if (s.attribute == "name" && s.inManufacturer && !s.productPending) {
         s.working.m_manufacturerName = s.text;
     } else if (isText && s.element == "description" && s.inManufacturer) {
         s.working.m_description = s.text;
     } else if (s.attribute == "pid" && s.productPending) {
-        s.working.m_productId = ReadNumber(s.text);
+        s.working.m_productId = NumberFromText<int32_t>(s.text);
     } else if (s.attribute == "name" && s.productPending) {
         s.working.m_productName = s.text;
     } else if (isText && s.element == "icon_file" && s.inManufacturer) {
