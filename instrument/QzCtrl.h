@@ -35,6 +35,7 @@ public:
         uint8_t productId = 0;
     };
 
+    // The clock dates the default image; it must outlive the controller.
     explicit CQzCtrl(const platform::Clock& clock = platform::SystemClock::Instance());
     virtual ~CQzCtrl() = default;
     CQzCtrl(const CQzCtrl&) = default;

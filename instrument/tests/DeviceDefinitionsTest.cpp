@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace instrument;
@@ -42,23 +43,24 @@ std::vector<CDeviceDefinition> Loaded(const std::string& xml, bool* ok = nullptr
     return {defs.GetList().begin(), defs.GetList().end()};
 }
 
+const char* const kOneMaker = "<?xml version=\"1.0\"?>\r\n"
+                              "<devices>\r\n"
+                              " <manufacturer mid=\"7\" name=\"M\">\r\n"
+                              "  <description>D</description>\r\n"
+                              "  <product pid=\"1\" name=\"A\">\r\n"
+                              "   <icon_file>a.bmp</icon_file>\r\n"
+                              "   <decoder>X</decoder>\r\n"
+                              "  </product>\r\n"
+                              "  <product pid=\" 2\" name=\"B\">\r\n"
+                              "   <decoder>Y</decoder>\r\n"
+                              "  </product>\r\n"
+                              " </manufacturer>\r\n"
+                              "</devices>\r\n";
+
 } // namespace
 
 TEST(CDeviceDefinitions, ReadsManufacturersAndProductsInReverseFileOrder)
 {
-    const char* oneMaker = "<?xml version=\"1.0\"?>\r\n"
-                           "<devices>\r\n"
-                           " <manufacturer mid=\"7\" name=\"M\">\r\n"
-                           "  <description>D</description>\r\n"
-                           "  <product pid=\"1\" name=\"A\">\r\n"
-                           "   <icon_file>a.bmp</icon_file>\r\n"
-                           "   <decoder>X</decoder>\r\n"
-                           "  </product>\r\n"
-                           "  <product pid=\" 2\" name=\"B\">\r\n"
-                           "   <decoder>Y</decoder>\r\n"
-                           "  </product>\r\n"
-                           " </manufacturer>\r\n"
-                           "</devices>\r\n";
     const char* twoMakers = "<devices>"
                             "<manufacturer mid='3' name='Empty'><description>none</description></manufacturer>"
                             "<manufacturer mid='7' name='M'><product pid='1' name='A'><decoder>X</decoder></product>"
@@ -71,7 +73,7 @@ TEST(CDeviceDefinitions, ReadsManufacturersAndProductsInReverseFileOrder)
         std::vector<Def> expected;
     };
     const Case cases[] = {
-        {oneMaker, {{2, "B", 7, "M", "D", "a.bmp", "Y"}, {1, "A", 7, "M", "D", "a.bmp", "X"}}},
+        {kOneMaker, {{2, "B", 7, "M", "D", "a.bmp", "Y"}, {1, "A", 7, "M", "D", "a.bmp", "X"}}},
         // products carry their own manufacturer; the description of an earlier one stays
         {twoMakers, {{5, "C", 0, "N", "none", "", "Z"}, {1, "A", 7, "M", "none", "", "X"}}},
         {"<devices><manufacturer mid='3' name='Lonely'></manufacturer></devices>", {}},
@@ -97,6 +99,14 @@ TEST(CDeviceDefinitions, MissingOrBrokenFilesLeaveTheListAsItWas)
         bool ok = true;
         EXPECT_TRUE(Loaded(xml, &ok).empty()) << xml;
         EXPECT_FALSE(ok) << xml;
+    }
+    // A file cut anywhere before its root closes loads nothing.
+    const std::string whole = kOneMaker;
+    const size_t rootClosed = whole.find("</devices>") + std::strlen("</devices>");
+    for (size_t n = 0; n < rootClosed; ++n) {
+        bool ok = true;
+        EXPECT_TRUE(Loaded(whole.substr(0, n), &ok).empty()) << n;
+        EXPECT_FALSE(ok) << n;
     }
 }
 

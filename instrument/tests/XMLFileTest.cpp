@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 using namespace instrument;
@@ -105,6 +106,22 @@ TEST(CXMLFile, RefusesOverlongTokensNamesValuesAndNesting)
     CXMLFile file;
     EXPECT_FALSE(file.Parse(nested(CXMLFile::kMaxDepth + 2)));
     EXPECT_EQ(file.GetRoot().GetChildCount(), 0u);
+}
+
+TEST(CXMLFile, GarbageNeverCrashesAndAFailureBuildsNothing)
+{
+    // Texts of the reader's own special characters, mixed with names.
+    const char alphabet[] = "<>/=!?'\" \tab\n";
+    std::mt19937 random(12345);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(random() % 64, ' ');
+        for (char& ch : text)
+            ch = alphabet[random() % (sizeof alphabet - 1)];
+        CXMLFile file;
+        if (!file.Parse(text)) {
+            EXPECT_EQ(file.GetRoot().GetChildCount(), 0u) << text;
+        }
+    }
 }
 
 TEST(CXMLFile, LoadDropsCarriageReturnsAndFailsOnMissingFiles)
