@@ -79,24 +79,24 @@ bool CCoordTrans::SetAttitude(double heading, double pitch, double roll)
 
 math::matrix CCoordTrans::ComputeTransform() const
 {
-    auto known = [](int system) { return system >= kCoordEnu && system <= kCoordBeam; };
+    auto known = [](int system) { return system >= kCoordENU && system <= kCoordBEAM; };
     if (!known(m_from) || !known(m_to))
         throw math::matrix_error("Unknown coordinate system");
     const math::matrix& head = m_bFlip ? m_headFlipped : m_head;
     switch (m_from * 3 + m_to) {
-    case kCoordEnu * 3 + kCoordEnu:
-    case kCoordXyz * 3 + kCoordXyz:
-    case kCoordBeam * 3 + kCoordBeam:
+    case kCoordENU * 3 + kCoordENU:
+    case kCoordXYZ * 3 + kCoordXYZ:
+    case kCoordBEAM * 3 + kCoordBEAM:
         return Identity3();
-    case kCoordEnu * 3 + kCoordXyz:
+    case kCoordENU * 3 + kCoordXYZ:
         return Inverse(Flipped(m_rotation, m_bFlip));
-    case kCoordEnu * 3 + kCoordBeam:
+    case kCoordENU * 3 + kCoordBEAM:
         return Inverse(m_rotation * head);
-    case kCoordXyz * 3 + kCoordEnu:
+    case kCoordXYZ * 3 + kCoordENU:
         return Flipped(m_rotation, m_bFlip);
-    case kCoordXyz * 3 + kCoordBeam:
+    case kCoordXYZ * 3 + kCoordBEAM:
         return Inverse(m_head);
-    case kCoordBeam * 3 + kCoordEnu:
+    case kCoordBEAM * 3 + kCoordENU:
         return m_rotation * head;
     default: // beam to XYZ
         return m_head;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "instrument/ConfigTypes.h"
 #include "instrument/Matrix.h"
 
 #include <cstdint>
 #include <string>
 
 namespace instrument {
-
-// Coordinate systems of the velocities, as the user block and records store them.
-enum CoordinateSystem : int {
-    kCoordEnu = 0,
-    kCoordXyz = 1,
-    kCoordBeam = 2,
-};
 
 // Turns velocities between beam, XYZ and ENU coordinates with the head's
 // transformation matrix and the instrument's heading, pitch and roll.
@@ -41,8 +35,8 @@ private:
     math::matrix m_input;
     math::matrix m_output;
     int m_nBeams = 3;
-    int m_from = kCoordBeam;
-    int m_to = kCoordBeam;
+    int m_from = kCoordBEAM;
+    int m_to = kCoordBEAM;
     bool m_bFlip = false;
     std::string m_errorText;
     math::matrix m_head;        // A: beam to XYZ

@@ -47,7 +47,7 @@ TEST(CCoordTrans, XyzToEnuFollowsHeadingPitchAndRoll)
     };
     for (const auto& c : cases) {
         CCoordTrans t;
-        ASSERT_TRUE(t.SetHeadTransform(kCoordXyz, kCoordEnu, kIdentityHead, c.flip));
+        ASSERT_TRUE(t.SetHeadTransform(kCoordXYZ, kCoordENU, kIdentityHead, c.flip));
         ASSERT_TRUE(t.SetAttitude(c.heading, c.pitch, c.roll));
         SCOPED_TRACE(c.heading + c.pitch * 1000 + c.roll * 100000);
         ExpectNear(Apply(t, c.in), c.out);
@@ -57,7 +57,7 @@ TEST(CCoordTrans, XyzToEnuFollowsHeadingPitchAndRoll)
 TEST(CCoordTrans, HeadingZeroIsExact)
 {
     CCoordTrans t;
-    ASSERT_TRUE(t.SetHeadTransform(kCoordXyz, kCoordEnu, kIdentityHead, false));
+    ASSERT_TRUE(t.SetHeadTransform(kCoordXYZ, kCoordENU, kIdentityHead, false));
     const Vec out = Apply(t, {1, 0, 0});
     EXPECT_EQ(out[0], 0.0);
     EXPECT_EQ(out[1], 1.0);
@@ -67,7 +67,7 @@ TEST(CCoordTrans, BeamToXyzIgnoresTheFlip)
 {
     for (bool flip : {false, true}) {
         CCoordTrans t;
-        ASSERT_TRUE(t.SetHeadTransform(kCoordBeam, kCoordXyz, kIdentityHead, flip));
+        ASSERT_TRUE(t.SetHeadTransform(kCoordBEAM, kCoordXYZ, kIdentityHead, flip));
         ASSERT_TRUE(t.SetAttitude(33, 4, -7));
         EXPECT_EQ(Apply(t, {0.5, -1.25, 2}), (Vec{0.5, -1.25, 2}));
     }
@@ -79,10 +79,10 @@ TEST(CCoordTrans, OppositeDirectionsUndoEachOther)
     for (bool flip : {false, true}) {
         SCOPED_TRACE(flip);
         CCoordTrans toEnu, toBeam, toXyz, xyzToEnu;
-        ASSERT_TRUE(toEnu.SetHeadTransform(kCoordBeam, kCoordEnu, kHead, flip));
-        ASSERT_TRUE(toBeam.SetHeadTransform(kCoordEnu, kCoordBeam, kHead, flip));
-        ASSERT_TRUE(toXyz.SetHeadTransform(kCoordBeam, kCoordXyz, kHead, flip));
-        ASSERT_TRUE(xyzToEnu.SetHeadTransform(kCoordXyz, kCoordEnu, kHead, flip));
+        ASSERT_TRUE(toEnu.SetHeadTransform(kCoordBEAM, kCoordENU, kHead, flip));
+        ASSERT_TRUE(toBeam.SetHeadTransform(kCoordENU, kCoordBEAM, kHead, flip));
+        ASSERT_TRUE(toXyz.SetHeadTransform(kCoordBEAM, kCoordXYZ, kHead, flip));
+        ASSERT_TRUE(xyzToEnu.SetHeadTransform(kCoordXYZ, kCoordENU, kHead, flip));
         for (CCoordTrans* t : {&toEnu, &toBeam, &xyzToEnu})
             ASSERT_TRUE(t->SetAttitude(212.5, -3.5, 11));
 
@@ -92,7 +92,7 @@ TEST(CCoordTrans, OppositeDirectionsUndoEachOther)
         ExpectNear(Apply(xyzToEnu, Apply(toXyz, beams)), enu);
 
         CCoordTrans back;
-        ASSERT_TRUE(back.SetHeadTransform(kCoordXyz, kCoordBeam, kHead, flip));
+        ASSERT_TRUE(back.SetHeadTransform(kCoordXYZ, kCoordBEAM, kHead, flip));
         ASSERT_TRUE(back.SetAttitude(1, 2, 3)); // inverts the head matrix a second time
         ExpectNear(Apply(back, Apply(toXyz, beams)), beams);
     }
@@ -107,9 +107,9 @@ TEST(CCoordTrans, FailuresKeepTheTextAndThePreviousTransform)
         const char* error;
     };
     const Case cases[] = {
-        {kCoordXyz, kCoordBeam, singular, "Inversion of a singular matrix"},
-        {kCoordEnu, kCoordBeam, singular, "Inversion of a singular matrix"},
-        {kCoordBeam, 3, kHead, "Unknown coordinate system"},
+        {kCoordXYZ, kCoordBEAM, singular, "Inversion of a singular matrix"},
+        {kCoordENU, kCoordBEAM, singular, "Inversion of a singular matrix"},
+        {kCoordBEAM, 3, kHead, "Unknown coordinate system"},
     };
     for (const auto& c : cases) {
         CCoordTrans t;
