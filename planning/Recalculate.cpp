@@ -694,6 +694,13 @@ int CConfig::Recalculate()
 {
     auto& c = *this;
     c[kHeadVariant] = 0;
+    // Every conversion divides by the frequency: a plan without one gets the
+    // validation's error and no figures instead of infinities.
+    if (!(Get(kFrequency) > 0) || !std::isfinite(Get(kFrequency))) {
+        for (auto field : {kUtilization, kEnergy, kPower, kMemory, kPrecisionH, kPrecisionV, kZPrecision})
+            c[field] = 0.0;
+        return Validate();
+    }
     const bool advanced = Get(kUseAdvanced) != 0;
     const bool hardware = Get(kUseHardware) != 0;
     const int type = Type();

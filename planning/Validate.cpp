@@ -33,6 +33,7 @@ template <class... Args> std::string Text(uint32_t id, Args... args)
 const char* const kIntervalNotice = "Please note that the measurement interval will be\r";
 const char* const kIntervalMinimum = "changed to its minimum allowed value.";
 const char* const kInvalidConfiguration = "Invalid configuration!\r\r";
+const char* const kZeroTiming = "The head frequency and the ping and burst intervals\rmust not be zero.";
 
 int RoundUpToMultiple(int value, int step)
 {
@@ -81,6 +82,11 @@ int CConfig::Validate()
         c[kBatteryCapacity] = 1.0;
     if (Get(kSalinity) < 0)
         c[kSalinity] = 0.0;
+    // Every later step divides by these; a damaged file or image must not turn them into infinities.
+    if (!(Get(kFrequency) > 0) || (Get(kUseHardware) && (Get(kT4) == 0 || Get(kT5) == 0))) {
+        g_strConfigMessage = std::string(kInvalidConfiguration) + kZeroTiming;
+        return kError;
+    }
     if (Type() == kTypeProfiler || Type() == kTypeWaveProfiler)
         return ValidateProfiler();
     return ValidateOther();
