@@ -1,5 +1,6 @@
 #include "planning/Config.h"
 
+#include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
 #include "platform/Clock.h"
 
@@ -389,7 +390,8 @@ void CConfig::BudgetMemory()
     if (type == kTypeProfiler || type == kTypeWaveProfiler || type == kTypeLongRange)
         c[kProfileRange] = VerticalRange(cells, Get(kCellSize));
     else if (type == kTypeSingleBeam)
-        c[kProfileRange] = VerticalRange(cells, Get(kCellSize)) + Round(BeamCos() * Get(kBlanking) * 100) * 0.0001;
+        c[kProfileRange] =
+            VerticalRange(cells, Get(kCellSize)) + instrument::BeamToVerticalDigits(4, Get(kBlanking) * 0.01);
 }
 
 void CConfig::BudgetPrecision()

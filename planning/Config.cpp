@@ -1,5 +1,6 @@
 #include "planning/Config.h"
 
+#include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
 #include "platform/Clock.h"
 
@@ -197,7 +198,7 @@ int CConfig::SetDefaults(double f, int beams, int type, int option)
         c[kProfileInterval] = uint16_t{600};
         c[kCells] = int16_t{20};
         c[kCellSize] = DefaultCellSize();
-        const double vertical = RoundTo(BeamCos() * Get(kCellSize), 0.01);
+        const double vertical = instrument::BeamToVertical(Get(kCellSize));
         c[kZCellSize] = std::clamp(vertical * f / 2000000, 0.4, 2.0);
         c[kMounting] = 2;
         c[kSubVariantNumber] = 13;

@@ -533,7 +533,5 @@ static_assert(sizeof(CConfig::Image) == kConfigSize);
 
 // cos of the program-wide beam slant angle.
 double BeamCos();
-// Along-beam distance to vertical, rounded to `digits` decimals.
-double BeamToVerticalDigits(int digits, double along);
 
 } // namespace planning

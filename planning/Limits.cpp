@@ -1,5 +1,7 @@
 #include "planning/Config.h"
 
+#include "instrument/BeamGeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,26 +10,16 @@ namespace planning {
 namespace {
 constexpr double kDegToRad = 57.29577951308232;
 constexpr double kT2Unit = 0.02288818359375; // m per T2/T4 count
-double BeamAngleDegrees()
-{
-    return 25.0;
-}
 } // namespace
 
 double BeamCos()
 {
-    return std::cos(BeamAngleDegrees() / kDegToRad);
-}
-
-double BeamToVerticalDigits(int digits, double along)
-{
-    const double scale = std::pow(10.0, std::max(digits, 0));
-    return Round(along * BeamCos() * scale) / scale;
+    return std::cos(instrument::BeamAngle / kDegToRad);
 }
 
 double CConfig::VerticalRange(int cells, double size)
 {
-    return RoundTo(BeamCos() * size, 0.01) * cells;
+    return instrument::BeamToVertical(size) * cells;
 }
 
 uint16_t CConfig::T1FromDistance(double cm, double f) const

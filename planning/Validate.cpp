@@ -1,5 +1,6 @@
 #include "planning/Config.h"
 
+#include "instrument/BeamGeometry.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 
@@ -42,7 +43,7 @@ int RoundUpToMultiple(int value, int step)
 
 double VerticalBlanking(double cm)
 {
-    return Round(BeamToVerticalDigits(2, cm * 0.01) * 20) * 0.05;
+    return Round(instrument::BeamToVertical(cm * 0.01) * 20) * 0.05;
 }
 
 constexpr int kWarning = 1;
@@ -159,7 +160,7 @@ int CConfig::ValidateProfiler()
         if (Get(kModemEnabled) && Get(kModemTxPower) == 1)
             warn(Text(2155));
         const double vb = VerticalBlanking(Get(kBlanking));
-        const double vcs = BeamToVerticalDigits(2, Get(kCellSize));
+        const double vcs = instrument::BeamToVertical(Get(kCellSize));
         const double vr = Get(kCells) * vcs;
 
         static constexpr double kMinBlanking[] = {1.0, 0.5, 0.4, 0.1};
@@ -310,7 +311,7 @@ int CConfig::ValidateOther()
     // Range checks on the vertical quantities, shared by the profilers below.
     const auto checkGeometry = [&](const Limits& l) -> bool {
         const double vb = VerticalBlanking(Get(kBlanking));
-        const double vcs = BeamToVerticalDigits(2, Get(kCellSize));
+        const double vcs = instrument::BeamToVertical(Get(kCellSize));
         const double vr = Get(kCells) * vcs;
         if (vb < l.warnBlank)
             warn(Text(2109, l.warnBlank) + Text(2110));
