@@ -1,7 +1,7 @@
 #include "planning/Config.h"
 
 #include "instrument/DataStructure.h"
-#include "platform/Clock.h"
+#include "planning/tests/PlanFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,7 @@ using namespace planning;
 
 namespace {
 
-struct PinnedPlan : ::testing::Test {
-    platform::ManualClock clock{{2026, 3, 0, 14, 12, 0, 0, 0}};
-    CConfig plan;
-    void SetUp() override
-    {
-        plan.SetClock(&clock);
-        plan.Init();
-    }
-};
+struct PinnedPlan : PlanFixture {};
 
 template <class T> void ExpectFieldAt(CConfig& c, Field<T> f, T value)
 {

@@ -1,6 +1,6 @@
 #include "planning/Config.h"
 
-#include "platform/Clock.h"
+#include "planning/tests/PlanFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,7 @@ using namespace planning;
 
 namespace {
 
-struct Recalc : ::testing::Test {
-    platform::ManualClock clock{{2026, 3, 0, 14, 12, 0, 0, 0}};
-    CConfig plan;
-    void SetUp() override
-    {
-        plan.SetClock(&clock);
-        plan.Init();
-    }
-};
+struct Recalc : PlanFixture {};
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "planning/Config.h"
 
-#include "platform/Clock.h"
+#include "planning/tests/PlanFixture.h"
 #include "platform/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,11 @@ namespace {
 const double kCos = std::cos(25 / 57.29577951308232);
 const std::string kMayGiveErrors = "Please be aware that this setting may give\rerrors in the velocity.";
 
-struct Validation : ::testing::Test {
-    platform::ManualClock clock{{2026, 3, 0, 14, 12, 0, 0, 0}};
+struct Validation : PlanFixture {
     platform::ScriptedPrompt prompt;
-    CConfig plan;
     void SetUp() override
     {
-        plan.SetClock(&clock);
-        plan.Init();
+        PlanFixture::SetUp();
         plan.SetDefaults(1e6, 3, kTypeProfiler, 0);
         plan.Set(kUseAdvanced, 1);
         plan.SetPrompt(&prompt);

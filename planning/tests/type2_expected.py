@@ -75,3 +75,57 @@ for f in (300000, 500000, 1000000, 2000000):
     print("{%d, %d, %d, %d, %d, %d, %d, %d, %.1f, %.1f, %.1f, %.6f, %.4f, %d}," % (
         p['f'], p['t1'], p['t2'], p['t3'], p['t4'], p['pings'], p['load'], p['pl'], p['ph'], p['pv'],
         p['mem'], p['power'], p['energy'], p['util']))
+
+
+def budget_variants():
+    """Type 2 at 1 MHz: plain, with the Z-cell, with wave bursts, with the data logger."""
+    f, cells, n, pi, ai, pings = 1e6, 20, 3, 600, 60, 3
+    w = rnd(1.0 / COS / 0.00001) * 0.00001
+    b = 0.44
+    lam = 750 / (f * 4 / 255)
+    R8 = 8 * lam
+    P = [20000, 10000, 2500, 1000]
+    Q = (b + w) * 32768 / 750
+    q = lambda x: (x + 122) / 32768 if Q <= 106 else 0.003204345703125
+
+    def e_profile(p, zcell):
+        E = (P[0] * w / 750 + ((b + w + cells * w) / 750 + 0.00372314453125 + R8 / 750) * 80
+             + (q(Q) + cells * w / 750) * 140 + ((R8 + cells * w) / 750) * 197) * (p * n) \
+            + 50 + 8596.48 / 512 + 55.6 / 600
+        if zcell:
+            s, z = 0.5, 0.40
+            E += (w / 750 * P[1] + ((2 * s + z) / 750 + 0.00372314453125 + 0.000255) * 80
+                  + (q((z + s) * 32768 / 750) + s / 750) * 140 + (s + 0.19125) / 750 * 197) * (p * n * s)
+        return E
+
+    def pp(E):
+        return E * ai / pi + ((pi - ai - 1) * 1.3 + 400) / pi
+
+    rows = {}
+    E = e_profile(pings, False)
+    rows['plain'] = pp(E)
+    rows['zcell'] = pp(e_profile(pings, True))
+    # wave bursts: 1024 samples at 1 Hz every 3600 s, wave cell 2.0 m, 50 cm offset, 7 pings, level 3
+    W, u, r, pw, K, S, WI = 2.0, 0.5, 1, 7, 3, 1024, 3600
+    bracket = (W / 750 * P[3] + ((2 * W + u) / 750 + 0.00372314453125 + R8 / 750) * 80
+               + (q((W + u) * 32768 / 750) + W / 750) * 140 + ((W + R8) / 750) * 197)
+    Pw = bracket * (pw * r * K) + 50 + 16.79 * r
+    Tb = S / r + 3
+    x = math.ceil((Tb + ai) / pi)
+    N = (WI - x * pi) // pi + 1
+    rows['waves'] = Tb * Pw / WI + (N * ai * E + N * 400) / WI + (WI - N * ai - Tb) * 1.3 / WI
+    wave_mem = rnd(((3 * cells * n + 32) * 4320 + 30 * 86400 / WI * (24 * S + 60)) / 1048576 * 10) / 10
+    # data logger: 212-byte profiles, wake-up 5 s, keep awake chosen by the lower power
+    tg = 212 * 10 / 115200
+    V, U = 30 * 86400 / pi, 30 * 86400
+    logger = lambda a: V * ((5 + (tg + 1 if a else tg + 10)) * 110 + 540) / U + 10
+    keep = 1 if logger(0) > logger(1) else 0
+    rows['logger'] = rows['plain'] + logger(keep)
+    for k, v in rows.items():
+        print("%s: power %.6f W, energy %.4f Wh, utilization %d" % (k, v * 0.001, v * 0.001 * 720,
+                                                                     math.trunc(v * 0.001 * 720 * 100 / 50)))
+    print("waves memory %.1f MB, keep awake %d, Z-cell precision %.1f" % (
+        wave_mem, keep, rnd(843.75 / (50 * math.sqrt(pings * ai)) * 10) / 10))
+
+
+budget_variants()
