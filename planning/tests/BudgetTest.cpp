@@ -1,0 +1,155 @@
+#include "planning/Config.h"
+
+#include "planning/tests/PlanFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace planning;
+
+namespace {
+
+struct BudgetFixture : PlanFixture {
+    void SetUp() override
+    {
+        PlanFixture::SetUp();
+        plan.SetDefaults(1e6, 3, kTypeProfiler, 0);
+    }
+};
+
+void ExpectFinite(const CConfig& c)
+{
+    for (auto f : {kUtilization, kEnergy, kPower, kMemory, kPrecisionH, kPrecisionV, kZPrecision, kVelPrecision1,
+                   kVelPrecision2, kProfileRange})
+        EXPECT_TRUE(std::isfinite(c.Get(f))) << "offset " << f.offset;
+}
+
+} // namespace
+
+// Figures from tests/type2_expected.py (budget_variants), written apart from the code.
+TEST_F(BudgetFixture, Type2Variants)
+{
+    struct Case {
+        const char* what;
+        void (*prepare)(CConfig&);
+        double power, energy;
+        int utilization;
+    };
+    const Case cases[] = {
+        {"plain", [](CConfig&) {}, 0.047318, 34.0692, 68},
+        {"Z-cell", [](CConfig& c) { c.SetDefaults(1e6, 3, kTypeProfiler, 1); }, 0.054583, 39.2997, 78},
+        {"wave bursts",
+         [](CConfig& c) {
+             c.Set(kUseAdvanced, 1);
+             c.Set(kWaveBursts, 1);
+             c.Set(kWaveSamples, 1024);
+             c.Set(kWaveBurstInterval, 3600);
+         },
+         0.091117, 65.6044, 131},
+        {"data logger", [](CConfig& c) { c.Set(kHasLogger, 1); }, 0.059322, 42.7116, 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plan.SetDefaults(1e6, 3, kTypeProfiler, 0);
+        c.prepare(plan);
+        plan.Recalculate();
+        EXPECT_NEAR(plan.Get(kPower), c.power, 1e-6);
+        EXPECT_NEAR(plan.Get(kEnergy), c.energy, 1e-4);
+        EXPECT_EQ(plan.Get(kUtilization), c.utilization);
+    }
+    // The last case leaves the logger's choice behind.
+    EXPECT_EQ(plan.Get(kLoggerKeepAwake), 1);
+    EXPECT_EQ(plan.Get(kLoggerWakeUp), 5);
+}
+
+TEST_F(BudgetFixture, WaveMemoryAndZCellPrecision)
+{
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kWaveBursts, 1);
+    plan.Set(kWaveSamples, 1024);
+    plan.Set(kWaveBurstInterval, 3600);
+    plan.Recalculate();
+    EXPECT_DOUBLE_EQ(plan.Get(kMemory), 17.8);
+    EXPECT_EQ(plan.Get(kDiagPings), 7);
+
+    plan.SetDefaults(1e6, 3, kTypeProfiler, 1);
+    EXPECT_DOUBLE_EQ(plan.Get(kZPrecision), 1.3);
+}
+
+TEST_F(BudgetFixture, FourTimesThePingsHalvesThePrecision)
+{
+    plan.SetDefaults(300000, 3, kTypeProfiler, 0);
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kUseHardware, 1);
+    plan.Set(kPings, uint16_t{2});
+    plan.Recalculate();
+    const double h = plan.Get(kPrecisionH), v = plan.Get(kPrecisionV);
+    plan.Set(kPings, uint16_t{8});
+    plan.Recalculate();
+    EXPECT_NEAR(plan.Get(kPrecisionH), h / 2, 0.1);
+    EXPECT_NEAR(plan.Get(kPrecisionV), v / 2, 0.1);
+    EXPECT_LT(plan.Get(kPrecisionH), h);
+}
+
+TEST_F(BudgetFixture, LongerDeploymentsNeverUseLess)
+{
+    for (int type = 0; type <= 6; ++type) {
+        SCOPED_TRACE(type);
+        plan.SetDefaults(type == 3 ? 1e6 : 600000, 3, type, 0);
+        plan.Set(kHasLogger, type == 2 || type == 3 ? 1 : 0);
+        double energy = -1, memory = -1;
+        for (double days : {0.5, 1.0, 10.0, 30.0, 365.0}) {
+            plan.Set(kDuration, days);
+            plan.Recalculate();
+            EXPECT_GE(plan.Get(kEnergy), energy) << days;
+            EXPECT_GE(plan.Get(kMemory), memory) << days;
+            energy = plan.Get(kEnergy);
+            memory = plan.Get(kMemory);
+            ExpectFinite(plan);
+        }
+    }
+}
+
+TEST_F(BudgetFixture, NothingBecomesInfiniteOnZeroInputs)
+{
+    // The second-generation format skips validation, so the budget sees the raw values.
+    for (int type = 0; type <= 6; ++type) {
+        SCOPED_TRACE(type);
+        plan.SetDefaults(1e6, 3, type, 0);
+        plan.Set(kSecondGenFormat, 1);
+        plan.Set(kUseAdvanced, 1);
+        plan.Set(kUseHardware, 1);
+        plan.Set(kBatteryCapacity, 0.0);
+        plan.Set(kDuration, 0.0);
+        plan.Set(kHasLogger, 1);
+        plan.Set(kWaveBursts, 1);
+        plan.Set(kOnboardWave, 1);
+        plan.Set(kWpOut1474, 1);
+        plan.Set(kConfigWord380, uint16_t{0});
+        for (auto f : {kT1, kT2, kT3, kT4, kT5, kPings, kProfileInterval, kAverageInterval, kCompassRate, kDiagPings})
+            plan.Set(f, uint16_t{0});
+        plan.Set(kWaveBurstInterval, 0);
+        plan.Set(kWp1510, 0.0);
+        plan.Recalculate();
+        ExpectFinite(plan);
+    }
+}
+
+TEST(BatteryPackTest, ListsByType)
+{
+    for (int type : {3, 5}) {
+        const auto packs = BatteryPacks(type);
+        ASSERT_EQ(packs.size(), 5u);
+        EXPECT_EQ(packs[0].name, "Alkaline");
+        EXPECT_EQ(packs[0].energy, 540);
+        EXPECT_EQ(packs[4].name, "Other (see Help)");
+    }
+    for (int type : {0, 1, 2, 4, 6}) {
+        const auto packs = BatteryPacks(type);
+        ASSERT_EQ(packs.size(), 7u);
+        EXPECT_EQ(packs[0].energy, 50);
+        EXPECT_EQ(packs[4].name, "Lithium");
+        EXPECT_EQ(packs[4].energy, 165);
+    }
+}
