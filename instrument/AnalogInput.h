@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace instrument {
+
+// Two-point scaling of one analog input from counts (0-5 V over 0-65535) to
+// engineering units, with an optional dissolved-oxygen conversion.
+class CAnalogInput {
+public:
+    enum Conversion : int32_t { kNone = 0, kOxygenSaturationToMgPerL = 1 };
+
+    virtual ~CAnalogInput() = default;
+
+    // The count as engineering value at the given temperature (degC) and
+    // salinity, plus the offset; the count itself when the two sensor
+    // voltages coincide.
+    double Convert(double count, double temperature, double salinity) const;
+
+    int32_t m_conversion = kNone;
+    double m_sensorMin = 0.0;
+    double m_sensorMax = 5.0;
+    double m_engineeringMin = 0.0;
+    double m_engineeringMax = 100.0;
+    double m_offset = 0.0;
+};
+
+// Oxygen solubility in ml/l of sea water at 100 % saturation (Weiss 1970).
+double OxygenSolubility(double temperature, double salinity);
+
+} // namespace instrument

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "instrument/DataRecord.h"
+#include "instrument/SystemTime.h"
+
+#include <cstdint>
+
+namespace instrument {
+
+// One sample of the serial conductivity-temperature sensor.
+class CCTDData : public CDataRecord {
+public:
+    void CopyFrom(const CCTDData& other)
+    {
+        m_time = other.m_time;
+        m_conductivity = other.m_conductivity;
+        m_temperature = other.m_temperature;
+        m_thirdValue = other.m_thirdValue;
+        m_valid = other.m_valid;
+    }
+
+    SYSTEMTIME m_time{};
+    // S/m.
+    double m_conductivity = 0.0;
+    // Degrees Celsius.
+    double m_temperature = 0.0;
+    double m_thirdValue = 0.0;
+    int32_t m_valid = 0;
+};
+
+} // namespace instrument

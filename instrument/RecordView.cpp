@@ -1,0 +1,22 @@
+#include "instrument/RecordView.h"
+
+#include <cstring>
+
+namespace instrument {
+
+RecordView RecordView::Framed(const uint8_t* record, size_t available, int beams)
+{
+    if (record == nullptr || !IsValidRecord(record, available, beams))
+        return {};
+    return RecordView(record, RecordLength(record, beams));
+}
+
+float RecordView::F32(size_t at) const
+{
+    const uint32_t bits = U32(at);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace instrument

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "instrument/DataRecord.h"
+#include "instrument/SystemTime.h"
+
+#include <cstdint>
+
+namespace instrument {
+
+// The latest values of an auxiliary load-cell device.
+class CTensionData : public CDataRecord {
+public:
+    void CopyFrom(const CTensionData& other)
+    {
+        m_time = other.m_time;
+        m_tension = other.m_tension;
+        m_newData = other.m_newData;
+    }
+
+    SYSTEMTIME m_time{};
+    double m_tension = 0.0;
+    int32_t m_newData = 0;
+};
+
+} // namespace instrument

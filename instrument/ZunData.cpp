@@ -1,0 +1,42 @@
+#include "instrument/ZunData.h"
+
+#include "instrument/TextFormat.h"
+
+namespace instrument {
+
+namespace {
+constexpr double kKnotsPerMeterPerSecond = 1.9438444444;
+} // namespace
+
+std::string CZunData::FormatHeader()
+{
+    // One name per value column: the twelfth value has a column of its own.
+    return "Time,        Tension,   Lift,   Drag,   L/D, N.Lift, N.Drag, N.L/D, D.Spd, SWSpd, Fleet,Attack, Extra\r\n";
+}
+
+std::string CZunData::FormatLine() const
+{
+    const SYSTEMTIME& t = m_time;
+    const auto& v = m_values;
+    const char* sep = ",";
+    return FormatText("%s %2.2d:%2.2d:%2.2d.%2.2d%s%7.2lf%s%7.2lf%s%7.2lf%s%6.2lf%s%7.2lf%s%7.2lf%s%6.2lf%s%6.2lf%s"
+                      "%6.2lf%s%6.1lf%s%6.1lf%s%6.1lf\r\n",
+                      GetLocaleFormat().ShortDate(t).c_str(), t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10, sep,
+                      v[kTension], sep, v[kLift], sep, v[kDrag], sep, v[kLiftDrag], sep, v[kNormalisedLift], sep,
+                      v[kNormalisedDrag], sep, v[kNormalisedLiftDrag], sep, v[kDragSpeed] * kKnotsPerMeterPerSecond,
+                      sep, v[kSurfaceWaterSpeed] * kKnotsPerMeterPerSecond, sep, v[kFleet], sep, v[kAttack], sep,
+                      v[kExtra]);
+}
+
+size_t CZunData::WriteLine()
+{
+    if (!IsFileOpen())
+        return 0;
+    if (!m_headerWritten) {
+        WriteText(FormatHeader());
+        m_headerWritten = true;
+    }
+    return WriteText(FormatLine());
+}
+
+} // namespace instrument
