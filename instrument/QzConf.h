@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/DataStructure.h"
+
 #include "instrument/ConfigTypes.h"
 
 #include <array>
@@ -26,11 +28,11 @@ static_assert(sizeof(HardwareConfigBlock) == 48 && sizeof(HeadConfigBlock) == 22
               sizeof(UserConfigBlock) == 512);
 
 // Block ids (byte 1 of each block).
-constexpr uint8_t kHardwareConfigId = 0x05;
-constexpr uint8_t kHardwareConfigAltId = 0xFD;
-constexpr uint8_t kHeadConfigId = 0x04;
-constexpr uint8_t kExtHeadConfigId = 0x90;
-constexpr uint8_t kUserConfigId = 0x00;
+constexpr uint8_t kHardwareConfigId = kIdHardwareConfig;
+constexpr uint8_t kHardwareConfigAltId = kIdAltHardwareConfig;
+constexpr uint8_t kHeadConfigId = kIdHeadConfig;
+constexpr uint8_t kExtHeadConfigId = kIdExtHeadConfig;
+constexpr uint8_t kUserConfigId = kIdUserConfig;
 
 constexpr int kSoundSpeedTableEntries = 90;
 
