@@ -1,8 +1,7 @@
 #pragma once
 
-#include "instrument/DataStructure.h"
-
 #include "instrument/ConfigTypes.h"
+#include "instrument/DataStructure.h"
 
 #include <array>
 #include <cstddef>
