@@ -435,6 +435,10 @@ public:
     void SetPrompt(platform::Prompt* prompt) { m_prompt = prompt; }
     // Memory-card recording, set by the planning command; not in the file.
     bool m_bMemoryCard = false;
+    // Flags that the converter and the displays read by role.
+    bool IsDistanceMeasurement() const { return Get(kDistanceMeasurement) != 0; }
+    bool AreCellsNumberedFromZero() const { return Get(kZCell) != 0; }
+    bool HasConductivity() const { return Get(kSerialCt) != 0; }
 
     // Conversions (distances in cm, f < 0 for the plan's frequency).
     uint16_t T1FromDistance(double cm, double f = -1) const;

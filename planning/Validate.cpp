@@ -1,6 +1,7 @@
 #include "planning/Config.h"
 
 #include "instrument/BeamGeometry.h"
+#include "instrument/Codecs.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 
@@ -33,7 +34,7 @@ template <class... Args> std::string Text(uint32_t id, Args... args)
 
 const char* const kIntervalNotice = "Please note that the measurement interval will be\r";
 const char* const kIntervalMinimum = "changed to its minimum allowed value.";
-const char* const kInvalidConfiguration = "Invalid configuration!\r\r";
+constexpr uint32_t kInvalidConfigurationId = 2104; // "Invalid configuration!\r\r"
 const char* const kZeroTiming = "The head frequency and the ping and burst intervals\rmust not be zero.";
 
 int RoundUpToMultiple(int value, int step)
@@ -85,7 +86,7 @@ int CConfig::Validate()
         c[kSalinity] = 0.0;
     // Every later step divides by these; a damaged file or image must not turn them into infinities.
     if (!(Get(kFrequency) > 0) || (Get(kUseHardware) && (Get(kT4) == 0 || Get(kT5) == 0))) {
-        g_strConfigMessage = std::string(kInvalidConfiguration) + kZeroTiming;
+        g_strConfigMessage = instrument::ComposeMessage(kInvalidConfigurationId, kZeroTiming);
         return kError;
     }
     if (Type() == kTypeProfiler || Type() == kTypeWaveProfiler)
@@ -255,11 +256,11 @@ int CConfig::ValidateProfiler()
                     return fail(Text(2116, lo, hi));
             }
             if (Get(kAverageInterval) + 2 > Get(kProfileInterval))
-                return fail(kInvalidConfiguration + Text(2121));
+                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2121));
         }
         const auto waveInput = [&](Field<int32_t> field) { return Get(field) == 2 || Get(field) == 3; };
         if (waveInput(kAnalogIn1) && waveInput(kAnalogIn2))
-            return fail(Text(2122) + Text(2120));
+            return fail(instrument::ComposeMessage(2122, nullptr, 2120));
     }
     if (Get(kUseHardware) && Get(kProfileInterval) != Get(kAverageInterval))
         c[kContinuous] = 0;
@@ -343,7 +344,7 @@ int CConfig::ValidateOther()
         g_strConfigMessage.clear();
         if (required > Get(kLoad)) {
             if (!Get(kUseAdvanced) && !hardware)
-                return fail(kInvalidConfiguration + Text(2105));
+                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2105));
             c[kLoad] = required;
             warn(Text(2106));
         }
@@ -370,7 +371,7 @@ int CConfig::ValidateOther()
         const int needed = Get(kAverageInterval) + (Get(kWaveBursts) ? Get(kType4Param1) + 5 : 0) +
                            (Get(kDiagnostics) ? Get(kDiagSamples) + 2 : 0);
         if (Get(kProfileInterval) < needed)
-            return fail(kInvalidConfiguration + Text(2123));
+            return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2123));
         return result;
     }
     case kTypeLongRange: {
@@ -387,7 +388,7 @@ int CConfig::ValidateOther()
                 return kError;
             const auto waveInput = [&](Field<int32_t> field) { return Get(field) == 2 || Get(field) == 3; };
             if (waveInput(kAnalogIn1) && waveInput(kAnalogIn2))
-                return fail(Text(2122) + Text(2120));
+                return fail(instrument::ComposeMessage(2122, nullptr, 2120));
             if (!checkDiagnostics())
                 return kError;
         }
@@ -433,9 +434,9 @@ int CConfig::ValidateOther()
                 return fail(Text(2112, lo, 5.0));
             const int beams = std::max<int>(Get(kBeams), 1);
             if (Get(kPings) * Get(kT4Dist) * beams > 69000)
-                return fail(kInvalidConfiguration + Text(2126));
+                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2126));
             if (Get(kT4Dist) < Get(kT1Dist) / (beams * 0.066))
-                return fail(kInvalidConfiguration + Text(2127));
+                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2127));
             if (!checkDiagnostics())
                 return kError;
         }
