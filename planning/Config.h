@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instrument/ConfigTypes.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -61,16 +63,14 @@ inline double RoundTo(double x, double step)
     return Round(x / step) * step;
 }
 
-// One type of the plan's instrument family.
-enum InstrumentType : int32_t {
-    kTypeSinglePoint = 0,
-    kTypeVelocimeter = 1,
-    kTypeProfiler = 2,
-    kTypeWaveProfiler = 3,
-    kTypeSingleBeam = 4,
-    kTypeLongRange = 5,
-    kTypeLabVelocimeter = 6,
-};
+// The plan's instrument types, by the role each plays here.
+inline constexpr int32_t kTypeSinglePoint = instrument::kTypeBrantoll;
+inline constexpr int32_t kTypeVelocimeter = instrument::kTypeStavik;
+inline constexpr int32_t kTypeProfiler = instrument::kTypeQuorvel;
+inline constexpr int32_t kTypeWaveProfiler = instrument::kTypeRavk;
+inline constexpr int32_t kTypeSingleBeam = instrument::kTypeMirlo;
+inline constexpr int32_t kTypeLongRange = instrument::kTypeTessalmoran;
+inline constexpr int32_t kTypeLabVelocimeter = instrument::kTypeDorvanel;
 
 constexpr size_t kConfigSize = 3474;
 constexpr size_t kChecksumWords = 1727;

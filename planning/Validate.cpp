@@ -245,7 +245,7 @@ int CConfig::ValidateProfiler()
             } else {
                 double lo, hi;
                 if (Get(kWaveSampleOption)) {
-                    lo = kCellLo[band] == 1.0 && band == 0 ? 1.0 : kCellLo[band];
+                    lo = kCellLo[band];
                     hi = band == 0 ? 4.4 : kCellHi[band];
                 } else {
                     static constexpr double kLo[] = {2.0, 2.0, 1.0, 0.5}, kHi[] = {4.4, 8.0, 4.0, 2.0};
