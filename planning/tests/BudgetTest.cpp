@@ -153,3 +153,21 @@ TEST(BatteryPackTest, ListsByType)
         EXPECT_EQ(packs[4].energy, 165);
     }
 }
+
+TEST_F(BudgetFixture, LongRangeScheduleWalk)
+{
+    // Start 2026-03-14 12:00, window from a day later for 120 days, 30 days deployed:
+    // 36 h before the window at 600 s, then 684 h inside it at 300 s.
+    plan.SetDefaults(400000, 3, kTypeLongRange, 0);
+    const double plain = plan.Get(kUtilization);
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kSecondGenFormat, 1); // keeps the intervals apart from the profile interval
+    plan.Set(kScheduleOn, 1);
+    plan.Set(kScheduleInInterval, uint16_t{300});
+    plan.Set(kScheduleOutInterval, uint16_t{1200});
+    plan.Recalculate();
+    const double profiles = 36 * 3600 / 600.0 + 684 * 3600 / 300.0;
+    const double bytes = (3 * 40 * 3 + 120) * profiles;
+    EXPECT_DOUBLE_EQ(plan.Get(kMemory), std::round(bytes / 1048576 * 10) / 10);
+    EXPECT_GT(plan.Get(kUtilization), plain);
+}

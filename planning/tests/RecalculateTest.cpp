@@ -141,6 +141,11 @@ TEST_F(Recalc, OnePlanOfEachOtherType)
         // type 5 at 400 kHz: cell 2.21 m, blanking 110 cm, T4 distance max(12000, 40 x 221 + 331 + 1000),
         // pings trunc((300 / 221)^2 x 90 / 60) = 2 below 5 gives 6
         {5, 400000, 97, 145, 25, 5243, 512, 6},
+        // type 4 at 1 MHz: receive 110 cm and transmit half of it, 110 cm blanking, T4 distance 3100 cm,
+        // pings min(50 / 120 + 1, 16 / 3) = 1
+        {4, 1000000, 46, 73, 23, 1355, 512, 1},
+        // type 6: 6 and 7 counts, T2 50, T4 = the longest lag of range index 3 (320) + 125
+        {6, 10000000, 6, 50, 7, 445, 512, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
