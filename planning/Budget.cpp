@@ -2,6 +2,7 @@
 
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
+#include "instrument/SystemTime.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace planning {
 
 namespace {
 constexpr double kMB = 1048576.0;
-int Even(int x)
+int64_t Even(int64_t x)
 {
     return x + (x & 1);
 }
@@ -37,27 +38,36 @@ void CConfig::ScheduleWalk(double& h1, double& hin, double& hout) const
 {
     h1 = hin = hout = 0;
     double hours = std::trunc(Get(kDuration)) * 24;
+    instrument::SYSTEMTIME t{};
+    if (!instrument::OleDateToSystemTime(Get(kStartTime), t)) {
+        // A damaged start time: no window to walk, every hour at the plain interval.
+        h1 = std::max(hours, 0.0);
+        return;
+    }
     double now = std::floor(Get(kStartTime));
     double ws = Get(kScheduleStart), we = Get(kScheduleEnd);
-    const bool valid = ws > 0 && we > 0 && std::isfinite(ws) && std::isfinite(we);
+    const bool valid = instrument::OleDateToSystemTime(ws, t) && instrument::OleDateToSystemTime(we, t);
+    if (!valid) {
+        h1 = std::max(hours, 0.0);
+        return;
+    }
     // The same month and day of the following year (28 February for a 29th).
-    const auto nextYear = [](double ole) {
-        const int64_t epoch = platform::DaysFromCivil(1899, 12, 30);
-        const double day = std::floor(ole);
-        const platform::CivilTime t = platform::CivilFromMilliseconds((static_cast<int64_t>(day) + epoch) * 86400000);
-        int d = t.day;
-        const int y = t.year + 1;
-        if (t.month == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
-            d = 28;
-        return static_cast<double>(platform::DaysFromCivil(y, t.month, d) - epoch) + (ole - day);
+    const auto nextYear = [](double& ole) {
+        instrument::SYSTEMTIME d{};
+        if (!instrument::OleDateToSystemTime(ole, d))
+            return false;
+        ++d.wYear;
+        if (instrument::SystemTimeToOleDate(d, ole))
+            return true;
+        d.wDay = 28;
+        return instrument::SystemTimeToOleDate(d, ole);
     };
     bool before = true;
     bool first = true;
-    for (int guard = 0; hours > 0 && guard < 10000; ++guard) {
-        const bool toStart = before && valid && ws > now;
+    while (hours > 0) {
+        const bool toStart = before && ws > now;
         const double target = toStart ? ws : we;
-        double step = std::trunc((target - now + 0.5 / 86400) * 24);
-        step = std::clamp(step, 0.0, hours);
+        const double step = std::clamp(std::trunc((target - now + 0.5 / 86400) * 24), 0.0, hours);
         if (first && step > 0) {
             h1 = step;
             first = false;
@@ -66,15 +76,9 @@ void CConfig::ScheduleWalk(double& h1, double& hin, double& hout) const
         }
         hours -= step;
         now = target;
-        if (toStart) {
-            ws = nextYear(ws);
-            before = false;
-        } else {
-            we = nextYear(we);
-            before = true;
-        }
-        if (!valid && step <= 0)
+        if (!nextYear(toStart ? ws : we))
             break;
+        before = !toStart;
     }
 }
 
@@ -83,13 +87,13 @@ double CConfig::LoggerPower(int keepAwake)
     if (!Get(kHasLogger))
         return 0;
     const int type = Type();
-    const int c = Get(kCells), n = Get(kBeams);
+    const int64_t c = Get(kCells), n = Get(kBeams);
     const bool bursts = type == kTypeWaveProfiler && Get(kWaveBursts);
     const double rate = Get(kFrequency) < 410000 || Get(kWaveRate) == 2 ? 0.75 : Get(kWaveRate) == 1 ? 2 : 1;
-    const int g = type == kTypeProfiler       ? c * n * 3 + ((n & 1) && (c & 1) ? 1 : 0) + 32
-                  : type == kTypeWaveProfiler ? Even(c * n * 3 + 120)
-                                              : 0;
-    const int hw = bursts ? Get(kWaveSamples) * 24 + 60 : 0;
+    const int64_t g = type == kTypeProfiler       ? c * n * 3 + ((n & 1) && (c & 1) ? 1 : 0) + 32
+                      : type == kTypeWaveProfiler ? Even(c * n * 3 + 120)
+                                                  : 0;
+    const int64_t hw = bursts ? int64_t{Get(kWaveSamples)} * 24 + 60 : 0;
     const double tg = g * 10 / 115200.0, th = hw * 10 / 115200.0;
     const double tb = bursts ? Get(kWaveSamples) / rate : 0;
     const int pi = Get(kProfileInterval), ai = Get(kAverageInterval), wi = Get(kWaveBurstInterval);
@@ -194,10 +198,9 @@ void CConfig::BudgetBattery()
             const int S = Get(kWaveSamples);
             if (S > 0) {
                 const int WI = std::max(Get(kWaveBurstInterval), 1);
-                const int iI = static_cast<int>(I);
                 const double Tb = S / r + 3;
-                const int x = Saturate<int>(std::ceil((Tb + A) / I));
-                const double N = (WI - x * iI) / iI + 1;
+                const double x = std::ceil((Tb + A) / I);
+                const double N = std::trunc((WI - x * I) / I) + 1; // whole profiles between bursts
                 Pavg = Tb * Pw / WI + (N * A * E + N * 400) / WI + (WI - N * A - Tb) * 1.3 / WI;
             } else {
                 Pavg = Pw;
@@ -292,7 +295,7 @@ void CConfig::BudgetMemory()
     const double X = Get(kDuration) * 86400;
     const double I = Pos(Get(kProfileInterval));
     const double Np = X / I;
-    const int cells = Get(kCells), n = BeamsUsed();
+    const int64_t cells = Get(kCells), n = BeamsUsed();
     const int odd = (n & 1) && (cells & 1) ? 1 : 0;
     const int nOdd = n & 1;
     const double S = Get(kWaveSamples);
@@ -449,11 +452,11 @@ void CConfig::BudgetMinBuffer()
         c[kWpMinBuffer] = 0;
         return;
     }
-    const int cells = Get(kCells), n = Get(kBeams);
+    const int64_t cells = Get(kCells), n = Get(kBeams);
     const double wide = Get(kWp1510) != 0 ? Get(kWp1510) : 1.0;
-    const int B = Saturate<int>(Round((2 * Get(kWp1518) + Get(kWp1510) - Get(kWp1502)) / wide));
-    const int S2 = Saturate<int>(Round((Get(kWp1518) - Get(kWp1502)) / wide));
-    int g;
+    const int64_t B = Saturate<int32_t>(Round((2 * Get(kWp1518) + Get(kWp1510) - Get(kWp1502)) / wide));
+    const int64_t S2 = Saturate<int32_t>(Round((Get(kWp1518) - Get(kWp1502)) / wide));
+    int64_t g;
     if (Get(kOnboardWave) && Get(kWp1482)) {
         g = cells * 72 + (Get(kWpOut1458) ? 196 : 76);
         if (Get(kWpOut1462))
@@ -476,7 +479,7 @@ void CConfig::BudgetMinBuffer()
     } else {
         g = Even(cells * n * 3 + 120);
         if (Get(kWaveBursts)) {
-            g += Get(kWaveSamples) * 24 + 60;
+            g += int64_t{Get(kWaveSamples)} * 24 + 60;
             if (Get(kSecondGenInstrument))
                 g += Saturate<int>(std::trunc(Get(kWaveWindowSize) / 0.0239)) + 34;
         }
@@ -485,7 +488,7 @@ void CConfig::BudgetMinBuffer()
         if (per > 0)
             g += Get(kWaveSamples) / per * 18;
     }
-    c[kWpMinBuffer] = g;
+    c[kWpMinBuffer] = Saturate<int32_t>(static_cast<double>(g));
 }
 
 void CConfig::Budget()

@@ -2,6 +2,7 @@
 
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
+#include "instrument/SystemTime.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -39,8 +40,13 @@ void CConfig::SetClock(platform::Clock* clock)
 double CConfig::NowOle() const
 {
     const platform::CivilTime t = m_clock->LocalTime();
-    const int64_t days = platform::DaysFromCivil(t.year, t.month, t.day) - platform::DaysFromCivil(1899, 12, 30);
-    return static_cast<double>(days) + (t.hour * 3600 + t.minute * 60 + t.second) / 86400.0;
+    const instrument::SYSTEMTIME st{static_cast<uint16_t>(t.year),      static_cast<uint16_t>(t.month),
+                                    static_cast<uint16_t>(t.dayOfWeek), static_cast<uint16_t>(t.day),
+                                    static_cast<uint16_t>(t.hour),      static_cast<uint16_t>(t.minute),
+                                    static_cast<uint16_t>(t.second),    0};
+    double date = 0;
+    instrument::SystemTimeToOleDate(st, date);
+    return date;
 }
 
 // Fixed text fields stay zero-terminated within their arrays.

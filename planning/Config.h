@@ -379,10 +379,8 @@ public:
         template <class U>
         requires(std::is_arithmetic_v<U> && !std::is_same_v<U, T>) Ref& operator=(U v)
         {
-            if constexpr (std::is_floating_point_v<U>)
-                Store<T>(m_p, Saturate<T>(static_cast<double>(v)));
-            else
-                Store<T>(m_p, static_cast<T>(v));
+            // Every integer that fits a double exactly saturates the same way.
+            Store<T>(m_p, Saturate<T>(static_cast<double>(v)));
             return *this;
         }
         Ref& operator=(const Ref& other) { return *this = static_cast<T>(other); }

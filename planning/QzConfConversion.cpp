@@ -4,6 +4,7 @@
 #include "instrument/Codecs.h"
 #include "instrument/DataStructure.h"
 #include "instrument/QzConf.h"
+#include "instrument/SystemTime.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -63,44 +64,29 @@ uint8_t ToBcd(int v)
     return static_cast<uint8_t>((v / 10) << 4 | (v % 10));
 }
 
-const int64_t kOleEpoch = platform::DaysFromCivil(1899, 12, 30);
-
-bool IsValidDate(int year, int month, int day)
-{
-    if (month < 1 || month > 12 || day < 1)
-        return false;
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
-}
-
 // Day and month bytes of a schedule date into an OLE date of `year`; false leaves `date` alone.
 bool ReadScheduleDate(const CQzConf& q, size_t offset, int year, double& date)
 {
     const int day = FromBcd(q.User()[offset]), month = FromBcd(q.User()[offset + 1]);
-    if (!IsValidDate(year, month, day))
+    if (day < 0 || month < 0)
         return false;
-    date = static_cast<double>(platform::DaysFromCivil(year, month, day) - kOleEpoch);
-    return true;
-}
-
-int YearOf(double ole)
-{
-    const int64_t day = static_cast<int64_t>(std::floor(ole));
-    return platform::CivilFromMilliseconds((day + kOleEpoch) * 86400000).year;
+    instrument::SYSTEMTIME t{};
+    t.wYear = static_cast<uint16_t>(year);
+    t.wMonth = static_cast<uint16_t>(month);
+    t.wDay = static_cast<uint16_t>(day);
+    return instrument::SystemTimeToOleDate(t, date);
 }
 
 void WriteScheduleDate(CQzConf& q, size_t offset, double ole)
 {
     uint8_t* p = q.User().data() + offset;
-    if (!std::isfinite(ole) || ole < -kOleEpoch) {
+    instrument::SYSTEMTIME t{};
+    if (!instrument::OleDateToSystemTime(ole, t)) {
         p[0] = p[1] = 0x99;
         return;
     }
-    const int64_t day = static_cast<int64_t>(std::floor(ole));
-    const platform::CivilTime t = platform::CivilFromMilliseconds((day + kOleEpoch) * 86400000);
-    p[0] = ToBcd(std::min(t.day, 99));
-    p[1] = ToBcd(std::min(t.month, 99));
+    p[0] = ToBcd(std::min<int>(t.wDay, 99));
+    p[1] = ToBcd(std::min<int>(t.wMonth, 99));
 }
 
 // The five-word lag set of the velocimeters: a scale from the first lag and the lag ratio.
@@ -300,8 +286,10 @@ void CConfig::ReadTypeWords(CQzConf& q)
         double start = Get(kScheduleStart);
         if (ReadScheduleDate(q, 426, m_clock->LocalTime().year, start)) {
             c[kScheduleStart] = start;
+            instrument::SYSTEMTIME t{};
+            instrument::OleDateToSystemTime(start, t);
             double end = Get(kScheduleEnd);
-            if (ReadScheduleDate(q, 430, YearOf(start), end))
+            if (ReadScheduleDate(q, 430, t.wYear, end))
                 c[kScheduleEnd] = end;
         }
         c[kScheduleInInterval] = q.GetUserWord(428);

@@ -68,8 +68,9 @@ int CConfig::PingsOfLoad(double p, int n, int sb, double t, double d) const
     return Saturate<int>(Round(std::max(m, 1.0)));
 }
 
-int CConfig::LoadOfPings(int p, int n, int sb) const
+int CConfig::LoadOfPings(int pings, int beams, int sb) const
 {
+    const double p = pings, n = beams;
     const double f = Get(kFrequency);
     double load;
     switch (Type()) {
@@ -77,17 +78,17 @@ int CConfig::LoadOfPings(int p, int n, int sb) const
     case kTypeWaveProfiler: {
         const int band = Band(f);
         const double k = band == 0 ? (Type() == kTypeWaveProfiler ? 2 : 3) : band == 1 ? 4 : band == 2 ? 8 : 23;
-        load = p * n * 100.0 / 3 / k;
+        load = p * n * 100 / 3 / k;
         break;
     }
     case kTypeSingleBeam:
-        load = p * n * 100.0 * 0.5 / (f < 610000 ? 4 : f < 1010000 ? 8 : 24);
+        load = p * n * 100 * 0.5 / (f < 610000 ? 4 : f < 1010000 ? 8 : 24);
         break;
     case kTypeLongRange:
-        load = p * 100.0 / (f < 210000 ? 2 : 6);
+        load = p * 100 / (f < 210000 ? 2 : 6);
         break;
     default:
-        load = p * n * 100.0 / 3 / (sb ? 6 : 23);
+        load = p * n * 100 / 3 / (sb ? 6 : 23);
         break;
     }
     return Saturate<int>(Round(load));

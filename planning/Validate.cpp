@@ -39,7 +39,9 @@ const char* const kZeroTiming = "The head frequency and the ping and burst inter
 
 int RoundUpToMultiple(int value, int step)
 {
-    return step > 0 ? (value + step - 1) / step * step : value;
+    if (step <= 0)
+        return value;
+    return Saturate<int>(static_cast<double>((int64_t{value} + step - 1) / step * step));
 }
 
 double VerticalBlanking(double cm)

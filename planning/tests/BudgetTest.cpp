@@ -171,3 +171,29 @@ TEST_F(BudgetFixture, LongRangeScheduleWalk)
     EXPECT_DOUBLE_EQ(plan.Get(kMemory), std::round(bytes / 1048576 * 10) / 10);
     EXPECT_GT(plan.Get(kUtilization), plain);
 }
+
+TEST_F(BudgetFixture, DamagedImagesRecalculateWithoutOverflow)
+{
+    // A damaged deployment file can hold anything; the sanitizer build checks that no count
+    // conversion or integer product overflows on the way.
+    uint32_t seed = 777;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        CConfig::Image image;
+        for (auto& b : image)
+            b = next();
+        CConfig damaged;
+        damaged.SetClock(&clock);
+        damaged.SetImage(image);
+        damaged.Set(kInstrumentType, round % 8);
+        if (round % 3 == 0)
+            damaged.Set(kFrequency, 1e6);
+        const int result = damaged.Recalculate();
+        EXPECT_GE(result, -1);
+        EXPECT_LE(result, 1);
+    }
+}

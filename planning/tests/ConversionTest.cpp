@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 using namespace planning;
@@ -247,4 +248,50 @@ TEST_F(Conversion, SecondGenerationHeader)
         EXPECT_EQ(plan.FromZT4QMHeader(bad, other, 0), 0) << at;
         EXPECT_EQ(other.Hardware(), untouched.Hardware());
     }
+}
+
+TEST_F(Conversion, GarbageImagesGiveFinitePlans)
+{
+    // Whatever an instrument or a damaged file holds, reading it must not overflow a count or
+    // leave an infinity in the figures (the sanitizer build checks the conversions too).
+    uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint16_t>(seed >> 16);
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        CQzConf q = ImageOf(round % 7, 1000);
+        for (size_t at = 4; at < instrument::kUserConfigSize - 2; at += 2)
+            q.SetUserWord(at, next());
+        q.SetHeadWord(6, next() % 4 == 0 ? 0 : next() % 3000);
+        q.SetHeadWord(220, next() % 6);
+        CConfig read = plan;
+        read.FromQzConf(q, round % 2);
+        for (auto f : {kUtilization, kEnergy, kPower, kMemory, kPrecisionH, kPrecisionV, kZPrecision})
+            EXPECT_TRUE(std::isfinite(read.Get(f))) << f.offset;
+        CQzConf back = ImageOf(round % 7, 1000);
+        read.ToQzConf(back);
+        EXPECT_TRUE(instrument::IsConfigBlock(back.User().data(), back.User().size(), 0, true));
+    }
+}
+
+TEST_F(Conversion, LongRangeScheduleDates)
+{
+    plan.SetDefaults(400000, 3, kTypeLongRange, 0);
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kScheduleStart, 46207.0); // 2026-07-04
+    plan.Set(kScheduleEnd, std::nan(""));
+    CQzConf q = ImageOf(5, 400);
+    plan.ToQzConf(q);
+    EXPECT_EQ(q.User()[426], 0x04);
+    EXPECT_EQ(q.User()[427], 0x07);
+    EXPECT_EQ(q.User()[430], 0x99);
+    EXPECT_EQ(q.User()[431], 0x99);
+
+    CConfig read = plan;
+    read.Set(kScheduleEnd, 100.0);
+    read.FromQzConf(q, 0);
+    EXPECT_EQ(read.Get(kScheduleStart), 46207.0); // this year's 4 July
+    EXPECT_EQ(read.Get(kScheduleEnd), 100.0);     // 0x99 forms no date
 }
