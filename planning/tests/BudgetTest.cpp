@@ -176,16 +176,12 @@ TEST_F(BudgetFixture, DamagedImagesRecalculateWithoutOverflow)
 {
     // A damaged deployment file can hold anything; the sanitizer build checks that no count
     // conversion or integer product overflows on the way.
-    uint32_t seed = 777;
-    const auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<uint8_t>(seed >> 24);
-    };
+    Scrambler scrambler(777);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         CConfig::Image image;
         for (auto& b : image)
-            b = next();
+            b = static_cast<uint8_t>(scrambler.Next() >> 8);
         CConfig damaged;
         damaged.SetClock(&clock);
         damaged.SetImage(image);

@@ -254,11 +254,8 @@ TEST_F(Conversion, GarbageImagesGiveFinitePlans)
 {
     // Whatever an instrument or a damaged file holds, reading it must not overflow a count or
     // leave an infinity in the figures (the sanitizer build checks the conversions too).
-    uint32_t seed = 12345;
-    const auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<uint16_t>(seed >> 16);
-    };
+    Scrambler scrambler(12345);
+    const auto next = [&] { return scrambler.Next(); };
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         CQzConf q = ImageOf(round % 7, 1000);

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Expected figures of the default type 2 plans (standard mode, automatic load,
 no waves, no Z-cell, 3 beams, 30 days, 50 Wh), worked out from the planning
 formulas without the program's code. Prints one table row per frequency."""
@@ -39,16 +39,16 @@ def plan(f):
     pings = max(min(min(lo, h), math.floor(74000 / (n * t4d))), 1)
     k = [3, 4, 8, 23][b]
     load = rnd(pings * n * 100 / 3 / k)
-    # precision
+#precision
     t1dist = math.floor(t1 * 100 * 750 / (f * 0.0625))
     hh = 843.75 / (math.sqrt(pings * ai) * max(t1dist, 1))
     kk = [5, 3.33, 2, 1][b]
     ph = rnd(hh * 1.93 * kk * 10) / 10
     pv = rnd(hh * 0.64 * kk * 10) / 10
-    # memory
+#memory
     np_ = 30 * 86400 / pi
     mem = rnd((3 * cells * n + 0 + 32) * np_ / 1048576 * 10) / 10
-    # battery: power level by range
+#battery : power level by range
     R = cells * cell + blank * 0.01
     F = f / 1e6
     C = math.log10(cell) * 10 / F
@@ -105,7 +105,7 @@ def budget_variants():
     E = e_profile(pings, False)
     rows['plain'] = pp(E)
     rows['zcell'] = pp(e_profile(pings, True))
-    # wave bursts: 1024 samples at 1 Hz every 3600 s, wave cell 2.0 m, 50 cm offset, 7 pings, level 3
+#wave bursts : 1024 samples at 1 Hz every 3600 s, wave cell 2.0 m, 50 cm offset, 7 pings, level 3
     W, u, r, pw, K, S, WI = 2.0, 0.5, 1, 7, 3, 1024, 3600
     bracket = (W / 750 * P[3] + ((2 * W + u) / 750 + 0.00372314453125 + R8 / 750) * 80
                + (q((W + u) * 32768 / 750) + W / 750) * 140 + ((W + R8) / 750) * 197)
@@ -115,7 +115,7 @@ def budget_variants():
     N = (WI - x * pi) // pi + 1
     rows['waves'] = Tb * Pw / WI + (N * ai * E + N * 400) / WI + (WI - N * ai - Tb) * 1.3 / WI
     wave_mem = rnd(((3 * cells * n + 32) * 4320 + 30 * 86400 / WI * (24 * S + 60)) / 1048576 * 10) / 10
-    # data logger: 212-byte profiles, wake-up 5 s, keep awake chosen by the lower power
+#data logger : 212 - byte profiles, wake - up 5 s, keep awake chosen by the lower power
     tg = 212 * 10 / 115200
     V, U = 30 * 86400 / pi, 30 * 86400
     logger = lambda a: V * ((5 + (tg + 1 if a else tg + 10)) * 110 + 540) / U + 10
