@@ -544,11 +544,14 @@ void CConfig::DeriveTimingOther()
         c[kT4Dist] = PingIntervalDistance(Get(kCells), requested, Get(kBlanking), size, Get(kT1Dist));
         c[kT5Value] = 512.0;
         counts();
-        if (secondGen && Get(kWaveBursts) && f >= 410000)
-            c[kT4] = f >= 610000 ? 2047 : 4095;
-        if (f < 410000 && Get(kT4) < 5112) {
-            c[kT4] = uint16_t{5112};
-            c[kT4Dist] = T4Distance(Get(kT4));
+        // Second-generation wave bursts need fixed long ping intervals per band.
+        if (secondGen && Get(kWaveBursts)) {
+            if (f >= 410000) {
+                c[kT4] = f >= 610000 ? 2047 : 4095;
+            } else if (Get(kT4) < 5112) {
+                c[kT4] = uint16_t{5112};
+                c[kT4Dist] = T4Distance(Get(kT4));
+            }
         }
         c[kT5] = uint16_t{512};
         pings(requested);
