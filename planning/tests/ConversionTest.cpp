@@ -292,3 +292,24 @@ TEST_F(Conversion, LongRangeScheduleDates)
     EXPECT_EQ(read.Get(kScheduleStart), 46207.0); // this year's 4 July
     EXPECT_EQ(read.Get(kScheduleEnd), 100.0);     // 0x99 forms no date
 }
+
+TEST_F(Conversion, HeadVariantImageReadsAsPlainProfiler)
+{
+    plan.SetDefaults(1e6, 3, kTypeProfiler, 0);
+    CQzConf q = ImageOf(2, 1000);
+    plan.ToQzConf(q);
+    q.Hardware()[30] = 0x67;
+    q.Hardware()[31] = 0x67;
+    q.SealHardwareBlock();
+    q.SetUserWord(36, 6144);
+    q.SetUserWord(480, 77);
+    q.SetUserWord(482, 99);
+    q.SetUserWord(484, 250);
+    CConfig read = plan;
+    read.FromQzConf(q, 0);
+    EXPECT_EQ(read.Get(kHeadVariant), 0);         // cleared by the closing recalculation
+    EXPECT_DOUBLE_EQ(read.Get(kCellSize), 0.324); // 6144 / 6.144e9 x 324000 below 1010 kHz
+    EXPECT_EQ(read.Get(kExtendedVelRange), 1);
+    EXPECT_DOUBLE_EQ(read.Get(kVel2016), 2.5);
+    EXPECT_EQ(read.Get(kLag1), 77);
+}
