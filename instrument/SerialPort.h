@@ -101,6 +101,9 @@ public:
     void SetSysfsRoot(std::string root) { m_sysfsRoot = std::move(root); }
 
 protected:
+    // Ends a consumer's wait in Read at once (it reads what is queued, maybe nothing).
+    void WakeReader() { m_dataReady.Set(); }
+
     uint32_t m_lastError = 0;
 
 private:
