@@ -15,6 +15,8 @@ struct Entry {
 
 // Kept sorted by id; "\r" is a carriage return, as stored.
 constexpr Entry kStrings[] = {
+    // Progress window titles
+    {2103, "Firmware Upgrade"},
     // Link errors
     {2132, "Break failed!"},
     {2133, "\rAcknowledge not received."},
