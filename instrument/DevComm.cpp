@@ -37,6 +37,8 @@ bool CDevComm::StartAcquisition()
         return true;
     if (m_acquisitionThread.joinable()) // a reader that ended on its own
         m_acquisitionThread.join();
+    if (!GetTarget())
+        SetTarget(s_mainTarget);
     m_pause = false;
     if (!EnableCommEvent(m_eventModeSetting, 2, &m_eventChar, 1)) {
         m_lastErrorText = "EnableCommEvent failed!";
@@ -72,8 +74,10 @@ bool CDevComm::PauseReader()
         m_resumeEvent.ResetEvent();
         m_pausedEvent.ResetEvent();
         m_pause = true;
+        // an idle reader would sit out its whole read before it parks
+        WakeReader();
         // longer than the reader's longest read, so that it has parked before we write
-        m_pausedEvent.Wait(static_cast<uint32_t>(m_readerTimeout) + 5000);
+        m_pausedEvent.Wait(static_cast<uint32_t>(m_readerTimeout.load()) + 5000);
     }
     return wasPaused;
 }

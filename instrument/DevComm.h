@@ -16,7 +16,8 @@ namespace instrument {
 // A serial port turned into a device link: receive buffers, one acquisition
 // thread and one playback thread, the pause handshake that lets a command
 // take the line from the reader, and a disk recording. The instrument link
-// and the CT-sensor link derive from it and supply the thread bodies.
+// and the CT-sensor link derive from it and supply the thread bodies; a
+// class that supplies one stops the thread in its own destructor.
 class CDevComm : public CSerialPort {
 public:
     CDevComm();
@@ -29,6 +30,9 @@ public:
 
     static int AcquisitionThreadEntry(CDevComm* link) { return link->AcquisitionThread(); }
     static int PlaybackThreadEntry(CDevComm* link) { return link->PlaybackThread(); }
+
+    // The window of links that were given none (the program's main window).
+    static void SetMainTarget(platform::MessageTarget* target) { s_mainTarget = target; }
 
     void SetBufferSize(int size, uint8_t eventMode, uint8_t eventChar);
     bool StartAcquisition();
@@ -88,7 +92,7 @@ protected:
 private:
     uint8_t m_eventChar = 0x0D;
     uint8_t m_eventModeSetting = 0;
-    int32_t m_readerTimeout = 4000;
+    std::atomic<int32_t> m_readerTimeout{4000};
     std::thread m_acquisitionThread;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_pause{false};
@@ -105,6 +109,7 @@ private:
     uint32_t m_lastFlush = 0;
     int64_t m_playbackPosition = 0;
     std::function<std::string(const platform::CivilTime&)> m_dateFormatter;
+    static inline std::atomic<platform::MessageTarget*> s_mainTarget{nullptr};
 };
 
 } // namespace instrument

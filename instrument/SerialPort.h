@@ -104,7 +104,8 @@ protected:
     // Ends a consumer's wait in Read at once (it reads what is queued, maybe nothing).
     void WakeReader() { m_dataReady.Set(); }
 
-    uint32_t m_lastError = 0;
+    // written by the reader and the commands alike
+    std::atomic<uint32_t> m_lastError{0};
 
 private:
     bool Fail(uint32_t error);

@@ -35,7 +35,11 @@ TEST(DevComm, StartOnAClosedPortFails)
 
 TEST_F(LinkOnPty, StartOnARunningLinkStartsNothing)
 {
+    platform::MessageQueue frame;
+    CDevComm::SetMainTarget(&frame);
     ASSERT_TRUE(link.StartAcquisition());
+    CDevComm::SetMainTarget(nullptr);
+    EXPECT_EQ(link.GetTarget(), &frame); // a link without a window reports to the main one
     EXPECT_TRUE(link.StartAcquisition());
     WaitFor([&] { return link.starts > 0; });
     EXPECT_EQ(link.starts, 1);

@@ -70,6 +70,7 @@ protected:
     {
         link.SetLineFactory([this] { return wire->MakePortEnd(); });
         instrument.SetBaud(115200);
+        wire->SetFarBaud(115200);
         ASSERT_TRUE(link.Open("wire"));
         ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
         link.m_commandTimeout = 100;

@@ -189,12 +189,27 @@ TEST_F(LinkOnPty, ReplyBeyondTheBufferIsCountedNotStored)
 
 TEST_F(LinkOnPty, GetStateSendsItsTwoLettersApart)
 {
+    struct SleepSpy : platform::Clock {
+        uint32_t TickCount() const override { return platform::SystemClock::Instance().TickCount(); }
+        void Sleep(uint32_t ms) override
+        {
+            sleeps.push_back(ms);
+            platform::SystemClock::Instance().Sleep(ms);
+        }
+        platform::CivilTime LocalTime() const override { return {}; }
+        platform::CivilTime UtcTime() const override { return {}; }
+        int TimeZoneBiasMinutes() const override { return 0; }
+        std::vector<uint32_t> sleeps;
+    } spy;
+    link.SetClock(&spy);
     instrument.SetState(kStateDataRetrieval);
     EXPECT_EQ(link.GetState(), kStateDataRetrieval);
     EXPECT_EQ(link.GetStateValue(), kStateDataRetrieval);
+    link.SetClock(&platform::SystemClock::Instance());
+    EXPECT_EQ(spy.sleeps, std::vector<uint32_t>{50});
     const auto heard = instrument.GetHeard();
     ASSERT_EQ(heard.size(), 2u);
-    EXPECT_GE(heard[1].time - heard[0].time, 45u);
+    EXPECT_GE(heard[1].time - heard[0].time, 25u); // two arrivals, not one write
 }
 
 TEST_F(LinkOnPty, AStateAboveFiveIsUnknown)
