@@ -15,6 +15,8 @@ struct Entry {
 
 // Kept sorted by id; "\r" is a carriage return, as stored.
 constexpr Entry kStrings[] = {
+    // Progress window titles
+    {2103, "Firmware Upgrade"},
     // Planning validation
     {2104, "Invalid configuration!\r\r"},
     {2105, "Please increase the velocity range\r or reduce the sampling rate."},

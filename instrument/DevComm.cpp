@@ -1,0 +1,234 @@
+#include "instrument/DevComm.h"
+
+#include "instrument/LinkMessages.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace instrument {
+
+CDevComm::CDevComm()
+{
+    SetBufferSize(8192, 0, 0x0D);
+    m_lastFlush = GetClock().TickCount();
+}
+
+CDevComm::~CDevComm()
+{
+    StopAcquisition();
+    CloseDiskFile();
+    ClosePlaybackFile();
+}
+
+void CDevComm::SetBufferSize(int size, uint8_t eventMode, uint8_t eventChar)
+{
+    m_bufferSize = size;
+    m_eventModeSetting = eventMode;
+    m_eventChar = eventChar;
+    m_readerTimeout = 4000;
+    m_readBuffer.assign(static_cast<size_t>(size) + 10, 0);
+    m_frameBuffer.assign(static_cast<size_t>(size) + 10, 0);
+}
+
+bool CDevComm::StartAcquisition()
+{
+    if (m_running)
+        return true;
+    if (m_acquisitionThread.joinable()) // a reader that ended on its own
+        m_acquisitionThread.join();
+    if (!GetTarget())
+        SetTarget(s_mainTarget);
+    m_pause = false;
+    if (!EnableCommEvent(m_eventModeSetting, 2, &m_eventChar, 1)) {
+        m_lastErrorText = "EnableCommEvent failed!";
+    } else {
+        m_running = true;
+        try {
+            m_acquisitionThread = std::thread(&CDevComm::AcquisitionThreadEntry, this);
+            return true;
+        } catch (const std::system_error&) {
+            m_lastErrorText = "Unable to start data acquisition thread!";
+        }
+    }
+    m_running = false;
+    DisableCommEvent();
+    return false;
+}
+
+void CDevComm::StopAcquisition()
+{
+    m_running = false;
+    m_pause = false;
+    // a parked reader, or one waiting for data, leaves at once
+    m_resumeEvent.Set();
+    WakeReader();
+    if (m_acquisitionThread.joinable())
+        m_acquisitionThread.join();
+}
+
+bool CDevComm::PauseReader()
+{
+    const bool wasPaused = m_pause;
+    if (!wasPaused && m_running) {
+        m_resumeEvent.ResetEvent();
+        m_pausedEvent.ResetEvent();
+        m_pause = true;
+        // an idle reader would sit out its whole read before it parks
+        WakeReader();
+        // longer than the reader's longest read, so that it has parked before we write
+        m_pausedEvent.Wait(static_cast<uint32_t>(m_readerTimeout.load()) + 5000);
+    }
+    return wasPaused;
+}
+
+void CDevComm::ResumeReader(bool wasPaused)
+{
+    if (!wasPaused && m_pause) {
+        m_pause = false;
+        m_resumeEvent.Set();
+    }
+}
+
+bool CDevComm::ParkWhilePaused()
+{
+    while (m_pause && m_running) {
+        m_pausedEvent.Set();
+        m_resumeEvent.Wait(1000);
+    }
+    return m_running;
+}
+
+bool CDevComm::OpenDiskFile(const std::string& path, bool append)
+{
+    std::lock_guard lock(m_fileLock);
+    if (m_diskFile)
+        return true;
+    m_diskFile = std::fopen(path.c_str(), append ? "ab" : "wb");
+    if (!m_diskFile)
+        return false;
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    m_diskFilePath = ec ? path : full.string();
+    m_headerPending = true;
+    m_flushInterval = 10000;
+    m_lastFlush = GetClock().TickCount();
+    return true;
+}
+
+bool CDevComm::WriteDiskFile(const void* bytes, size_t count)
+{
+    std::lock_guard lock(m_fileLock);
+    if (!m_diskFile)
+        return true;
+    bool ok = std::fwrite(bytes, 1, count, m_diskFile) == count;
+    const uint32_t now = GetClock().TickCount();
+    if (ok && now - m_lastFlush > m_flushInterval) {
+        ok = std::fflush(m_diskFile) == 0;
+        m_lastFlush = now;
+        const off_t length = ::ftello(m_diskFile);
+        if (length >= 0)
+            m_recordedLength = static_cast<uint64_t>(length);
+    }
+    if (!ok) {
+        std::fclose(m_diskFile);
+        m_diskFile = nullptr;
+        m_headerPending = true;
+        return false;
+    }
+    return true;
+}
+
+void CDevComm::CloseDiskFile()
+{
+    std::lock_guard lock(m_fileLock);
+    if (m_diskFile)
+        std::fclose(m_diskFile);
+    m_diskFile = nullptr;
+}
+
+bool CDevComm::IsDiskFileOpen() const
+{
+    std::lock_guard lock(m_fileLock);
+    return m_diskFile != nullptr;
+}
+
+bool CDevComm::WriteLogLine(const std::string& text)
+{
+    std::lock_guard lock(m_fileLock);
+    if (!m_diskFile)
+        return false;
+    const auto now = IsUtc() ? GetClock().UtcTime() : GetClock().LocalTime();
+    char time[40];
+    std::snprintf(time, sizeof time, "< %2.2d:%2.2d:%2.2d.%2.2d> ", now.hour, now.minute, now.second,
+                  now.milliseconds / 10);
+    std::string date;
+    if (m_dateFormatter) {
+        date = m_dateFormatter(now);
+    } else {
+        char iso[16];
+        std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", now.year, now.month, now.day);
+        date = iso;
+    }
+    std::string line = time;
+    line.insert(1, date);
+    line += text;
+    line += "\r\n";
+    return std::fwrite(line.data(), 1, line.size(), m_diskFile) == line.size();
+}
+
+void CDevComm::EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour)
+{
+    if (count <= 0 || !m_echo || !GetTarget())
+        return;
+    // TerminalEchoPacket: byte count, colour, then the bytes
+    std::string packet(8 + static_cast<size_t>(count), '\0');
+    const int32_t n = count;
+    std::memcpy(packet.data(), &n, 4);
+    std::memcpy(packet.data() + 4, &colour, 4);
+    std::memcpy(packet.data() + 8, bytes, static_cast<size_t>(count));
+    platform::Message message{WM_TERMINAL_ECHO, 0, 0, std::move(packet)};
+    if (m_running && !m_pause)
+        GetTarget()->Post(std::move(message));
+    else
+        GetTarget()->Send(std::move(message), platform::Event::kInfinite);
+}
+
+bool CDevComm::OpenPlaybackFile(const std::string& path)
+{
+    ClosePlaybackFile();
+    m_playbackFile = std::fopen(path.c_str(), "rb");
+    m_playbackPosition = 0;
+    return m_playbackFile != nullptr;
+}
+
+void CDevComm::ClosePlaybackFile()
+{
+    if (m_playbackFile)
+        std::fclose(m_playbackFile);
+    m_playbackFile = nullptr;
+}
+
+int64_t CDevComm::PausePlayback()
+{
+    if (m_running && !m_pause) {
+        m_resumeEvent.ResetEvent();
+        m_pause = true;
+    }
+    if (!m_playbackFile)
+        return -1;
+    m_playbackPosition = ::ftello(m_playbackFile);
+    return m_playbackPosition;
+}
+
+int64_t CDevComm::StepPlayback()
+{
+    if (!m_playbackFile)
+        return -1;
+    ::fseeko(m_playbackFile, m_playbackPosition, SEEK_SET);
+    ProcessPlaybackRecord();
+    m_playbackPosition = ::ftello(m_playbackFile);
+    return m_playbackPosition;
+}
+
+} // namespace instrument

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "instrument/SerialPort.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace instrument {
+
+// A serial port turned into a device link: receive buffers, one acquisition
+// thread and one playback thread, the pause handshake that lets a command
+// take the line from the reader, and a disk recording. The instrument link
+// and the CT-sensor link derive from it and supply the thread bodies; a
+// class that supplies one stops the thread in its own destructor.
+class CDevComm : public CSerialPort {
+public:
+    CDevComm();
+    ~CDevComm() override;
+
+    virtual bool WriteLogLine(const std::string& text);
+    virtual int ProcessPlaybackRecord() { return 0; }
+    virtual int AcquisitionThread() { return 1; }
+    virtual int PlaybackThread() { return 1; }
+
+    static int AcquisitionThreadEntry(CDevComm* link) { return link->AcquisitionThread(); }
+    static int PlaybackThreadEntry(CDevComm* link) { return link->PlaybackThread(); }
+
+    // The window of links that were given none (the program's main window).
+    static void SetMainTarget(platform::MessageTarget* target) { s_mainTarget = target; }
+
+    void SetBufferSize(int size, uint8_t eventMode, uint8_t eventChar);
+    bool StartAcquisition();
+    // Clears the running and pause switches and joins the reader.
+    void StopAcquisition();
+
+    bool PauseReader();
+    void ResumeReader(bool wasPaused);
+
+    bool OpenDiskFile(const std::string& path, bool append);
+    bool WriteDiskFile(const void* bytes, size_t count);
+    void CloseDiskFile();
+    bool IsDiskFileOpen() const;
+
+    void EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour);
+
+    bool OpenPlaybackFile(const std::string& path);
+    void ClosePlaybackFile();
+    int64_t PausePlayback();
+    int64_t StepPlayback();
+
+    // Formats the PC date for the log lines (the user's locale in the program).
+    void SetDateFormatter(std::function<std::string(const platform::CivilTime&)> formatter)
+    {
+        m_dateFormatter = std::move(formatter);
+    }
+
+    const std::string& GetLastErrorText() const { return m_lastErrorText; }
+    bool IsRunning() const { return m_running; }
+    bool IsPaused() const { return m_pause; }
+    int GetReaderTimeout() const { return m_readerTimeout; }
+    void SetReaderTimeout(int ms) { m_readerTimeout = ms; }
+    int GetBufferSize() const { return m_bufferSize; }
+    uint8_t GetEventMode() const { return m_eventModeSetting; }
+    uint8_t GetEventChar() const { return m_eventChar; }
+    std::mutex& RecordLock() { return m_recordLock; }
+    uint64_t GetRecordedLength() const { return m_recordedLength; }
+    uint32_t GetFlushInterval() const { return m_flushInterval; }
+    const std::string& GetDiskFilePath() const { return m_diskFilePath; }
+
+    bool m_echo = false;
+    int32_t m_auxDeviceIndex = 0;
+    int32_t m_errorBox = 1;
+    bool m_headerPending = false;
+    int32_t m_playbackInterval = 100;
+
+protected:
+    // The reader's top of each pass: parks while a command holds the line;
+    // false once the link stops.
+    bool ParkWhilePaused();
+
+    std::string m_lastErrorText;
+    std::vector<uint8_t> m_readBuffer;
+    std::vector<uint8_t> m_frameBuffer;
+    std::FILE* m_playbackFile = nullptr;
+
+private:
+    uint8_t m_eventChar = 0x0D;
+    uint8_t m_eventModeSetting = 0;
+    std::atomic<int32_t> m_readerTimeout{4000};
+    std::thread m_acquisitionThread;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_pause{false};
+    platform::Event m_resumeEvent;
+    platform::Event m_pausedEvent;
+    int32_t m_bufferSize = 8192;
+    std::mutex m_recordLock;
+
+    mutable std::mutex m_fileLock;
+    std::FILE* m_diskFile = nullptr;
+    std::string m_diskFilePath;
+    uint64_t m_recordedLength = 0;
+    uint32_t m_flushInterval = 5000;
+    uint32_t m_lastFlush = 0;
+    int64_t m_playbackPosition = 0;
+    std::function<std::string(const platform::CivilTime&)> m_dateFormatter;
+    static inline std::atomic<platform::MessageTarget*> s_mainTarget{nullptr};
+};
+
+} // namespace instrument

@@ -1,0 +1,35 @@
+#include "instrument/LogFile.h"
+
+namespace instrument {
+
+bool CLogFile::Open(const std::string& path, bool append)
+{
+    std::lock_guard lock(m_lock);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = std::fopen(path.c_str(), append ? "ab" : "wb");
+    m_fileName = m_file ? path : std::string();
+    return m_file != nullptr;
+}
+
+bool CLogFile::Write(const std::string& text)
+{
+    std::lock_guard lock(m_lock);
+    return m_file && std::fwrite(text.data(), 1, text.size(), m_file) == text.size() && std::fflush(m_file) == 0;
+}
+
+void CLogFile::Close()
+{
+    std::lock_guard lock(m_lock);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+}
+
+bool CLogFile::IsOpen() const
+{
+    std::lock_guard lock(m_lock);
+    return m_file != nullptr;
+}
+
+} // namespace instrument

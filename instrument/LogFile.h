@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace instrument {
+
+// A log file with its own lock; Close marks it invalid.
+class CLogFile {
+public:
+    CLogFile() = default;
+    virtual ~CLogFile() { Close(); }
+    CLogFile(const CLogFile&) = delete;
+    CLogFile& operator=(const CLogFile&) = delete;
+
+    bool Open(const std::string& path, bool append);
+    bool Write(const std::string& text);
+    virtual void Close();
+    bool IsOpen() const;
+    const std::string& GetFileName() const { return m_fileName; }
+
+private:
+    mutable std::mutex m_lock;
+    std::string m_fileName;
+    std::FILE* m_file = nullptr;
+};
+
+} // namespace instrument

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+class Profile;
+}
+
+// The instrument protocol's fixed bytes and words, in one place for the
+// link and the simulated instrument. The guard values below the line are
+// our own choice: they must match the instruments served, so the settings
+// can override them.
+namespace instrument::protocol {
+
+constexpr uint8_t kAck = 0x06;
+constexpr uint8_t kNak = 0x15;
+constexpr uint16_t kAckPair = 0x0606;
+constexpr uint16_t kNakPair = 0x1515;
+constexpr char kSoftBreakPrefix[] = "@@@@@@";
+constexpr char kWakeupText[] = "WAKEUP";
+constexpr char kBreakConfirmText[] = "Confirm";
+constexpr char kBreakModeText[] = "mode";
+constexpr size_t kSoftBreakConfirmLength = 6;
+
+// A command word as the link sends it: first character in the low byte.
+constexpr uint16_t Word(const char (&text)[3])
+{
+    return static_cast<uint16_t>(static_cast<uint8_t>(text[0]) | static_cast<uint8_t>(text[1]) << 8);
+}
+
+constexpr uint16_t kCmdGetState = Word("II");
+constexpr uint16_t kCmdCommandMode = Word("MC");
+constexpr uint16_t kCmdDataRetrievalMode = Word("RM");
+
+// Instrument states, as "II" reports them.
+enum State : int16_t {
+    kStateUnknown = -1,
+    kStateBootLoader = 0,
+    kStateMeasuring = 1,
+    kStateCommand = 2,
+    kStateReserved = 3,
+    kStateDataRetrieval = 4,
+    kStateConfirmation = 5,
+};
+
+// ---- guard values
+constexpr char kDefaultSoftBreakConfirm[] = "ZQX7KJ";
+
+struct ProtocolConstants {
+    // sent after the six "@" of a soft break; the instrument takes the break only with it
+    std::string softBreakConfirm = kDefaultSoftBreakConfirm;
+};
+
+// Settings key of each guard value.
+constexpr char kKeySoftBreakConfirm[] = "SoftBreakConfirm";
+
+// The guard values of a settings section; a value of the wrong length keeps the default.
+ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const std::string& section);
+
+} // namespace instrument::protocol

@@ -1,0 +1,105 @@
+#include "instrument/FileException.h"
+#include "instrument/SplitPath.h"
+#include "instrument/StdioFileExt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace instrument {
+namespace {
+
+class StdioFileExtTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/quorvel-file-XXXXXX";
+        dir = ::mkdtemp(pattern);
+        path = dir + "/out.txt";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+    std::string path;
+};
+
+TEST_F(StdioFileExtTest, LengthOfAFileBeyondFourGigabytesKeepsThePosition)
+{
+    const int64_t fiveGb = 5368709120;
+    std::ofstream(path).close();
+    ASSERT_EQ(::truncate(path.c_str(), fiveGb), 0); // sparse: takes no disk
+    CStdioFileExt file;
+    ASSERT_TRUE(file.Open(path, CStdioFileExt::modeRead));
+    EXPECT_EQ(file.Seek(4294967396, CStdioFileExt::begin), 4294967396);
+    EXPECT_EQ(file.GetLength(), fiveGb);
+    EXPECT_EQ(file.GetPosition(), 4294967396);
+    EXPECT_EQ(file.Seek(-10, CStdioFileExt::end), fiveGb - 10);
+}
+
+TEST_F(StdioFileExtTest, FailuresThrowTheirCauses)
+{
+    CStdioFileExt file;
+    ASSERT_TRUE(file.Open(path, CStdioFileExt::modeWrite | CStdioFileExt::modeCreate));
+    try {
+        file.Seek(-1, CStdioFileExt::begin);
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::badSeek);
+        EXPECT_EQ(e.m_strFileName, path);
+    }
+    file.Close();
+    try {
+        file.GetPosition();
+        FAIL() << "no exception";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::invalidFile);
+    }
+}
+
+TEST_F(StdioFileExtTest, LinesAreWrittenWithCrLfAndReadWithout)
+{
+    {
+        CStdioFileExt file;
+        ASSERT_TRUE(file.Open(path, CStdioFileExt::modeWrite | CStdioFileExt::modeCreate));
+        file.WriteString("first\nsecond\n");
+    }
+    std::ifstream raw(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(raw), {}), "first\r\nsecond\r\n");
+    CStdioFileExt file;
+    ASSERT_TRUE(file.Open(path, CStdioFileExt::modeRead));
+    std::string line;
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "first");
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "second");
+    EXPECT_FALSE(file.ReadString(line));
+}
+
+TEST(SplitPath, PartsOfAPath)
+{
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* fname;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"/data/deploy/site1.dep", "/data/deploy/", "site1", ".dep"},
+        {"site.v2.qvf", "", "site.v2", ".qvf"},
+        {"/data/noext", "/data/", "noext", ""},
+        {"/home/u/.hidden", "/home/u/", ".hidden", ""},
+        {"/data/dir/", "/data/dir/", "", ""},
+    };
+    for (const auto& c : cases) {
+        const CSplitPath split(c.path);
+        EXPECT_EQ(split.drive, "") << c.path;
+        EXPECT_EQ(split.dir, c.dir) << c.path;
+        EXPECT_EQ(split.fname, c.fname) << c.path;
+        EXPECT_EQ(split.ext, c.ext) << c.path;
+    }
+}
+
+} // namespace
+} // namespace instrument

@@ -1,0 +1,275 @@
+#include "instrument/SerialPort.h"
+#include "instrument/EnumerateSerial.h"
+#include "instrument/VORegistry.h"
+#include "instrument/tests/PtyPair.h"
+#include "platform/WinError.h"
+
+#include <gtest/gtest.h>
+
+#include <asm/termios.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern "C" int ioctl(int fd, unsigned long request, ...);
+
+namespace instrument {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+using testkit::PtyPair;
+
+long MsSince(Steady::time_point t)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t).count());
+}
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char pattern[] = "/tmp/quorvel-serial-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    void Touch(const std::string& relative, const std::string& content = {}) const
+    {
+        fs::create_directories(fs::path(path + "/" + relative).parent_path());
+        std::ofstream(path + "/" + relative) << content;
+    }
+};
+
+class SerialPortPty : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pty.slave.empty());
+        ASSERT_TRUE(port.Open(pty.slave)) << port.GetLastError();
+    }
+
+    PtyPair pty;
+    CSerialPort port;
+};
+
+TEST(SerialPort, OpenOfAMissingDeviceFailsWithFileNotFound)
+{
+    TempDir dir;
+    CSerialPort port;
+    EXPECT_FALSE(port.Open(dir.path + "/ttyNone"));
+    EXPECT_EQ(port.GetLastError(), platform::kErrorFileNotFound);
+    EXPECT_FALSE(port.IsOpen());
+    uint32_t n = 0;
+    EXPECT_FALSE(port.Write("x", 1, &n));
+    EXPECT_EQ(port.GetLastError(), platform::kErrorInvalidHandle);
+}
+
+TEST(SerialPort, DevicePathsOfPortNames)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"COM1", "/dev/ttyS0"}, {"COM12", "/dev/ttyS11"}, {"/dev/pts/3", "/dev/pts/3"}, {"ttyUSB0", "/dev/ttyUSB0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SerialDevicePath(c.name), c.path) << c.name;
+}
+
+TEST_F(SerialPortPty, PerByteTimeoutsFollowTheBaudRate)
+{
+    struct Case {
+        uint32_t baud;
+        uint32_t perByte;
+    };
+    const Case cases[] = {{300, 34}, {9600, 2}, {115200, 1}, {1200000, 1}};
+    const int probe = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(port.Configure(c.baud, 8, 0, 0, 2, 1000, 1000)) << c.baud;
+        EXPECT_EQ(port.GetReadTimeoutPerByte(), c.perByte) << c.baud;
+        EXPECT_EQ(port.GetWriteTimeoutPerByte(), c.perByte) << c.baud;
+        EXPECT_EQ(port.GetBaudRate(), c.baud);
+        // rates outside the standard table reach the line as they are
+        termios2 t{};
+        ASSERT_EQ(ioctl(probe, TCGETS2, &t), 0);
+        EXPECT_EQ(t.c_ospeed, c.baud);
+    }
+    ::close(probe);
+}
+
+TEST_F(SerialPortPty, CloseGivesTheLineItsSettingsBack)
+{
+    const int probe = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(probe, 0);
+    termios2 before{};
+    port.Close();
+    ASSERT_EQ(ioctl(probe, TCGETS2, &before), 0);
+    ASSERT_TRUE(port.Open(pty.slave));
+    termios2 during{};
+    ASSERT_EQ(ioctl(probe, TCGETS2, &during), 0);
+    EXPECT_EQ(during.c_lflag & ICANON, 0u);
+    port.Close();
+    termios2 after{};
+    ASSERT_EQ(ioctl(probe, TCGETS2, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    ::close(probe);
+}
+
+TEST_F(SerialPortPty, EventModeAboveThreeIsRefused)
+{
+    EXPECT_EQ(port.EnableCommEvent(4, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(port.GetLastError(), platform::kErrorInvalidParameter);
+    EXPECT_FALSE(port.IsCommEventRunning());
+}
+
+TEST_F(SerialPortPty, ReadTimesOutWithoutErrorAndStillSeesALaterArrival)
+{
+    ASSERT_NE(port.EnableCommEvent(0, 2, nullptr, 0), nullptr);
+    char buffer[16];
+    uint32_t got = 99;
+    EXPECT_FALSE(port.Read(buffer, sizeof buffer, 50, &got));
+    EXPECT_EQ(port.GetLastError(), 0u);
+    EXPECT_EQ(got, 0u);
+
+    pty.Send("abc");
+    std::string text;
+    for (int i = 0; i < 20 && text.size() < 3; ++i)
+        if (port.Read(buffer, sizeof buffer, 200, &got))
+            text.append(buffer, got);
+    EXPECT_EQ(text, "abc");
+    EXPECT_TRUE(port.DisableCommEvent());
+    EXPECT_FALSE(port.IsCommEventRunning());
+}
+
+TEST_F(SerialPortPty, AWokenReadWithNothingQueuedReadsNothing)
+{
+    platform::Event* ready = port.EnableCommEvent(0, 0, nullptr, 0);
+    ASSERT_NE(ready, nullptr);
+    pty.Send("x");
+    ASSERT_TRUE(ready->Wait(1000));
+    ASSERT_TRUE(port.PurgeInput());
+    char buffer[4];
+    uint32_t got = 99;
+    EXPECT_TRUE(port.Read(buffer, sizeof buffer, 200, &got));
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(SerialPortPty, EventCharacterWakesOnlyAtTheLineEnd)
+{
+    ASSERT_NE(port.EnableCommEvent(1, 1, nullptr, 0), nullptr);
+    pty.Send("12.5");
+    char buffer[32];
+    uint32_t got = 0;
+    EXPECT_FALSE(port.Read(buffer, sizeof buffer, 80, &got));
+    pty.Send("\r\n");
+    ASSERT_TRUE(port.Read(buffer, sizeof buffer, 1000, &got));
+    EXPECT_EQ(std::string(buffer, got), "12.5\r\n");
+}
+
+TEST_F(SerialPortPty, ReadBytesStopsAtItsTimeout)
+{
+    ASSERT_TRUE(port.SetReadTimeouts(0, 1, 30));
+    pty.Send("ab");
+    char buffer[8];
+    uint32_t got = 0;
+    const auto start = Steady::now();
+    EXPECT_TRUE(port.ReadBytes(buffer, sizeof buffer, &got));
+    EXPECT_EQ(std::string(buffer, got), "ab");
+    EXPECT_GE(MsSince(start), 30);
+}
+
+TEST_F(SerialPortPty, DrainInputOnAQuietLine)
+{
+    const auto start = Steady::now();
+    EXPECT_TRUE(port.DrainInput(2000));
+    EXPECT_GE(MsSince(start), 100);
+    EXPECT_LT(MsSince(start), 1000);
+}
+
+TEST_F(SerialPortPty, DrainInputOnABusyLineEndsAtTheLimit)
+{
+    std::atomic<bool> talking{true};
+    std::thread chatter([&] {
+        while (talking) {
+            pty.Send("data data data");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto start = Steady::now();
+    EXPECT_TRUE(port.DrainInput(300));
+    const long spent = MsSince(start);
+    talking = false;
+    chatter.join();
+    EXPECT_GE(spent, 300);
+    EXPECT_LT(spent, 1500);
+}
+
+TEST_F(SerialPortPty, LatencyTimerReopensTheSamePort)
+{
+    TempDir sys;
+    sys.Touch("bus/usb-serial/devices/ttyUSB0/latency_timer", "16\n");
+    port.SetSysfsRoot(sys.path);
+    EXPECT_TRUE(port.SetLatencyTimer(1));
+    EXPECT_TRUE(port.IsOpen());
+    std::ifstream other(sys.path + "/bus/usb-serial/devices/ttyUSB0/latency_timer");
+    int value = 0;
+    other >> value;
+    EXPECT_EQ(value, 16); // another adapter's port
+
+    port.Close();
+    EXPECT_TRUE(port.SetLatencyTimer(1));
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialPortPty, LatencyTimerFailsWhenThePortDoesNotComeBack)
+{
+    pty.CloseMaster();
+    EXPECT_FALSE(port.SetLatencyTimer(1));
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(VORegistry, PortNameAndLatencyTimerOfAnAdapter)
+{
+    TempDir sys;
+    sys.Touch("bus/usb-serial/devices/ttyUSB3/latency_timer", "16\n");
+    const auto adapters = CVORegistry::Enumerate(sys.path);
+    ASSERT_EQ(adapters.size(), 1u);
+    EXPECT_EQ(adapters[0].GetPortName(), "/dev/ttyUSB3");
+    EXPECT_TRUE(adapters[0].WriteLatencyTimer(2));
+    std::ifstream file(sys.path + "/bus/usb-serial/devices/ttyUSB3/latency_timer");
+    int value = 0;
+    file >> value;
+    EXPECT_EQ(value, 2);
+
+    EXPECT_EQ(CVORegistry(sys.path, "ttyUSB9").GetPortName(), "");
+    EXPECT_TRUE(CVORegistry::Enumerate(sys.path + "/none").empty());
+}
+
+TEST(EnumerateSerial, PortNamesAndNumbers)
+{
+    TempDir root;
+    root.Touch("sys/class/tty/ttyUSB0/device/uevent");
+    root.Touch("sys/class/tty/ttyS0/device/uevent");
+    root.Touch("sys/class/tty/tty1/uevent"); // a console, no device
+    root.Touch("dev/serial/by-id/usb-Maker_Cable-if00-port0");
+    std::vector<std::string> names;
+    ASSERT_TRUE(CEnumerateSerial::UsingRegistry(names, root.path + "/sys", "/dev"));
+    const std::vector<std::string> expected = {"/dev/ttyS0", "/dev/ttyUSB0"};
+    EXPECT_EQ(names, expected);
+    ASSERT_TRUE(CEnumerateSerial::UsingRegistry(names, root.path + "/sys", root.path + "/dev"));
+    EXPECT_EQ(names.back(), root.path + "/dev/serial/by-id/usb-Maker_Cable-if00-port0");
+
+    EXPECT_FALSE(CEnumerateSerial::UsingRegistry(names, root.path + "/none"));
+    EXPECT_TRUE(names.empty());
+
+    EXPECT_EQ(PortNumbersFromNames({"COM12", "COM3", "COM1", "NUL", "COM0"}), (std::vector<int>{1, 3, 12}));
+    EXPECT_TRUE(PortNumbersFromNames({}).empty());
+}
+
+} // namespace
+} // namespace instrument

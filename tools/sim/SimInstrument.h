@@ -1,0 +1,110 @@
+#pragma once
+
+#include "instrument/ProtocolConstants.h"
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// A simulated instrument: its state, baud rate, configuration blocks and
+// clock, the replies to the commands the link sends, soft and line breaks,
+// and the ways it can be told to misbehave. It knows no transport: a driver
+// hands it what arrived and writes what it has due.
+class CSimInstrument {
+public:
+    // Time the instrument ignores the line after it was woken from sleep.
+    static constexpr uint32_t kWakeupMs = 100;
+    // A half command older than this is forgotten.
+    static constexpr uint32_t kPartialCommandMs = 250;
+
+    explicit CSimInstrument(instrument::protocol::ProtocolConstants constants = {});
+
+    // Driver side; times are milliseconds of any steady clock.
+    void Receive(const uint8_t* bytes, size_t count, uint32_t now);
+    // The test channel for a line BREAK, which a pseudo-terminal cannot carry.
+    void LineBreak(uint32_t now);
+    // Bytes due for the line by now.
+    std::vector<uint8_t> TakeDue(uint32_t now);
+
+    // State and settings.
+    void SetState(int16_t state);
+    int16_t GetState() const;
+    void SetBaud(uint32_t baud);
+    uint32_t GetBaud() const;
+    // Asleep, it loses the bytes that wake it and says "WAKEUP".
+    void SetSleeping(bool sleeping);
+    bool IsSleeping() const;
+    void SetClock(const platform::CivilTime& time);
+    platform::CivilTime GetClock() const;
+    void SetConfigBlock(uint8_t id, std::vector<uint8_t> block);
+    std::vector<uint8_t> GetConfigBlock(uint8_t id) const;
+
+    // Misbehaviour.
+    // Replies to this command word with exactly these bytes until cleared.
+    void SetReply(uint16_t word, std::vector<uint8_t> reply);
+    void ClearReplies();
+    void SetReplyDelay(uint32_t ms);
+    // Hears nothing and says nothing.
+    void SetStall(bool stall);
+    // Drops, or flips, the next n bytes it sends.
+    void DropBytes(uint32_t n);
+    void CorruptBytes(uint32_t n);
+    // Does not answer breaks.
+    void IgnoreBreaks(bool ignore);
+
+    // What it has heard: each byte with its arrival time.
+    struct Heard {
+        uint8_t byte;
+        uint32_t time;
+    };
+    std::vector<Heard> GetHeard() const;
+    std::string HeardText() const;
+    int Breaks() const;
+    void ClearHeard();
+
+private:
+    void Answer(uint16_t word, uint32_t now);
+    void AnswerBreak(uint32_t now);
+    void Send(std::vector<uint8_t> bytes, uint32_t now);
+    void Parse(uint8_t byte, uint32_t now);
+
+    mutable std::mutex m_mutex;
+    instrument::protocol::ProtocolConstants m_constants;
+    int16_t m_state = instrument::protocol::kStateCommand;
+    uint32_t m_baud = 9600;
+    bool m_sleeping = false;
+    bool m_waking = false;
+    uint32_t m_wokenAt = 0;
+    platform::CivilTime m_clock;
+    std::map<uint8_t, std::vector<uint8_t>> m_blocks;
+
+    std::map<uint16_t, std::vector<uint8_t>> m_replies;
+    uint32_t m_delay = 0;
+    bool m_stall = false;
+    uint32_t m_drop = 0;
+    uint32_t m_corrupt = 0;
+    bool m_ignoreBreaks = false;
+
+    // parser
+    int m_atCount = 0;
+    size_t m_confirmPos = 0;
+    bool m_inBreak = false;
+    std::vector<uint8_t> m_partial;
+    uint32_t m_partialAt = 0;
+
+    struct Due {
+        uint32_t time;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Due> m_out;
+    std::vector<Heard> m_heard;
+    int m_breaks = 0;
+};
+
+} // namespace sim
