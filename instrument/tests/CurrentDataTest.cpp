@@ -1,4 +1,5 @@
 #include "instrument/CurrentData.h"
+#include "instrument/QzConf.h"
 
 #include "RecordFixture.h"
 
@@ -547,4 +548,37 @@ TEST(CCurrentDataText, WritesOneCurrentSentencePerCellByTheBeams)
               "$PVLMC,24.07.2005 13:30:15,2,-9.00,-9.00,-9.00,-9.00,-9.0,C,-9,-9,-9,,,");
     d.m_nBeams = 5;
     EXPECT_EQ(d.FormatNmeaCells(), "");
+}
+
+TEST(CCurrentData, TakesItsConfigurationFromTheImage)
+{
+    struct Case {
+        int32_t type;
+        uint16_t beams, options;
+        int expectedBeams;
+    };
+    const Case cases[] = {
+        {2, 4, 0, 3}, {2, 4, 0x0100, 4}, {3, 4, 0, 4}, {6, 4, 0, 4}, {0, 4, 0, 3}, {2, 2, 0x8000, 2},
+    };
+    for (const auto& c : cases) {
+        CQzConf conf;
+        conf.SetInstrumentType(c.type);
+        conf.SetUserWord(18, c.beams);
+        conf.SetUserWord(68, c.options);
+        conf.SetUserWord(34, 25);
+        conf.SetUserWord(32, 2);
+        conf.SetUserWord(16, 60);
+        conf.SetUserWord(58, 0x0010);
+        conf.SetHeadWord(30, -4096);
+        CCurrentData d;
+        d.Configure(conf);
+        EXPECT_EQ(d.m_nBeams, c.expectedBeams) << c.type << " " << c.options;
+        EXPECT_EQ(d.m_zCell, (c.options & 0x8000) ? 1 : 0);
+        EXPECT_EQ(d.m_nCells, 25);
+        EXPECT_EQ(d.m_coordinateSystem, 2);
+        EXPECT_EQ(d.m_userWord16, 60);
+        EXPECT_DOUBLE_EQ(d.m_velocityScale, 0.0001);
+        EXPECT_EQ(d.m_headMatrix[0], -4096);
+        EXPECT_EQ(d.m_instrumentType, c.type);
+    }
 }
