@@ -221,6 +221,10 @@ TEST(CCurrentData, DecodesEachRecordIdIntoItsFields)
              EXPECT_FALSE(d.IsCellMasked(0));
              EXPECT_TRUE(d.IsCellMasked(1));
          }},
+        {"0x07 echo peak", 1, 1, [](CCurrentData& d) { d.m_echoPeak = 5.0f; },
+         // Too few samples for a peak: the combined peak is -1.
+         RecordFixture(0x07, 110).U16(4, 100).Build(),
+         [](const CCurrentData& d) { EXPECT_FLOAT_EQ(d.m_echoPeak, -1.0f); }},
         {"an id without a rule", 3, 1, [](CCurrentData& d) { d.m_pressure = 3.0; },
          RecordFixture(0x06, 36).U8(24, 9).Build(),
          [](const CCurrentData& d) {
@@ -257,6 +261,7 @@ TEST(CCurrentData, RefusesRecordsThatDoNotFitAndKeepsItsValues)
         {"0x2A shorter than its cells", 3, 20, RecordFixture(0x2A, 80).U8(35, 20).Build()},
         {"0x51 with more beams configured than recorded", 4, 1,
          RecordFixture(0x51, 10).DataInSizeField().U8(2, 0x00).Build()},
+        {"0x07 whose samples run past the record", 3, 1, RecordFixture(0x07, 20).U16(4, 200).Build()},
         {"bad checksum", 3, 1, testkit::RecordBuilder(0x01).TotalSize(42).BadChecksum().Build()},
     };
     for (const auto& c : cases) {
