@@ -2,6 +2,8 @@
 
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
+#include "instrument/ConfigTypes.h"
+#include "instrument/QzConf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,29 @@ void CCurrentData::Init()
 {
     static_cast<CurrentDataValues&>(*this) = CurrentDataValues{};
     ClearProfiles();
+}
+
+void CCurrentData::Configure(const CQzConf& conf)
+{
+    m_instrumentType = conf.GetInstrumentType();
+    const uint16_t options = conf.GetUserWord(68);
+    const bool fourBeams = m_instrumentType == kTypeRavk || m_instrumentType == kTypeDorvanel ||
+                           (m_instrumentType == kTypeQuorvel && (options & 0x0100));
+    m_nBeams = std::min<int>(conf.GetUserWord(18), fourBeams ? 4 : 3);
+    m_nCells = conf.GetUserWord34();
+    m_zCell = (options & 0x8000) ? 1 : 0;
+    // The head variant is the high-resolution one.
+    m_highResolution = m_headVariant = conf.GetHardwareWord(30) == 0x6767 ? 1 : 0;
+    m_secondGeneration = conf.IsSecondGenerationProfiler() ? 1 : 0;
+    m_coordinateSystem = conf.GetUserWord(32);
+    m_userWord16 = conf.GetUserWord(16);
+    m_velocityScale = (conf.GetUserWord(58) & 0x0010) ? 0.0001 : 0.001;
+    int kind1 = 0, kind2 = 0;
+    conf.GetAnalogInputs(kind1, kind2);
+    m_analogInput1Kind = kind1;
+    m_analogInput2Kind = kind2;
+    for (size_t i = 0; i < m_headMatrix.size(); ++i)
+        m_headMatrix[i] = static_cast<int16_t>(conf.GetHeadWord(30 + 2 * i));
 }
 
 void CCurrentData::ClearProfiles()
@@ -320,7 +345,7 @@ bool CCurrentData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView
     case 0x2B:
         return DecodeEnsemble(overrideTime, r);
     case 0x42:
-        if (m_instrumentType == 3)
+        if (m_instrumentType == kTypeRavk)
             return true;
         if (!r.Has(22))
             return false;

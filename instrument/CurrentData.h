@@ -10,6 +10,8 @@
 
 namespace instrument {
 
+class CQzConf;
+
 // One cell of a profile: per beam velocity (m/s), amplitude (counts and dB)
 // and correlation (%), and their means over the beams.
 struct CellSlot {
@@ -98,6 +100,8 @@ public:
     CCurrentData() { Init(); }
 
     void Init();
+    // The configuration members from an instrument's configuration image.
+    void Configure(const CQzConf& conf);
     void ClearProfiles();
     void Copy(const CCurrentData& other) { static_cast<CurrentDataValues&>(*this) = other; }
 

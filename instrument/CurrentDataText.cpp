@@ -1,5 +1,6 @@
 // Text output of the current-profile record.
 #include "instrument/Codecs.h"
+#include "instrument/ConfigTypes.h"
 #include "instrument/CurrentData.h"
 #include "instrument/TextFormat.h"
 
@@ -42,7 +43,7 @@ void CCurrentData::SpeedDirection(int cell, double& speed, double& direction) co
 {
     speed = 0.0;
     direction = 0.0;
-    if (m_coordinateSystem != 0 && m_coordinateSystem != 1)
+    if (m_coordinateSystem != kCoordENU && m_coordinateSystem != kCoordXYZ)
         return;
     const double a = m_cells[cell].velocity[0];
     const double b = m_cells[cell].velocity[1];

@@ -3,6 +3,8 @@
 #include "instrument/AnalogInput.h"
 #include "instrument/BcdClock.h"
 #include "instrument/Codecs.h"
+#include "instrument/ConfigTypes.h"
+#include "instrument/QzConf.h"
 #include "instrument/Seawater.h"
 #include "instrument/TextFormat.h"
 
@@ -74,6 +76,16 @@ void CSensorData::Init()
     m_sinHeading = m_cosHeading = m_sinPitch = m_cosPitch = m_sinRoll = m_cosRoll = 0.0;
 }
 
+void CSensorData::Configure(const CQzConf& conf)
+{
+    m_instrumentType = conf.GetInstrumentType();
+    int kind1 = 0, kind2 = 0;
+    conf.GetAnalogInputs(kind1, kind2);
+    m_analogInput1Kind = kind1;
+    m_analogInput2Kind = kind2;
+    m_userModeBit0 = conf.GetUserWord(58) & 0x0001;
+}
+
 bool CSensorData::Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, size_t available)
 {
     const RecordView r = RecordView::Framed(record, available, 3);
@@ -129,7 +141,7 @@ bool CSensorData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView&
     case 0x02:
         m_time = overrideTime ? *overrideTime : m_recordClock;
         m_error = 0;
-        if (m_instrumentType == 6) {
+        if (m_instrumentType == kTypeDorvanel) {
             m_status = 0;
             m_temperature = r.S16(4) * 0.01;
             m_soundSpeed = r.U16(6) * 0.1;
@@ -224,7 +236,7 @@ bool CSensorData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView&
             m_analogInput2 = r.U16(22);
         return true;
     case 0x42:
-        if (m_instrumentType == 3)
+        if (m_instrumentType == kTypeRavk)
             return true;
         m_heading = 0.0;
         m_pitch = r.S16(6) * 0.1;

@@ -11,6 +11,7 @@
 namespace instrument {
 
 class CAnalogInput;
+class CQzConf;
 
 // What CSensorData::CopyFrom carries.
 struct SensorValues {
@@ -65,6 +66,8 @@ public:
     CSensorData() { Init(); }
 
     void Init();
+    // The owner's members that an instrument's configuration image gives.
+    void Configure(const CQzConf& conf);
     void CopyFrom(const CSensorData& other) { static_cast<SensorValues&>(*this) = other; }
 
     // Decodes one framed record of `available` bytes; false when it is no

@@ -1,4 +1,5 @@
 #include "instrument/CurrentData.h"
+#include "instrument/QzConf.h"
 
 #include "RecordFixture.h"
 
@@ -220,6 +221,10 @@ TEST(CCurrentData, DecodesEachRecordIdIntoItsFields)
              EXPECT_FALSE(d.IsCellMasked(0));
              EXPECT_TRUE(d.IsCellMasked(1));
          }},
+        {"0x07 echo peak", 1, 1, [](CCurrentData& d) { d.m_echoPeak = 5.0f; },
+         // Too few samples for a peak: the combined peak is -1.
+         RecordFixture(0x07, 110).U16(4, 100).Build(),
+         [](const CCurrentData& d) { EXPECT_FLOAT_EQ(d.m_echoPeak, -1.0f); }},
         {"an id without a rule", 3, 1, [](CCurrentData& d) { d.m_pressure = 3.0; },
          RecordFixture(0x06, 36).U8(24, 9).Build(),
          [](const CCurrentData& d) {
@@ -256,6 +261,7 @@ TEST(CCurrentData, RefusesRecordsThatDoNotFitAndKeepsItsValues)
         {"0x2A shorter than its cells", 3, 20, RecordFixture(0x2A, 80).U8(35, 20).Build()},
         {"0x51 with more beams configured than recorded", 4, 1,
          RecordFixture(0x51, 10).DataInSizeField().U8(2, 0x00).Build()},
+        {"0x07 whose samples run past the record", 3, 1, RecordFixture(0x07, 20).U16(4, 200).Build()},
         {"bad checksum", 3, 1, testkit::RecordBuilder(0x01).TotalSize(42).BadChecksum().Build()},
     };
     for (const auto& c : cases) {
@@ -547,4 +553,37 @@ TEST(CCurrentDataText, WritesOneCurrentSentencePerCellByTheBeams)
               "$PVLMC,24.07.2005 13:30:15,2,-9.00,-9.00,-9.00,-9.00,-9.0,C,-9,-9,-9,,,");
     d.m_nBeams = 5;
     EXPECT_EQ(d.FormatNmeaCells(), "");
+}
+
+TEST(CCurrentData, TakesItsConfigurationFromTheImage)
+{
+    struct Case {
+        int32_t type;
+        uint16_t beams, options;
+        int expectedBeams;
+    };
+    const Case cases[] = {
+        {2, 4, 0, 3}, {2, 4, 0x0100, 4}, {3, 4, 0, 4}, {6, 4, 0, 4}, {0, 4, 0, 3}, {2, 2, 0x8000, 2},
+    };
+    for (const auto& c : cases) {
+        CQzConf conf;
+        conf.SetInstrumentType(c.type);
+        conf.SetUserWord(18, c.beams);
+        conf.SetUserWord(68, c.options);
+        conf.SetUserWord(34, 25);
+        conf.SetUserWord(32, 2);
+        conf.SetUserWord(16, 60);
+        conf.SetUserWord(58, 0x0010);
+        conf.SetHeadWord(30, -4096);
+        CCurrentData d;
+        d.Configure(conf);
+        EXPECT_EQ(d.m_nBeams, c.expectedBeams) << c.type << " " << c.options;
+        EXPECT_EQ(d.m_zCell, (c.options & 0x8000) ? 1 : 0);
+        EXPECT_EQ(d.m_nCells, 25);
+        EXPECT_EQ(d.m_coordinateSystem, 2);
+        EXPECT_EQ(d.m_userWord16, 60);
+        EXPECT_DOUBLE_EQ(d.m_velocityScale, 0.0001);
+        EXPECT_EQ(d.m_headMatrix[0], -4096);
+        EXPECT_EQ(d.m_instrumentType, c.type);
+    }
 }
