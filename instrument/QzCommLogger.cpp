@@ -122,7 +122,9 @@ bool CQzComm::ReadLoggerFileList(std::vector<LoggerFileEntry>& files)
     const size_t received = std::min(static_cast<size_t>(std::max(m_replyCount, 0)), kReplyBufferSize);
     const size_t length = received >= kAckLength ? received - kAckLength : 0;
     const uint8_t* reply = m_reply.data();
-    if (length < kFileListMinimum || length < size_t{ReadU16(reply + 2)} * 2 || !IsValidRecord(reply, length))
+    const size_t words = ReadU16(reply + 2);
+    if (length < kFileListMinimum || length < words * 2 || words * 2 < kFileListMinimum || reply[0] != kSync ||
+        CalcChecksum(reply, words - 1) != ReadU16(reply + words * 2 - 2))
         return false;
     m_loggerFileList.assign(reply, reply + length);
     // a count that the reply cannot hold is a damaged reply, not a list
