@@ -277,13 +277,13 @@ private:
 
     ReaderState m_readerState;
 
-    // Recording; the ASCII file shares the link's text lock between the
-    // reader and a stop on the window's thread.
+    // Recording state, shared by the reader's writes and a start or stop on
+    // the window's thread; the text file is written and closed under it.
+    std::recursive_mutex m_recordingLock;
     std::atomic<bool> m_recordingActive{false};
     bool m_timeStampNaming = false;
     std::string m_pathBase;
     std::string m_asciiPath;
-    std::mutex m_asciiLock;
     std::FILE* m_asciiFile = nullptr;
     uint32_t m_fileMarkCounter = 0;
     bool m_fileInfoPending = false;

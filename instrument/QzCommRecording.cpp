@@ -80,7 +80,6 @@ std::vector<uint8_t> CQzComm::BuildFileMark(const std::string& text, const uint8
 
 bool CQzComm::OpenAsciiFile(bool append)
 {
-    std::lock_guard lock(m_asciiLock);
     std::FILE* file = std::fopen(m_asciiPath.c_str(), append || m_asciiOpenPerRecord ? "ab" : "wb");
     if (!file)
         return false;
@@ -93,6 +92,7 @@ bool CQzComm::OpenAsciiFile(bool append)
 
 bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks)
 {
+    std::lock_guard lock(m_recordingLock);
     m_timeStampNaming = timeStampNaming;
     m_pathBase = pathBase;
     m_recordingActive = true;
@@ -135,14 +135,12 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
 
 bool CQzComm::StopRecording()
 {
+    std::lock_guard lock(m_recordingLock);
     CloseDiskFile();
     m_headerPending = true;
-    {
-        std::lock_guard lock(m_asciiLock);
-        if (m_asciiFile)
-            std::fclose(m_asciiFile);
-        m_asciiFile = nullptr;
-    }
+    if (m_asciiFile)
+        std::fclose(m_asciiFile);
+    m_asciiFile = nullptr;
     m_recordingActive = false;
     m_fileMark = false;
     if (GetInstrumentType() == kTypeDorvanel)
@@ -152,6 +150,7 @@ bool CQzComm::StopRecording()
 
 void CQzComm::RecordingFailed(const std::string& what)
 {
+    std::lock_guard lock(m_recordingLock);
     StopRecording();
     PostToTarget(WM_COMM_ERROR, 1, kCommErrorRecording);
     PostToTarget(WM_LOG_TEXT, 1, 0, kRecordingStopped + what);
@@ -187,6 +186,7 @@ bool CQzComm::WriteRecordingHeader(const uint8_t* record, size_t length)
 
 bool CQzComm::WriteFileMark(const std::string& text)
 {
+    std::lock_guard lock(m_recordingLock);
     if (!IsDiskFileOpen())
         return false;
     uint8_t clock[kBcdClockSize];
@@ -199,6 +199,7 @@ bool CQzComm::WriteFileMark(const std::string& text)
 
 bool CQzComm::WriteRecord(const uint8_t* bytes, size_t length)
 {
+    std::lock_guard lock(m_recordingLock);
     if (!IsDiskFileOpen() || !m_binaryRecording)
         return true;
     const std::string path = GetDiskFilePath();
@@ -224,18 +225,16 @@ bool CQzComm::WriteOnlineText(uint8_t recordId)
 {
     if (!m_asciiOutput)
         return true;
+    // one lock for the line and the close, so a stop cannot pull the file away
+    std::lock_guard lock(m_recordingLock);
     bool ok = true;
-    {
-        // one lock for the line and the close, so a stop cannot pull the file away
-        std::lock_guard lock(m_asciiLock);
-        if (m_asciiOpenPerRecord && !m_asciiPath.empty() && m_recordingActive) {
-            std::FILE* file = std::fopen(m_asciiPath.c_str(), "ab");
-            ok = file && WriteOnlineTextLine(file, recordId);
-            if (file && std::fclose(file) != 0)
-                ok = false;
-        } else if (m_asciiFile) {
-            ok = WriteOnlineTextLine(m_asciiFile, recordId);
-        }
+    if (m_asciiOpenPerRecord && !m_asciiPath.empty() && m_recordingActive) {
+        std::FILE* file = std::fopen(m_asciiPath.c_str(), "ab");
+        ok = file && WriteOnlineTextLine(file, recordId);
+        if (file && std::fclose(file) != 0)
+            ok = false;
+    } else if (m_asciiFile) {
+        ok = WriteOnlineTextLine(m_asciiFile, recordId);
     }
     if (!ok)
         RecordingFailed(m_asciiPath);
