@@ -17,4 +17,14 @@ constexpr int IDC_PROGRESS_STATUS = 2005;
 // The size grip of resizable dialogs.
 constexpr int IDC_SIZE_GRIP = 0x7FFF;
 
+// SD memory card of the data logger.
+constexpr int IDD_KRX_RECORDER = 287;
+constexpr int IDC_KRX_FILES = 1074;
+constexpr int IDC_KRX_USED_BYTES = 1318;
+constexpr int IDC_KRX_USED_MB = 1316;
+constexpr int IDC_KRX_FREE_BYTES = 1319;
+constexpr int IDC_KRX_FREE_MB = 1315;
+constexpr int IDC_KRX_CAPACITY_BYTES = 1320;
+constexpr int IDC_KRX_CAPACITY_MB = 1317;
+
 } // namespace resources
