@@ -146,6 +146,8 @@ void ModelCrossSpectra(const CWaveBurst& b, const double* g, double (*out)[kMaxC
 void ArrayDistribution(CWaveBurst& b)
 {
     const int bins = b.directionBins;
+    if (bins <= 0)
+        return; // no direction bins, no distribution
     for (int r = 0; r < kMaxChannels; ++r)
         for (int c = 0; c < kMaxChannels; ++c)
             b.crossD[r][c] = b.cross[r][c];

@@ -175,6 +175,8 @@ void Run(CWaveBurst& b)
         } else {
             b.workingMethod = WaveMethodPuv;
         }
+        // No surface-track values stay behind on the axis of the other spectra.
+        std::fill(std::begin(b.spectrumUsed), std::end(b.spectrumUsed), 0.0f);
         UseGrid1(b);
     }
 

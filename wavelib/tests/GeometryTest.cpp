@@ -95,7 +95,7 @@ TEST_F(GeometryTest, ChannelArrays)
 {
     struct Case {
         const char* name;
-        int method, mask;
+        int type, method, mask;
         float pitch, roll;
         int channels;
         std::vector<int> kinds;
@@ -103,9 +103,10 @@ TEST_F(GeometryTest, ChannelArrays)
     };
     const double p = 4 * kPi / 180, r = 3 * kPi / 180;
     const Case cases[] = {
-        {"MLM over three beams", WaveMethodMlm, 0x7, 0, 0, 4, {3, 3, 3, 5}, 1.0f},
-        {"MLM over the fourth series as a beam", WaveMethodMlm, 0xF, 0, 0, 5, {3, 3, 3, 3, 5}, 1.0f},
+        {"MLM over three beams", 3, WaveMethodMlm, 0x7, 0, 0, 4, {3, 3, 3, 5}, 1.0f},
+        {"MLM over the fourth series as a beam", 3, WaveMethodMlm, 0xF, 0, 0, 5, {3, 3, 3, 3, 5}, 1.0f},
         {"MLM with surface track",
+         3,
          WaveMethodMlmSurface,
          0xF,
          4,
@@ -113,14 +114,26 @@ TEST_F(GeometryTest, ChannelArrays)
          5,
          {3, 3, 3, 1, 5},
          static_cast<float>(std::cos(p) * std::cos(r))},
-        {"PUV", WaveMethodPuv, 0x7, 0, 0, 4, {3, 3, 3, 5}, 1.0f},
-        {"SUV", WaveMethodSuv, 0x3, 0, 0, 4, {3, 3, 1, 5}, 1.0f},
+        {"PUV", 3, WaveMethodPuv, 0x7, 0, 0, 4, {3, 3, 3, 5}, 1.0f},
+        {"SUV", 3, WaveMethodSuv, 0x3, 0, 0, 4, {3, 3, 1, 5}, 1.0f},
+        {"four beams and the vertical beam",
+         16,
+         WaveMethodMlmSurface,
+         0x1F,
+         2,
+         1,
+         6,
+         {3, 3, 3, 3, 1, 5},
+         static_cast<float>(std::cos(2 * kPi / 180) * std::cos(1 * kPi / 180))},
+        {"four beams without the vertical beam", 16, WaveMethodMlm, 0xF, 0, 0, 5, {3, 3, 3, 3, 5}, 1.0f},
+        {"four-beam PUV", 16, WaveMethodPuv, 0xF, 0, 0, 5, {3, 3, 3, 3, 5}, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         wave::ResetBurst();
         auto& b = Burst();
-        WaveInstrumentConfig config = Config();
+        WaveInstrumentConfig config = Config(c.type);
+        config.slantAngle = 25;
         config.coordinateSystem = 2;
         QZSetInstrumentConfig(&config);
         b.workingMethod = c.method;
@@ -136,6 +149,13 @@ TEST_F(GeometryTest, ChannelArrays)
         EXPECT_NEAR(b.surfaceTiltFactor, c.tiltFactor, 1e-6);
     }
     // level and identity matrix: the beams look along the rows of the inverse of H0
+    wave::ResetBurst();
+    WaveInstrumentConfig config = Config();
+    QZSetInstrumentConfig(&config);
+    Burst().workingMethod = WaveMethodMlm;
+    Burst().channelMask = 7;
+    Burst().sampleCount = 512;
+    wave::BuildArray(Burst());
     const float expect[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
     for (int n = 0; n < 3; ++n)
         for (int k = 0; k < 3; ++k)

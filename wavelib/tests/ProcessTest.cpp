@@ -9,6 +9,7 @@
 #include <complex>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -34,11 +35,23 @@ seatest::Vec3 InstrumentBeam(int n)
     return {std::sin(slant) * std::cos(azimuth), std::sin(slant) * std::sin(azimuth), std::cos(slant)};
 }
 
-// The instrument frame at heading 0 and level: x north, y west, z up.
-seatest::Vec3 EarthBeam(int n)
+struct Deployment {
+    float declination = 0;
+    uint8_t convention = 0;
+    float heading = 0, pitch = 0, roll = 0;
+};
+
+// Instrument axes in the earth frame (east, north, up). Level at compass
+// heading h the x axis points toward bearing h and the y axis toward bearing
+// h - 90; pitch turns x up out of the horizontal, roll turns y.
+seatest::Vec3 ToEarth(const seatest::Vec3& v, const Deployment& d)
 {
-    const seatest::Vec3 d = InstrumentBeam(n);
-    return {-d[1], d[0], d[2]};
+    const double p = d.pitch * kPi / 180, r = d.roll * kPi / 180, h = d.heading * kPi / 180;
+    const seatest::Vec3 level = {
+        std::cos(p) * v[0] - std::sin(p) * std::sin(r) * v[1] - std::cos(r) * std::sin(p) * v[2],
+        std::cos(r) * v[1] - std::sin(r) * v[2],
+        std::sin(p) * v[0] + std::sin(r) * std::cos(p) * v[1] + std::cos(p) * std::cos(r) * v[2]};
+    return {level[0] * std::sin(h) - level[1] * std::cos(h), level[0] * std::cos(h) + level[1] * std::sin(h), level[2]};
 }
 
 WaveInstrumentConfig SeaConfig(bool beams)
@@ -76,8 +89,7 @@ WaveInstrumentConfig SeaConfig(bool beams)
 
 // Feeds one burst of the sea as the instrument would sample it: channel c
 // of the array late by its sampling lag.
-void FeedSea(const seatest::CSyntheticSea& sea, const Method& m, float declination = 0, uint8_t convention = 0,
-             double noise = 0)
+void FeedSea(const seatest::CSyntheticSea& sea, const Method& m, const Deployment& deployment = {})
 {
     WaveProcPar par{};
     par.method = m.method;
@@ -87,24 +99,27 @@ void FeedSea(const seatest::CSyntheticSea& sea, const Method& m, float declinati
     par.fmax2 = 0.99f;
     par.df = 0.01f;
     par.sensorHeight = static_cast<float>(kHeight);
-    par.declination = declination;
+    par.declination = deployment.declination;
     par.bandWidth1 = 32;
     par.bandWidth2 = 32;
     par.selection = m.selection;
     par.channelMask = m.mask;
     par.directionBins = 90;
-    par.convention = convention;
+    par.convention = deployment.convention;
     WaveInstrumentConfig config = SeaConfig(m.beams);
     QZSetInstrumentConfig(&config);
     QZSetProcPar(&par);
     WaveHeader h{};
     h.samples = kN;
+    h.heading = deployment.heading;
+    h.pitch = deployment.pitch;
+    h.roll = deployment.roll;
     QZSetWaveHeader(&h);
     wave::Burst().cellRange = m.beams ? static_cast<float>(kCellRange) : 0.0f;
 
     const bool surfaceChannel = m.method == WaveMethodSuv || (m.mask & 0x8);
     const double pressureLag = 0.17, surfaceLag = surfaceChannel ? 0.1875 : 0.0;
-    const std::vector<double> wobble = seatest::Noise(6 * kN, noise, 99);
+    const std::vector<double> wobble = seatest::Noise(6 * kN, 0.002, 99);
     for (int i = 0; i < kN; ++i) {
         const double t = i / kRate;
         WaveSample s{};
@@ -117,7 +132,7 @@ void FeedSea(const seatest::CSyntheticSea& sea, const Method& m, float declinati
         for (int n = 0; n < 3; ++n) {
             const double tn = t - 0.0625 * n;
             if (m.beams) {
-                const seatest::Vec3 e = EarthBeam(n);
+                const seatest::Vec3 e = ToEarth(InstrumentBeam(n), deployment);
                 const seatest::Vec3 v =
                     sea.Velocity(e[0] * kCellRange, e[1] * kCellRange, kSensor - e[2] * kCellRange, tn);
                 beam[n] = static_cast<float>(e[0] * v[0] + e[1] * v[1] + e[2] * v[2]);
@@ -196,7 +211,7 @@ TEST_F(ProcessTest, TheDisplayConventionChangesOnlyTheReportedDirections)
         WavePar par[2] = {};
         for (uint8_t convention : {0, 1}) {
             wave::ResetBurst();
-            FeedSea(sea, m, 0, convention);
+            FeedSea(sea, m, {0, convention});
             ASSERT_EQ(QZProcess(), 1);
             QZGetWavePar(&par[convention]);
         }
@@ -204,6 +219,38 @@ TEST_F(ProcessTest, TheDisplayConventionChangesOnlyTheReportedDirections)
         EXPECT_NEAR(par[0].hm0, options.hs, 0.05 * options.hs);
         EXPECT_NEAR(std::fmod(par[0].meanDir + 180, 360), par[1].meanDir, 1e-3);
         EXPECT_NEAR(par[0].meanDir, options.direction, 5);
+        WaveMeanCurrent current{0, {}};
+        QZGetMeanBurstCurrent(&current);
+        EXPECT_NEAR(current.value[0], options.currentEast, 0.01);
+        EXPECT_NEAR(current.value[1], options.currentNorth, 0.01);
+    }
+}
+
+TEST_F(ProcessTest, HeadingTiltAndDeclinationTurnTheDirections)
+{
+    seatest::SeaOptions options = Sea();
+    options.currentNorth = 0.3;
+    const seatest::CSyntheticSea sea(options);
+    const Method methods[] = {{"PUV", WaveMethodPuv, 0, 7, false}, {"MLM", WaveMethodMlm, 1, 7, true}};
+    for (const Method& m : methods) {
+        const Deployment deployments[] = {{10, 0, 0, 0, 0}, {10, 0, 40, 0, 0}, {10, 0, 250, 4, -3}, {10, 0, 20, 8, 7}};
+        for (const Deployment& d : deployments) {
+            SCOPED_TRACE(std::string(m.name) + " heading " + std::to_string(d.heading));
+            wave::ResetBurst();
+            FeedSea(sea, m, d);
+            ASSERT_EQ(QZProcess(), 1);
+            WavePar par{};
+            QZGetWavePar(&par);
+            EXPECT_NEAR(par.meanDir, options.direction + 10, 5);
+            const bool tilted = d.pitch == 8; // acos(cos 8 cos 7) = 10.6 degrees
+            EXPECT_EQ((par.errorFlags & WaveFlagTilt) != 0, tilted);
+            EXPECT_EQ(par.errorFlags & ~WaveFlagTilt, 0);
+            EXPECT_NEAR(par.hm0, options.hs, 0.03 * options.hs);
+            WaveMeanCurrent current{1, {}};
+            QZGetMeanBurstCurrent(&current);
+            EXPECT_NEAR(current.value[0], 0.3, 0.01);
+            EXPECT_NEAR(current.value[1], 10, 1);
+        }
     }
 }
 
