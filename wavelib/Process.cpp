@@ -259,7 +259,10 @@ double ParabolaVertex(const float* f, const float* s, int p)
 int Grid1IndexOf(const CWaveBurst& b, double f)
 {
     const double j = std::round((f - b.fmin) / b.df);
-    return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(std::max(b.nf - 1, 0))));
+    const int last = std::max(b.nf - 1, 0);
+    if (!(j > 0))
+        return 0; // also a frequency that is not a number
+    return j < last ? static_cast<int>(j) : last;
 }
 
 int AxisIndexOfGrid1(const CWaveBurst& b, int j)

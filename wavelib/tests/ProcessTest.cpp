@@ -216,7 +216,7 @@ TEST_F(ProcessTest, TheDisplayConventionChangesOnlyTheReportedDirections)
             QZGetWavePar(&par[convention]);
         }
         EXPECT_EQ(par[0].hm0, par[1].hm0);
-        EXPECT_NEAR(par[0].hm0, options.hs, 0.05 * options.hs);
+        EXPECT_NEAR(par[0].hm0, options.hs, 0.03 * options.hs);
         EXPECT_NEAR(std::fmod(par[0].meanDir + 180, 360), par[1].meanDir, 1e-3);
         EXPECT_NEAR(par[0].meanDir, options.direction, 5);
         WaveMeanCurrent current{0, {}};
