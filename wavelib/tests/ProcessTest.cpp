@@ -41,17 +41,9 @@ struct Deployment {
     float heading = 0, pitch = 0, roll = 0;
 };
 
-// Instrument axes in the earth frame (east, north, up). Level at compass
-// heading h the x axis points toward bearing h and the y axis toward bearing
-// h - 90; pitch turns x up out of the horizontal, roll turns y.
 seatest::Vec3 ToEarth(const seatest::Vec3& v, const Deployment& d)
 {
-    const double p = d.pitch * kPi / 180, r = d.roll * kPi / 180, h = d.heading * kPi / 180;
-    const seatest::Vec3 level = {
-        std::cos(p) * v[0] - std::sin(p) * std::sin(r) * v[1] - std::cos(r) * std::sin(p) * v[2],
-        std::cos(r) * v[1] - std::sin(r) * v[2],
-        std::sin(p) * v[0] + std::sin(r) * std::cos(p) * v[1] + std::cos(p) * std::cos(r) * v[2]};
-    return {level[0] * std::sin(h) - level[1] * std::cos(h), level[0] * std::cos(h) + level[1] * std::sin(h), level[2]};
+    return seatest::InstrumentToEarth(v, d.heading, d.pitch, d.roll);
 }
 
 WaveInstrumentConfig SeaConfig(bool beams)
