@@ -1,0 +1,12 @@
+#include "tools/sim/SimCore.h"
+
+namespace sim {
+
+SimCommandTable BuildCommandTable()
+{
+    SimCommandTable table;
+    RegisterModeCommands(table);
+    return table;
+}
+
+} // namespace sim
