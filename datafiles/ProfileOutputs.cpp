@@ -6,6 +6,7 @@
 #include "instrument/Codecs.h"
 #include "instrument/DataStructure.h"
 #include "instrument/Seawater.h"
+#include "instrument/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -339,15 +340,7 @@ void ProfileWriter::CsvLine(std::string& out, const instrument::SYSTEMTIME& t, c
         endLine();
     }
 
-    const instrument::DateFormatter& dates =
-        m_format.dates ? *m_format.dates : instrument::LocaleDateFormatter::Instance();
-    out += dates.ShortDate(t);
-    out += ' ';
-    text::Int(out, t.wHour, 2, 2);
-    out += ':';
-    text::Int(out, t.wMinute, 2, 2);
-    out += ':';
-    text::Int(out, t.wSecond, 2, 2);
+    out += instrument::FormatLocaleDateTime(t);
     out += sep;
     const double temperature = S16(r, 28) * 0.01;
     text::Scaled(out, ReadU16(r + 14), 1, 5, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instrument/AnalogInput.h"
 #include "instrument/SystemTime.h"
 
 #include <cstdint>
@@ -7,14 +8,6 @@
 #include <vector>
 
 namespace datafiles {
-
-// A linear (or oxygen) scaling of an analog input's raw count, as the
-// document configures it.
-class AnalogInputScaling {
-public:
-    virtual ~AnalogInputScaling() = default;
-    virtual double Convert(int raw, double temperature, double salinity) const = 0;
-};
 
 // What the current-profile writers read of the file's configuration, the
 // plan and the run's options.
@@ -34,11 +27,10 @@ struct ProfileFormat {
     bool fixedSoundSpeed = false;
     double soundSpeed = 1500; // the plan's fixed value
     bool analogScaling = false;
-    const AnalogInputScaling* analog[2] = {nullptr, nullptr};
+    const instrument::CAnalogInput* analog[2] = {nullptr, nullptr};
     bool production = false;
     std::string separator = " "; // between the columns of the text lines
     std::string csvSeparator = ";";
-    const instrument::DateFormatter* dates = nullptr; // null: the user's locale
 };
 
 // The text lines of the raw current-profile records (ids 32, 33, 36, 40, 41

@@ -19,12 +19,6 @@ bool HasNoSizeWord(int id)
     return id == 8 || id == 9 || id == 16 || id == 54 || id == 81;
 }
 
-bool ChecksumMatches(const uint8_t* record, int size)
-{
-    const size_t words = static_cast<size_t>(size) / 2;
-    return words >= 2 && instrument::CalcChecksum(record, words - 1) == ReadU16(record + (words - 1) * 2);
-}
-
 // OLE dates run backwards within a day before 1899-12-30; this scale does not.
 double ToContinuous(double date)
 {
@@ -57,6 +51,12 @@ int DataStart(int id)
 }
 
 } // namespace
+
+bool RecordChecksumMatches(const uint8_t* record, size_t size)
+{
+    const size_t words = size / 2;
+    return words >= 2 && instrument::CalcChecksum(record, words - 1) == ReadU16(record + (words - 1) * 2);
+}
 
 bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
 {
@@ -262,7 +262,7 @@ int64_t FindNextProfile(RecordReader& reader, const RecordLayout& layout, int64_
             const uint8_t* r = reader.Peek(static_cast<size_t>(len), got);
             bool ok = got == static_cast<size_t>(len);
             if (ok && id == 49)
-                ok = ChecksumMatches(r, len);
+                ok = RecordChecksumMatches(r, static_cast<size_t>(len));
             else if (ok)
                 ok = instrument::CalcChecksum(r, 11) == ReadU16(r + 22);
             reader.Seek(ok ? p + len : p + 1);
@@ -276,7 +276,8 @@ int64_t FindNextProfile(RecordReader& reader, const RecordLayout& layout, int64_
         case 42:
         case 43: {
             const uint8_t* r = reader.Peek(static_cast<size_t>(std::min(sizeWord, kLongestProfile)), got);
-            if (sizeWord >= 12 && got == static_cast<size_t>(sizeWord) && ChecksumMatches(r, sizeWord)) {
+            if (sizeWord >= 12 && got == static_cast<size_t>(sizeWord) &&
+                RecordChecksumMatches(r, static_cast<size_t>(sizeWord))) {
                 *position = p;
                 *time = instrument::BcdClockToDate(r + 4);
                 foundEnd = p + sizeWord;

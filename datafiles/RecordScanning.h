@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace datafiles {
@@ -19,6 +20,9 @@ struct RecordLayout {
 // without a usable size word, the expected one); true when the record may be
 // read. May update the layout's beams and cells.
 bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout);
+
+// The last word of the `size`-byte record is the checksum of those before it.
+bool RecordChecksumMatches(const uint8_t* record, size_t size);
 
 // True for the current-profile ids the converter and the browser walk.
 constexpr bool IsProfileRecordId(int id)
