@@ -1,5 +1,6 @@
 #include "datafiles/OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,8 +27,8 @@ bool OutputFile::Open(const std::string& path, bool text)
     m_error = 0;
     m_length = 0;
     m_path = path;
-    m_buffer.clear();
-    m_buffer.reserve(kBufferSize + 2);
+    m_buffer = std::make_unique<char[]>(kBufferSize);
+    m_fill = 0;
     return true;
 }
 
@@ -39,16 +40,22 @@ bool OutputFile::Close()
     if (::close(m_fd) != 0 && m_error == 0)
         m_error = errno;
     m_fd = -1;
-    m_buffer = {};
+    m_buffer.reset();
     return m_error == 0;
 }
 
 void OutputFile::Append(const char* p, size_t n)
 {
-    if (m_buffer.size() + n > kBufferSize)
-        Flush();
-    m_buffer.insert(m_buffer.end(), p, p + n);
     m_length += static_cast<int64_t>(n);
+    while (n > 0) {
+        if (m_fill == kBufferSize)
+            Flush();
+        const size_t k = std::min(n, kBufferSize - m_fill);
+        std::memcpy(m_buffer.get() + m_fill, p, k);
+        m_fill += k;
+        p += k;
+        n -= k;
+    }
 }
 
 void OutputFile::Write(std::string_view text)
@@ -59,23 +66,25 @@ void OutputFile::Write(std::string_view text)
         Append(text.data(), text.size());
         return;
     }
-    while (!text.empty()) {
-        const size_t lf = text.find('\n');
-        if (lf == std::string_view::npos) {
-            Append(text.data(), text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lf) {
+            Append(p, static_cast<size_t>(end - p));
             return;
         }
-        Append(text.data(), lf);
+        Append(p, static_cast<size_t>(lf - p));
         Append("\r\n", 2);
-        text.remove_prefix(lf + 1);
+        p = lf + 1;
     }
 }
 
 void OutputFile::Flush()
 {
     size_t done = 0;
-    while (m_error == 0 && done < m_buffer.size()) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (m_error == 0 && done < m_fill) {
+        const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_fill - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -83,7 +92,7 @@ void OutputFile::Flush()
         else
             done += static_cast<size_t>(n);
     }
-    m_buffer.clear();
+    m_fill = 0;
 }
 
 void OutputFile::Truncate(int64_t length)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace datafiles {
 
@@ -42,7 +42,8 @@ private:
     int m_error = 0;
     int64_t m_length = 0;
     std::string m_path;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_fill = 0;
 };
 
 } // namespace datafiles

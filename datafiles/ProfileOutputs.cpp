@@ -229,30 +229,67 @@ void ProfileWriter::SensorLine(std::string& out, const instrument::SYSTEMTIME& t
     }
 }
 
-void ProfileWriter::VelocityColumns(std::string& out, const uint8_t* r, int cell, bool fine, const std::string& sep,
-                                    double& speed, double& direction, bool csv) const
+void ProfileWriter::LoadCells(const uint8_t* r)
 {
+    const size_t size = static_cast<size_t>(RecordBytes(r));
+    if (m_loadedBeams == m_format.beams && m_loadedCells == m_format.cells && m_loaded.size() == size &&
+        std::equal(m_loaded.begin(), m_loaded.end(), r))
+        return;
+    m_loaded.assign(r, r + size);
+    m_loadedBeams = m_format.beams;
+    m_loadedCells = m_format.cells;
+    m_cellBuffer.clear();
+    m_cellTexts.clear();
+
     const int id = r[1];
     const int beams = m_format.beams;
     const int cells = m_format.cells;
+    const bool fine = id == kHighResolutionId && m_format.fineVelocity;
     const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
-    const int precision = fine ? 4 : 3;
-    double first = 0;
-    double second = 0;
-    for (int b = 0; b < beams; ++b) {
-        // These records carry amplitudes only: no velocity to show.
-        const int count = id == kAmplitudeOnlyId ? 0 : S16(r, ProfileDataStart(id) + 2 * (b * cells + cell));
-        const double v = count * m_format.velocityScale;
-        if (b == 0)
-            first = v;
-        else if (b == 1)
-            second = v;
-        if (!csv) {
-            out += sep;
-            text::Scaled(out, count, decimals, 7, precision);
+    for (int c = 0; c < cells; ++c) {
+        CellText t{};
+        t.velocities = m_cellBuffer.size();
+        double first = 0;
+        double second = 0;
+        for (int b = 0; b < beams; ++b) {
+            // These records carry amplitudes only: no velocity to show.
+            const int count = id == kAmplitudeOnlyId ? 0 : S16(r, ProfileDataStart(id) + 2 * (b * cells + c));
+            const double v = count * m_format.velocityScale;
+            if (b == 0)
+                first = v;
+            else if (b == 1)
+                second = v;
+            m_cellBuffer += m_format.separator;
+            text::Scaled(m_cellBuffer, count, decimals, 7, fine ? 4 : 3);
         }
+        double speed = 0;
+        double direction = 0;
+        SpeedDirection(m_format.coordinateSystem, first, second, speed, direction);
+        t.speed = m_cellBuffer.size();
+        text::Fixed(m_cellBuffer, speed, 7, fine ? 4 : 3);
+        t.direction = m_cellBuffer.size();
+        text::Fixed(m_cellBuffer, direction, 7, 2);
+        t.end = m_cellBuffer.size();
+        m_cellTexts.push_back(t);
     }
-    SpeedDirection(m_format.coordinateSystem, first, second, speed, direction);
+}
+
+std::string_view ProfileWriter::Velocities(int c) const
+{
+    const CellText& t = m_cellTexts[static_cast<size_t>(c)];
+    return std::string_view(m_cellBuffer).substr(t.velocities, t.speed - t.velocities);
+}
+
+std::string_view ProfileWriter::Speed(int c) const
+{
+    const CellText& t = m_cellTexts[static_cast<size_t>(c)];
+    return std::string_view(m_cellBuffer).substr(t.speed, t.direction - t.speed);
+}
+
+std::string_view ProfileWriter::Direction(int c) const
+{
+    const CellText& t = m_cellTexts[static_cast<size_t>(c)];
+    return std::string_view(m_cellBuffer).substr(t.direction, t.end - t.direction);
 }
 
 void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, int ensemble)
@@ -278,13 +315,11 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
 
     const Geometry& g = GeometryFor(id);
     const bool hr = id == kHighResolutionId;
-    const bool fine = hr && m_format.fineVelocity;
+    LoadCells(r);
     const int amplitudes = ProfileDataStart(id) + (id == kAmplitudeOnlyId ? 0 : 2 * n);
     for (int c = 0; c < m_format.cells; ++c) {
         out += g.cellColumns[static_cast<size_t>(c)];
-        double speed = 0;
-        double direction = 0;
-        VelocityColumns(out, r, c, fine, sep, speed, direction, false);
+        out += Velocities(c);
         for (int b = 0; b < beams; ++b) {
             out += sep;
             text::Scaled(out, r[amplitudes + b * m_format.cells + c] * 10LL, 1, 5, 1);
@@ -296,9 +331,9 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
             }
         }
         out += sep;
-        text::Fixed(out, speed, 7, fine ? 4 : 3);
+        out += Speed(c);
         out += sep;
-        text::Fixed(out, direction, 7, 2);
+        out += Direction(c);
         if (hr) {
             for (int k = 0; k < 6; ++k) {
                 out += sep;
@@ -314,7 +349,6 @@ void ProfileWriter::CsvLine(std::string& out, const instrument::SYSTEMTIME& t, c
     const std::string& sep = m_format.csvSeparator;
     const int id = r[1];
     const bool hr = id == kHighResolutionId;
-    const bool fine = hr && m_format.fineVelocity;
     // Each item is followed by the separator; the last one is taken off again.
     const auto endLine = [&] {
         if (out.size() >= sep.size() && out.compare(out.size() - sep.size(), sep.size(), sep) == 0)
@@ -366,13 +400,11 @@ void ProfileWriter::CsvLine(std::string& out, const instrument::SYSTEMTIME& t, c
     const int n = m_format.beams * m_format.cells;
     const int arrays = id == kAmplitudeOnlyId ? 1 : (hr ? 4 : 3);
     if (ProfileDataStart(id) + arrays * n + 2 <= RecordBytes(r)) {
+        LoadCells(r);
         for (int c = 0; c < m_format.cells; ++c) {
-            double speed = 0;
-            double direction = 0;
-            VelocityColumns(out, r, c, fine, sep, speed, direction, true);
-            text::Fixed(out, speed, 7, fine ? 4 : 3);
+            out += Speed(c);
             out += sep;
-            text::Fixed(out, direction, 7, 2);
+            out += Direction(c);
             out += sep;
         }
     }

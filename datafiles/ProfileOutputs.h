@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace datafiles {
@@ -68,11 +69,22 @@ private:
     };
     const Geometry& GeometryFor(int id);
     void AnalogValue(std::string& out, int raw, double temperature, int input) const;
-    void VelocityColumns(std::string& out, const uint8_t* record, int cell, bool fine, const std::string& sep,
-                         double& speed, double& direction, bool csv) const;
+    // The velocity columns, speed and direction texts of every cell of a
+    // record, made once for the .dat and the .csv lines of the same record.
+    struct CellText {
+        size_t velocities, speed, direction, end; // offsets into m_cellBuffer
+    };
+    void LoadCells(const uint8_t* record);
+    std::string_view Velocities(int cell) const;
+    std::string_view Speed(int cell) const;
+    std::string_view Direction(int cell) const;
 
     ProfileFormat m_format;
     Geometry m_geometry;
+    std::vector<uint8_t> m_loaded;
+    int m_loadedBeams = 0, m_loadedCells = 0;
+    std::string m_cellBuffer;
+    std::vector<CellText> m_cellTexts;
 };
 
 // Offset of the velocity array in a raw profile record.

@@ -1,5 +1,6 @@
 #include "datafiles/TextFormat.h"
 
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -41,6 +42,33 @@ TEST(TextFormat, FieldsMatchTheCLibrary)
         std::string out;
         datafiles::text::Fixed(out, v, 7, 2);
         EXPECT_EQ(out, Printf("%7.2f", v));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Near-ties and values that round to zero from below are where a shortcut
+// would differ from the C library.
+TEST(TextFormat, FixedAgreesWithTheCLibraryOnHardValues)
+{
+    const double values[] = {0.0005, 0.0015,  0.0025,  1.0005,      2.675,     -2.675,       0.125, -0.125, 0.375, 1e-7,
+                             -1e-7,  -0.0004, 359.995, 89.99999999, 0.1 + 0.2, 1234567.8905, -0.5,  0.5,    1.5,   2.5};
+    for (double v : values) {
+        for (int precision = 0; precision <= 4; ++precision) {
+            char format[16];
+            std::snprintf(format, sizeof format, "%%9.%df", precision);
+            std::string out;
+            datafiles::text::Fixed(out, v, 9, precision);
+            EXPECT_EQ(out, Printf(format, v)) << v << " " << precision;
+        }
+    }
+    for (int i = -20000; i <= 20000; i += 7) {
+        const double v = std::sqrt(std::abs(i) * 1.37) * (i < 0 ? -1 : 1);
+        std::string out;
+        datafiles::text::Fixed(out, v, 7, 3);
+        ASSERT_EQ(out, Printf("%7.3f", v)) << v;
     }
 }
 
