@@ -178,17 +178,19 @@ bool CQzFile::Open(std::string& path, bool verifyChecksums, bool offerRepair)
 
     plan[planning::kSecondGenInstrument] = m_bSecondGeneration ? 1 : 0;
     plan[planning::kHeadVariant] = m_bHeadVariant ? 1 : 0;
-    if (m_derivePlan)
-        m_derivePlan(plan, conf);
+    plan.FromQzConf(conf, 0);
     if (m_bKeepLayout) {
         plan[planning::kCells] = static_cast<int16_t>(m_nCells);
         plan[planning::kBeams] = static_cast<int16_t>(m_nBeams);
-    } else if (m_derivePlan) {
+    } else {
         m_nCells = plan[planning::kCells];
         m_nBeams = plan[planning::kBeams];
     }
     if (m_nFileType == kTypeProfiler && m_nBeams == 4 && (conf.GetUserWord(68) & 0x100))
         m_nBeams = 3;
+    // Garbage blocks must not leave a layout that later sizes divide by.
+    m_nBeams = std::clamp(m_nBeams, 1, 4);
+    m_nCells = std::max(m_nCells, 1);
     m_dVelocityScale = (conf.GetUserWord(58) & 0x10) ? 0.0001 : 0.001;
     if (m_bHeadVariant) {
         m_dVerticalBlanking = instrument::BeamToVerticalDigits(3, plan[planning::kBlanking] * 0.01);
@@ -236,7 +238,7 @@ void CQzFile::ScanConfiguration(bool verifyChecksums)
         } else if (id == kSecondGenHeaderId && p + 4 <= got && fits(p, 2u * ReadU16(b + p + 2)) &&
                    ReadU16(b + p + 2) >= 2) {
             // The second-generation header record holds all three blocks.
-            if (m_planFromHeader && m_planFromHeader(plan, b + p, conf, verifyChecksums ? 1 : 0)) {
+            if (plan.FromZT4QMHeader(b + p, conf, verifyChecksums ? 1 : 0)) {
                 m_bHardwareFound = m_bHeadFound = m_bUserFound = true;
                 break;
             }
@@ -263,7 +265,7 @@ void CQzFile::ScanConfiguration(bool verifyChecksums)
         m_nBeams = 3;
     // A block full of garbage must not make a later division by the beams.
     m_nBeams = std::clamp(m_nBeams, 1, 4);
-    m_nCells = std::clamp(m_nCells, 1, 128);
+    m_nCells = std::max(m_nCells, 1);
     conf.ApplyBeamAngle();
 }
 

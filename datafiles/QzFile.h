@@ -108,12 +108,6 @@ public:
     int m_nBurstCounter = 0, m_nSampleCounter = 0, m_nBurstFileCounter = 0;
     int m_nOrientation = 0;
 
-    // The plan conversions of the planning code: the plan from the
-    // configuration image, and plan and image from a second-generation header
-    // record. Unset, the plan keeps its defaults and such headers are skipped.
-    std::function<int(planning::CConfig&, instrument::CQzConf&)> m_derivePlan;
-    std::function<int(planning::CConfig&, const uint8_t* record, instrument::CQzConf&, int check)> m_planFromHeader;
-
 private:
     int Ask(const std::string& text, bool okCancel = false, bool always = false);
     void FailOpen(const std::string& text);

@@ -32,15 +32,12 @@ struct PinnedLocale final : instrument::CLocaleFormat {
 };
 
 // The plan a file's blocks would give: 50 cm blanking, 1 m cells, ENU.
-int TestPlan(planning::CConfig& plan, instrument::CQzConf& conf)
+void SetTestPlan(planning::CConfig& plan)
 {
     plan[planning::kBlanking] = 50.0;
     plan[planning::kCellSize] = 1.0;
     plan[planning::kCoordinates] = 0;
     plan[planning::kProfileInterval] = static_cast<uint16_t>(20);
-    plan[planning::kCells] = static_cast<int16_t>(conf.GetUserWord(34));
-    plan[planning::kBeams] = static_cast<int16_t>(conf.GetUserWord(18));
-    return 1;
 }
 
 class QzFileTest : public ::testing::Test {
@@ -49,7 +46,6 @@ protected:
     {
         instrument::SetLocaleFormat(&m_locale);
         m_file.SetPrompt(&m_prompt);
-        m_file.m_derivePlan = TestPlan;
     }
     void TearDown() override
     {
@@ -62,7 +58,12 @@ protected:
         WriteBytes(path, bytes);
         return path;
     }
-    bool Open(std::string path, bool offerRepair = false) { return m_file.Open(path, true, offerRepair); }
+    bool Open(std::string path, bool offerRepair = false)
+    {
+        const bool ok = m_file.Open(path, true, offerRepair);
+        SetTestPlan(m_file.plan);
+        return ok;
+    }
     bool Convert(datafiles::ExportFileTypes bits, bool interpolation = false, const char* delimiter = ";")
     {
         std::string out = m_dir.File("out.txt");
@@ -318,6 +319,32 @@ TEST_F(QzFileTest, MissingOutputFolderEndsTheRunWithItsPath)
                                 false, ";", nullptr));
     ASSERT_FALSE(m_prompt.Asked().empty());
     EXPECT_EQ(m_prompt.Asked().back().text, m_dir.File("nowhere/out.dat") + "\rUnable to open file.");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QzFileTest, SecondGenerationHeaderAndBeamAngleOfTheHead)
+{
+    kit::Bytes header = ::testkit::RecordBuilder(0xB0).Payload(kit::Bytes(60, 0)).Build();
+    kit::PutText(header, 6, "ZT4QP 12");
+    kit::Put16(header, 4, 1000);
+    kit::Put16(header, 56, 3);
+    kit::Put16(header, 58, 2); // cells
+    kit::Seal(header);
+    ASSERT_EQ(header.size(), 66u);
+    kit::Bytes bytes = header;
+    kit::Append(bytes, Profile33(0));
+    ASSERT_TRUE(Open(Write("gen2.qvf", bytes)));
+    EXPECT_TRUE(m_file.m_bHardwareFound && m_file.m_bHeadFound && m_file.m_bUserFound);
+
+    kit::Bytes classic;
+    kit::Append(classic, kit::HardwareBlock());
+    kit::Append(classic, kit::HeadBlock(3, "QVF 0002    "));
+    kit::Append(classic, kit::UserBlock());
+    ASSERT_TRUE(Open(Write("narrow.qvf", classic)));
+    EXPECT_EQ(instrument::BeamAngle, 20.0);
 }
 
 } // namespace
