@@ -1,6 +1,7 @@
 #include "datafiles/QzFile.h"
 
 #include "datafiles/FileType.h"
+#include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
@@ -49,6 +50,13 @@ bool IsWholeTimedRecord(const uint8_t* p, size_t available)
         return false;
     const size_t size = 2u * ReadU16(p + 2);
     return size >= 12 && available >= size && RecordChecksumMatches(p, size);
+}
+
+// Records whose values the newest-file read keeps.
+bool IsNewestValueId(int id)
+{
+    return id == 1 || (id >= 32 && id <= 38) || (id >= 40 && id <= 43) || id == 48 || id == 49 || id == 57 ||
+           id == 64 || id == 112;
 }
 
 } // namespace
@@ -434,6 +442,239 @@ double CQzFile::CheckRecordDate(const instrument::SYSTEMTIME& recordTime, const 
     return date;
 }
 
+instrument::CSystemTime CQzFile::CheckRecordTime(const instrument::CSystemTime& recordTime,
+                                                 const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                                                 int* status)
+{
+    *status = 0;
+    if (recordTime.IsEmpty() || recordTime.GetDate() == 0)
+        return recordTime;
+    if (!ExemptFromDiscrepancy()) {
+        if (!m_previousTime43.IsEmpty() && m_previousTime43.Compare(recordTime) > 0) {
+            *status = -1;
+            if (m_nTruncatePosition == 0)
+                m_nTruncatePosition = m_nRecordStart;
+            return recordTime;
+        }
+        m_previousTime43 = recordTime;
+    }
+    if (from && to && from->valid && to->valid) {
+        // Whole milliseconds, the record's own dropped.
+        instrument::SYSTEMTIME t = recordTime.GetSystemTime();
+        t.wMilliseconds = 0;
+        double date = 0;
+        instrument::SystemTimeToOleDate(t, date);
+        const auto ms = [](double d) { return static_cast<long long>(std::llround(d * 86400000.0)); };
+        if (ms(date) < ms(from->date))
+            *status = -1;
+        else if (ms(date) > ms(to->date))
+            *status = 1;
+    }
+    if (*status == 0) {
+        if (m_firstTime43.IsEmpty())
+            m_firstTime43 = recordTime;
+        m_lastTime43 = recordTime;
+    }
+    return recordTime;
+}
+
+void CQzFile::WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble)
+{
+    const int beams = std::clamp(static_cast<int>(m_currentData.m_nBeams), 0, 4);
+    struct BeamKind {
+        ExportFileTypes bit;
+        Output first;
+        std::string (instrument::CCurrentData::*line)(int, int, int) const;
+    };
+    const BeamKind kinds[] = {
+        {kExportVelocity, Output::Velocity1, &instrument::CCurrentData::FormatVelocityLine},
+        {kExportAmplitude, Output::Amplitude1, &instrument::CCurrentData::FormatAmplitudeLine},
+        {kExportCorrelation, Output::Correlation1, &instrument::CCurrentData::FormatCorrelationLine},
+    };
+    for (const BeamKind& k : kinds) {
+        if (!(bits & k.bit))
+            continue;
+        for (int b = 0; b < beams; ++b)
+            m_outputs.Write(BeamOutput(k.first, b), (m_currentData.*k.line)(b, burst, ensemble));
+        m_bVelocityWritten = true;
+    }
+    const bool scaled = m_bAnalogScaling && m_pAnalog[0] && m_pAnalog[1];
+    std::string sensors;
+    if (bits & (kExportSensors | kExportProfile))
+        sensors = m_sensorData.FormatSensorLine(m_pAnalog[0], m_pAnalog[1], scaled, burst, ensemble);
+    if (bits & kExportSensors) {
+        m_outputs.Write(Output::Sensors, sensors);
+        m_bSensorWritten = true;
+    }
+    const auto withoutLineFeed = [](std::string text) {
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    };
+    if (bits & kExportProfile) {
+        std::string block = withoutLineFeed(sensors);
+        block += ' ';
+        text::Int(block, m_currentData.m_nBeams, 1);
+        block += ' ';
+        text::Int(block, m_currentData.CellCount(), 3);
+        block += '\n';
+        block += m_currentData.FormatProfileLine(burst, ensemble);
+        m_outputs.Write(Output::Data, block);
+        m_bVelocityWritten = true;
+    }
+    if (bits & kExportProfileCsv) {
+        m_outputs.Write(Output::Csv,
+                        withoutLineFeed(m_sensorData.FormatCsvFields(m_strDelimiter, m_pAnalog[0], m_pAnalog[1])) +
+                            m_currentData.FormatSpeedDirectionLine(m_strDelimiter));
+        m_bCsvWritten = true;
+    }
+    if ((bits & kExportNmea) && m_outputs.IsOpen(Output::Nmea)) {
+        m_outputs.Write(Output::Nmea, m_currentData.FormatNmeaCells());
+        m_bNmeaWritten = true;
+    }
+}
+
+bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::string& prefix,
+                                     const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                                     int* status, std::string& errorText)
+{
+    bool csvOpened = false;
+    if (!m_outputs.OpenFor(43, m_nExportFileTypes, m_nBeams, prefix, m_bEnuOutput, errorText, &csvOpened))
+        return false;
+    if (csvOpened)
+        m_outputs.Write(Output::Csv, m_currentData.FormatCsvLine(m_strDelimiter));
+    instrument::SYSTEMTIME t{};
+    instrument::BcdClockToSystemTime(ReadU16(r + 10), t, r + 4);
+    m_nFileType = kTypeProfiler;
+    CheckRecordTime(instrument::CSystemTime(t), from, to, status);
+    if (*status != 0)
+        return true;
+
+    const auto available = static_cast<size_t>(size);
+    const int countBefore = m_currentData.m_averageCount;
+    const bool decoded = m_currentData.Decode(nullptr, r, available);
+    m_sensorData.Decode(nullptr, r, available);
+    if (m_currentData.m_hasBurstCounters) {
+        m_nBurstCounter = m_currentData.m_burstNumber;
+        m_nSampleCounter = m_currentData.m_sampleNumber;
+    }
+    const bool averaging = m_currentData.m_averaging != 0;
+    const bool finished = decoded && (!averaging || (countBefore > 0 && m_currentData.m_averageCount == 0));
+    if (finished) {
+        ++m_nMeasurements;
+        WriteDecodedProfile(m_nExportFileTypes, m_nBurstCounter, m_nSampleCounter);
+        if (averaging) {
+            // This record opens the next average.
+            m_currentData.Decode(nullptr, r, available);
+            m_sensorData.Decode(nullptr, r, available);
+        }
+    }
+    m_nOrientation = r[25] & 1;
+    double date = 0;
+    instrument::SystemTimeToOleDate(t, date);
+    m_dPreviousProfileTime = date;
+    return true;
+}
+
+bool CQzFile::DecodeRecord(const uint8_t* r, size_t available)
+{
+    if (available < 4)
+        return false;
+    const int id = r[1];
+    int words = ReadU16(r + 2);
+    if (id == 16)
+        words = instrument::GetRecordSize(16, m_nBeams, 1) / 2;
+    else if (id == 81)
+        words = instrument::GetRecordSize(81, m_nBeams, m_nCells) / 2;
+    else if (id == 54)
+        words = instrument::GetRecordSize(54, 0, 0) / 2;
+    const size_t size = 2u * static_cast<size_t>(words);
+    if (words > 8192 || size > available || words < 2)
+        return false;
+    const bool valid = id == 3 || (id == 7 && conf.GetFirmwareVersion() < 1.06) || RecordChecksumMatches(r, size);
+    const bool sample = id == 48 || id == 54 || id == 57;
+    if (!valid && !sample)
+        return false;
+    switch (id) {
+    case 1:
+    case 32:
+    case 33:
+    case 36:
+    case 40:
+    case 41:
+    case 42:
+    case 43:
+    case 64:
+    case 80:
+    case 112:
+        m_currentData.Decode(nullptr, r, size);
+        m_sensorData.Decode(nullptr, r, size);
+        break;
+    case 2:
+    case 17:
+        m_sensorData.Decode(nullptr, r, size);
+        break;
+    case 16:
+    case 18:
+    case 81:
+        m_currentData.Decode(nullptr, r, size);
+        break;
+    case 48:
+    case 54:
+    case 57:
+        m_waveData.Decode(nullptr, r, size, valid);
+        break;
+    case 49:
+        m_waveData.Decode(nullptr, r, size, true);
+        break;
+    case 113:
+        m_insData.Decode(nullptr, r, size);
+        break;
+    default:
+        break;
+    }
+    if (m_currentData.m_nCells > 0)
+        m_nCells = m_currentData.m_nCells;
+    return valid;
+}
+
+bool CQzFile::ReadLastRecords()
+{
+    if (!m_file.IsOpen())
+        return false;
+    PrepareRecords();
+    const int beams = std::clamp(static_cast<int>(conf.GetUserWord(18)), 1, m_nFileType == kTypeWaveProfiler ? 4 : 3);
+    const int cells = std::max(1, static_cast<int>(conf.GetUserWord(34)));
+    m_file.Seek(0);
+    for (;;) {
+        const int64_t p = m_file.Position();
+        size_t got = 0;
+        const uint8_t* h = m_file.Peek(4, got);
+        if (got < 4)
+            break;
+        const int id = h[1];
+        int size = 0;
+        if (h[0] == instrument::kSync) {
+            if (IsNewestValueId(id)) {
+                size = 2 * ReadU16(h + 2);
+                if (size != instrument::GetRecordSize(static_cast<uint8_t>(id), beams, cells))
+                    size = 0;
+            } else if (id == 54) {
+                size = instrument::GetRecordSize(54, 0, 0);
+            }
+        }
+        if (size == 0) {
+            m_file.Seek(p + 1);
+            continue;
+        }
+        const uint8_t* r = m_file.Peek(static_cast<size_t>(size), got);
+        if (got < static_cast<size_t>(size))
+            break;
+        m_file.Seek(DecodeRecord(r, got) ? p + size : p + 1);
+    }
+    return m_file.Error() == 0;
+}
+
 bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::string& base, std::string& prefix,
                              bool burstFiles, bool interpolation, const instrument::OleDateTime* from,
                              const instrument::OleDateTime* to, int* status, std::string& errorText)
@@ -571,6 +812,9 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
     m_nBurstCounter = m_nSampleCounter = m_nBurstFileCounter = 0;
     m_nOrientation = 0;
     m_previousProfile.clear();
+    m_previousTime43.Clear();
+    m_firstTime43.Clear();
+    m_lastTime43.Clear();
     m_outputs.CloseAll(true);
 
     const std::string base(BaseNameOf(outputName));
@@ -598,6 +842,12 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
         m_pWriters->WriteSummaryHeader(*this, base, bits);
     } else {
         PrepareRecords();
+        const auto& hw = conf.Hardware();
+        if (m_bSecondGeneration && hw[4 + 6] != 'A') {
+            // These instruments record bursts of samples that the converter averages.
+            m_currentData.ClearProfiles();
+            m_currentData.m_averaging = 1;
+        }
         m_bEnuOutput = false; // the inertial-unit output belongs to the velocimeter writers
 
         // Progress end as a byte position; the whole file when the estimate
@@ -685,6 +935,13 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
             if (id == 32 || id == 33 || id == 36 || id == 40 || id == 41 || id == 42) {
                 if (!ConvertProfile(id, r, size, base, prefix, burstFiles, interpolation, from, to, &status,
                                     errorText)) {
+                    fail(errorText);
+                    break;
+                }
+                if (status > 0)
+                    break;
+            } else if (id == 43) {
+                if (!ConvertAveragedProfile(r, size, prefix, from, to, &status, errorText)) {
                     fail(errorText);
                     break;
                 }

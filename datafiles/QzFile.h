@@ -8,9 +8,11 @@
 #include "datafiles/RecordScanning.h"
 #include "instrument/AnalogInput.h"
 #include "instrument/CurrentData.h"
+#include "instrument/INSData.h"
 #include "instrument/QzConf.h"
 #include "instrument/SensorData.h"
 #include "instrument/SystemTime.h"
+#include "instrument/WaveData.h"
 #include "planning/Config.h"
 
 #include <array>
@@ -48,6 +50,11 @@ public:
     // The size test of a record head (may learn beams and cells).
     bool CheckRecordSize(const uint8_t head[4], int* size);
     int64_t FindNextProfile(int64_t* position, double* time, bool* nextIsWaveHeader);
+    // Reads the whole file into the data records, so that they hold its
+    // newest values; true when it reached the end.
+    bool ReadLastRecords();
+    // Tests and decodes one record of `available` bytes into the data records.
+    bool DecodeRecord(const uint8_t* record, size_t available);
 
     using ProgressCallback = std::function<void(int percent)>;
     bool Convert(std::string& outputName, instrument::OleDateTime* from, instrument::OleDateTime* to,
@@ -59,6 +66,13 @@ public:
     // The window and discrepancy test: status -1 skip, +1 past the end, 0 convert.
     double CheckRecordDate(const instrument::SYSTEMTIME& recordTime, const instrument::OleDateTime* from,
                            const instrument::OleDateTime* to, int* status);
+    // The same for averaged high-resolution records, to the millisecond:
+    // only a strictly earlier time is a discrepancy.
+    instrument::CSystemTime CheckRecordTime(const instrument::CSystemTime& recordTime,
+                                            const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                                            int* status);
+    // The decoded lines of an averaged high-resolution profile.
+    void WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble);
 
     // The services the owner supplies.
     void SetPrompt(platform::Prompt* prompt) { m_pPrompt = prompt; }
@@ -98,6 +112,8 @@ public:
     planning::CConfig* m_pReferencePlan = nullptr;
     instrument::CCurrentData m_currentData;
     instrument::CSensorData m_sensorData;
+    instrument::CWaveData m_waveData;
+    instrument::CINSData m_insData;
 
     // Run statistics for the summary header.
     int m_nMeasurements = 0;
@@ -114,6 +130,9 @@ private:
     bool ConvertProfile(int id, const uint8_t* record, int size, const std::string& base, std::string& prefix,
                         bool burstFiles, bool interpolation, const instrument::OleDateTime* from,
                         const instrument::OleDateTime* to, int* status, std::string& errorText);
+    bool ConvertAveragedProfile(const uint8_t* record, int size, const std::string& prefix,
+                                const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status,
+                                std::string& errorText);
     bool ExemptFromDiscrepancy() const;
     RecordLayout Layout() const;
     void SetLayout(const RecordLayout& layout);
@@ -143,6 +162,7 @@ private:
     bool m_bBurstOpen = false;
     bool m_bFirst42 = true;
     int64_t m_nRecordStart = 0;
+    instrument::CSystemTime m_previousTime43, m_firstTime43, m_lastTime43;
     std::string m_line;
 };
 

@@ -348,3 +348,50 @@ TEST_F(QzFileTest, SecondGenerationHeaderAndBeamAngleOfTheHead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QzFileTest, ReadLastRecordsLeavesTheNewestValues)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::ProfileSensors s;
+    for (int heading : {100, 200, 300}) {
+        s.heading = heading;
+        kit::Append(bytes, Profile33(heading / 10, s));
+        kit::Append(bytes, {0xA5, 0x21, 0xFF, 0x7F}); // a head whose size is impossible
+    }
+    ASSERT_TRUE(Open(Write("last.qvf", bytes)));
+    EXPECT_TRUE(m_file.ReadLastRecords());
+    EXPECT_NEAR(m_file.m_sensorData.m_heading, 30.0, 1e-9);
+
+    ASSERT_TRUE(Open(Write("zeros.qvf", kit::Bytes(5000, 0))));
+    EXPECT_TRUE(m_file.ReadLastRecords());
+
+    kit::Bytes huge = ::testkit::RecordBuilder(0x21).Payload(kit::Bytes(8192 * 2, 0)).Build();
+    EXPECT_FALSE(m_file.DecodeRecord(huge.data(), huge.size()));
+    kit::Bytes cut = Profile33(0);
+    EXPECT_FALSE(m_file.DecodeRecord(cut.data(), cut.size() - 2));
+}
+
+TEST_F(QzFileTest, AveragedHighResolutionRecordsGoThroughTheDecodedRecords)
+{
+    kit::UserSettings user;
+    user.cells = 2;
+    kit::Bytes bytes = kit::ClassicHeader(user);
+    for (int second : {0, 1, 2}) {
+        kit::Bytes r = kit::ProfileRecord(0x2B, 3, 2, {2026, 12, 18, 10, 0, second}, {}, kVelocity, kAmplitude);
+        r[35] = 2; // the record's own cell count
+        kit::Put16(r, 30, second + 1);
+        kit::Seal(r);
+        kit::Append(bytes, r);
+    }
+    ASSERT_TRUE(Open(Write("avg.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportProfile | datafiles::kExportProfileCsv | datafiles::kExportVelocity));
+    EXPECT_EQ(m_file.m_nMeasurements, 3);
+    const std::string dat = Output(".dat");
+    EXPECT_EQ(std::count(dat.begin(), dat.end(), '\n'), std::count(dat.begin(), dat.end(), '\r'));
+    EXPECT_FALSE(Output(".v1").empty());
+    EXPECT_EQ(Output(".csv").rfind("DateTime", 0), 0u);
+}
+
+} // namespace
