@@ -101,7 +101,7 @@ struct ProfileSensors {
     int pressureHigh = 1, pressureLow = 2345, status = 0x80, temperature = 1234;
 };
 
-// A raw current-profile record of `id` (ids 0x20, 0x21, 0x24, 0x28, 0x2A):
+// A current-profile record of `id` (ids 0x20, 0x21, 0x24, 0x28, 0x2A, 0x2B):
 // velocity of beam b, cell c = velocity(b, c), amplitudes likewise.
 template <class Velocity, class Amplitude>
 Bytes ProfileRecord(uint8_t id, int beams, int cells, const Clock& clock, const ProfileSensors& s, Velocity velocity,
@@ -122,14 +122,15 @@ Bytes ProfileRecord(uint8_t id, int beams, int cells, const Clock& clock, const 
     b[25] = static_cast<uint8_t>(s.status);
     Put16(b, 26, s.pressureLow);
     Put16(b, 28, s.temperature);
-    const size_t start = (id == 0x21 || id == 0x28) ? 30 : (hr ? 54 : 118);
+    const bool highResolution = hr || id == 0x2B;
+    const size_t start = (id == 0x21 || id == 0x28) ? 30 : (highResolution ? 54 : 118);
     const size_t n = static_cast<size_t>(beams * cells);
     for (int bm = 0; bm < beams; ++bm) {
         for (int c = 0; c < cells; ++c) {
             const size_t i = static_cast<size_t>(bm * cells + c);
             Put16(b, start + 2 * i, velocity(bm, c));
             b[start + 2 * n + i] = static_cast<uint8_t>(amplitude(bm, c));
-            if (hr)
+            if (highResolution)
                 b[start + 3 * n + i] = static_cast<uint8_t>(amplitude(bm, c) / 2);
         }
     }

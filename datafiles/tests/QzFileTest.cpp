@@ -83,7 +83,7 @@ protected:
 
 const auto kVelocity = [](int b, int c) {
     const int v[3][2] = {{100, -250}, {0, 300}, {5, -5}};
-    return v[b][c];
+    return v[b % 3][c % 2];
 };
 const auto kAmplitude = [](int b, int c) { return 50 + 10 * (2 * b + c); };
 
