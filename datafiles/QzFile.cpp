@@ -5,6 +5,7 @@
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
+#include "instrument/TextNumber.h"
 #include "platform/Prompt.h"
 
 #include <algorithm>
@@ -811,6 +812,7 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
     m_dFirstConverted = m_dLastConverted = m_dPreviousTime = m_dPreviousProfileTime = 0;
     m_nBurstCounter = m_nSampleCounter = m_nBurstFileCounter = 0;
     m_nOrientation = 0;
+    m_nFileMark = 0;
     m_previousProfile.clear();
     m_previousTime43.Clear();
     m_firstTime43.Clear();
@@ -940,6 +942,13 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                 }
                 if (status > 0)
                     break;
+            } else if (id == instrument::kIdFileMark) {
+                // The text runs from offset 10 to the checksum, whatever NUL it lacks.
+                const std::string_view text(reinterpret_cast<const char*>(r) + std::min(size, 10),
+                                            static_cast<size_t>(std::max(size - 12, 0)));
+                const std::string_view mark = text.substr(0, text.find('\0'));
+                if (mark.find("File mark:") != std::string_view::npos && mark.size() > 10)
+                    m_nFileMark = instrument::NumberFromText<int>(mark.substr(10));
             } else if (id == 43) {
                 if (!ConvertAveragedProfile(r, size, prefix, from, to, &status, errorText)) {
                     fail(errorText);

@@ -123,6 +123,7 @@ public:
     bool m_bVelocityWritten = false, m_bCsvWritten = false, m_bNmeaWritten = false, m_bSensorWritten = false;
     int m_nBurstCounter = 0, m_nSampleCounter = 0, m_nBurstFileCounter = 0;
     int m_nOrientation = 0;
+    int m_nFileMark = 0; // from the last file-mark record
 
 private:
     int Ask(const std::string& text, bool okCancel = false, bool always = false);

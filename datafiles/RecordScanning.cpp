@@ -61,12 +61,21 @@ bool RecordChecksumMatches(const uint8_t* record, size_t size)
 bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
 {
     const int id = head[1];
-    const int s = HasNoSizeWord(id) ? GetRecordSize(static_cast<uint8_t>(id), layout.beams, 1) : 2 * ReadU16(head + 2);
+    int s = HasNoSizeWord(id) ? GetRecordSize(static_cast<uint8_t>(id), layout.beams, 1) : 2 * ReadU16(head + 2);
+    // Without the user block a laboratory velocimeter's samples still carry
+    // their own beams and cells in the size byte.
+    if (id == 81 && !layout.userFound)
+        s = static_cast<int>(instrument::RecordLength(head, layout.beams));
     *size = s;
     if (s == 0)
         return false;
     const auto expected = [&](int beams, int cells) { return GetRecordSize(static_cast<uint8_t>(id), beams, cells); };
-    const auto learnBeams = [&] { layout.beams = instrument::BeamsFromRecordSize(static_cast<uint8_t>(id), s); };
+    // A size that implies no beams teaches nothing.
+    const auto learnBeams = [&] {
+        const int beams = instrument::BeamsFromRecordSize(static_cast<uint8_t>(id), s);
+        if (beams > 0)
+            layout.beams = beams;
+    };
 
     switch (id) {
     case 0:
@@ -94,8 +103,12 @@ bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
     case 9:
     case 16:
     case 81:
-        if (!layout.userFound)
-            learnBeams();
+        if (!layout.userFound) {
+            if (id == 81)
+                layout.beams = (head[2] & 0x03) + 1;
+            else
+                learnBeams();
+        }
         return true;
     case 17:
         return s == 28;

@@ -395,3 +395,76 @@ TEST_F(QzFileTest, AveragedHighResolutionRecordsGoThroughTheDecodedRecords)
 }
 
 } // namespace
+
+namespace {
+
+// Records what the run hands to the writers of the other record kinds.
+struct RecordingWriters final : datafiles::ConversionWriters {
+    std::vector<std::string> calls;
+    bool OpenStateLog(CQzFile&, const std::string&) override
+    {
+        calls.push_back("open log");
+        return true;
+    }
+    void CloseStateLog(CQzFile&) override { calls.push_back("close log"); }
+    void WriteSummaryHeader(CQzFile& f, const std::string&, datafiles::ExportFileTypes) override
+    {
+        calls.push_back("header " + std::to_string(f.m_nMeasurements));
+    }
+    void WriteCellFiles(CQzFile&, const uint8_t* r, datafiles::ExportFileTypes, int, int) override
+    {
+        calls.push_back("cells " + std::to_string(r[1]));
+    }
+    bool ConvertRecord(CQzFile&, const uint8_t* r, int size, bool valid, std::string&) override
+    {
+        calls.push_back("record " + std::to_string(r[1]) + " " + std::to_string(size) + (valid ? "" : " bad"));
+        return true;
+    }
+};
+
+TEST_F(QzFileTest, OtherRecordKindsGoToThePluggedWriters)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, ::testkit::RecordBuilder(17).TotalSize(28).Build());
+    kit::Append(bytes, Profile33(0));
+    kit::Append(bytes, ::testkit::RecordBuilder(17).TotalSize(28).BadChecksum().Build());
+    kit::Bytes mark = ::testkit::RecordBuilder(15).Payload(kit::Bytes(40, 'x')).Build();
+    kit::PutText(mark, 10, "File mark:12");
+    kit::Seal(mark);
+    kit::Append(bytes, mark);
+    RecordingWriters writers;
+    m_file.SetWriters(&writers);
+    ASSERT_TRUE(Open(Write("w.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportProfile | datafiles::kExportStateLog));
+    const std::vector<std::string> expected = {"open log",         "record 17 28", "cells 33",
+                                               "record 17 28 bad", "header 1",     "close log"};
+    EXPECT_EQ(writers.calls, expected);
+    EXPECT_EQ(m_file.m_nSensorChecksumErrors, 1);
+    EXPECT_EQ(m_file.m_nFileMark, 12);
+
+    // Only the header: no record is read, the span is the file's.
+    writers.calls.clear();
+    ASSERT_TRUE(Convert(datafiles::kExportHeader | datafiles::kExportOption));
+    EXPECT_EQ(writers.calls, (std::vector<std::string>{"header 0", "close log"}));
+    EXPECT_TRUE(m_progress.empty() || m_progress.back() >= 0);
+}
+
+TEST_F(QzFileTest, ProgressWithoutASpanStillEndsAtTheFileEnd)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Profile33(0));
+    kit::Append(bytes, Profile33(0));
+    ASSERT_TRUE(Open(Write("p.qvf", bytes)));
+    std::string out = m_dir.File("out.txt");
+    instrument::OleDateTime from{m_file.m_dFirstRecordTime, true};
+    instrument::OleDateTime to{m_file.m_dFirstRecordTime, true};
+    std::vector<int> progress;
+    ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportProfile, false, true, false, false, false, false,
+                               false, ";", [&](int p) { progress.push_back(p); }));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress.back(), 100);
+    EXPECT_EQ(m_file.m_nMeasurements, 1); // the second lies within half a second
+}
+
+} // namespace
