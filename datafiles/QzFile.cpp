@@ -371,6 +371,17 @@ void CQzFile::PrepareRecords()
     m_currentData.m_coordinateSystem = conf.GetUserWord(32);
     m_currentData.m_userWord16 = conf.GetUserWord(16);
     m_currentData.m_velocityScale = m_dVelocityScale;
+    // Vertical distances, every rounding half away from zero.
+    const double cosine = std::cos(instrument::BeamAngle * 3.14159265358979323846 / 180.0);
+    const double blankingCm = plan[planning::kBlanking];
+    const double cellSize = plan[planning::kCellSize];
+    if (m_bHeadVariant) {
+        m_currentData.m_cellDistanceOffset = planning::Round(cosine * blankingCm * 1000) / 1000 * 0.01;
+        m_currentData.m_cellSize = planning::Round(cosine * cellSize * 1000) / 1000;
+    } else {
+        m_currentData.m_cellDistanceOffset = planning::Round(planning::Round(cosine * blankingCm) * 0.01 * 20) / 20;
+        m_currentData.m_cellSize = planning::Round(cosine * cellSize * 100) / 100;
+    }
     int kind1 = 0;
     int kind2 = 0;
     conf.GetAnalogInputs(kind1, kind2);
@@ -379,6 +390,12 @@ void CQzFile::PrepareRecords()
     for (size_t i = 0; i < 9; ++i)
         m_currentData.m_headMatrix[i] = static_cast<int16_t>(conf.GetHeadWord(30 + 2 * i));
     m_sensorData.Init();
+    m_sensorData.m_instrumentType = m_nFileType;
+    m_sensorData.m_userModeBit0 = conf.GetUserWord(58) & 1;
+    m_sensorData.m_fixedSoundSpeed = planning::Round(conf.GetUserWord(60) * 1500.0 / 16384.0);
+    m_sensorData.m_salinity = conf.GetUserWord(74) * 0.1;
+    m_sensorData.m_analogInput1Kind = kind1;
+    m_sensorData.m_analogInput2Kind = kind2;
 
     ProfileFormat format;
     format.beams = m_nBeams;

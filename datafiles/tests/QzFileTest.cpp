@@ -468,3 +468,28 @@ TEST_F(QzFileTest, ProgressWithoutASpanStillEndsAtTheFileEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QzFileTest, WindowEndStopsAtTheFirstRecordPastIt)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    for (int second : {0, 20, 40, 59})
+        kit::Append(bytes, Profile33(second));
+    RecordingWriters writers;
+    m_file.SetWriters(&writers);
+    ASSERT_TRUE(Open(Write("win.qvf", bytes)));
+    const double t0 = m_file.m_dFirstRecordTime;
+    instrument::OleDateTime from{t0 + 10 / 86400.0, true};
+    instrument::OleDateTime to{t0 + 45 / 86400.0, true};
+    std::string out = m_dir.File("out.txt");
+    ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportProfile, false, true, false, false, false, false,
+                               false, ";", nullptr));
+    EXPECT_EQ(m_file.m_nMeasurements, 2);
+    EXPECT_NEAR((from.date - t0) * 86400, 20, 1e-3);
+    EXPECT_NEAR((to.date - t0) * 86400, 40, 1e-3);
+    EXPECT_EQ(writers.calls.back(), "close log");
+    EXPECT_EQ(writers.calls[writers.calls.size() - 2], "header 2");
+}
+
+} // namespace
