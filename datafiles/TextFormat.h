@@ -22,16 +22,23 @@ inline void Pad(std::string& out, size_t length, size_t width)
 // "%W.Md": at least `minDigits` digits, right-aligned in `width`.
 inline void Int(std::string& out, long long value, int width, int minDigits = 1)
 {
-    char digits[24];
-    const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
-    const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    const size_t n = static_cast<size_t>(end - digits);
-    const size_t zeros = static_cast<size_t>(minDigits) > n ? minDigits - n : 0;
-    Pad(out, n + zeros + (value < 0), static_cast<size_t>(width));
+    char buffer[48];
+    char* const end = buffer + sizeof buffer;
+    char* p = end;
+    unsigned long long m = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
+    int digits = 0;
+    do {
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+        ++digits;
+    } while (m);
+    for (; digits < minDigits && p > buffer + 1; ++digits)
+        *--p = '0';
     if (value < 0)
-        out.push_back('-');
-    out.append(zeros, '0');
-    out.append(digits, n);
+        *--p = '-';
+    while (end - p < width && p > buffer)
+        *--p = ' ';
+    out.append(p, static_cast<size_t>(end - p));
 }
 
 constexpr double kScale[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
@@ -40,8 +47,8 @@ constexpr double kPower[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
 // "%W.Pf" of count x 10^-decimals from the count's own digits.
 inline void ScaledDigits(std::string& out, long long count, int decimals, int width)
 {
-    char buffer[32];
-    char* end = buffer + sizeof buffer;
+    char buffer[48];
+    char* const end = buffer + sizeof buffer;
     char* p = end;
     unsigned long long m = count < 0 ? 0ULL - static_cast<unsigned long long>(count) : count;
     for (int i = 0; i < decimals; ++i) {
@@ -56,9 +63,9 @@ inline void ScaledDigits(std::string& out, long long count, int decimals, int wi
     } while (m);
     if (count < 0)
         *--p = '-';
-    const size_t n = static_cast<size_t>(end - p);
-    Pad(out, n, static_cast<size_t>(width));
-    out.append(p, n);
+    while (end - p < width && p > buffer)
+        *--p = ' ';
+    out.append(p, static_cast<size_t>(end - p));
 }
 
 // "%W.Pf" of a double, through the C library's rules: the value rounds half
