@@ -866,6 +866,8 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
             // These instruments record bursts of samples that the converter averages.
             m_currentData.ClearProfiles();
             m_currentData.m_averaging = 1;
+            m_sensorData.m_extensionValues.fill(0);
+            m_sensorData.m_extensionPresent = 1;
         }
         m_bEnuOutput = false; // the inertial-unit output belongs to the velocimeter writers
 

@@ -493,3 +493,27 @@ TEST_F(QzFileTest, WindowEndStopsAtTheFirstRecordPastIt)
 }
 
 } // namespace
+
+namespace {
+
+// Every checksum error met is counted, the last record's too.
+TEST_F(QzFileTest, ChecksumErrorsCountedWhereverTheyAre)
+{
+    for (bool last : {false, true}) {
+        kit::Bytes bytes = kit::ClassicHeader();
+        kit::Bytes bad = Profile33(20);
+        bad.back() ^= 0x40;
+        kit::Append(bytes, Profile33(0));
+        if (!last)
+            kit::Append(bytes, bad);
+        kit::Append(bytes, Profile33(40));
+        if (last)
+            kit::Append(bytes, bad);
+        ASSERT_TRUE(Open(Write("c.qvf", bytes)));
+        ASSERT_TRUE(Convert(datafiles::kExportProfile));
+        EXPECT_EQ(m_file.m_nChecksumErrors, 1) << last;
+        EXPECT_EQ(m_file.m_nMeasurements, 2) << last;
+    }
+}
+
+} // namespace

@@ -3,21 +3,30 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-const std::string& Folder()
+// A trivially destructible copy of the folder's name, so that the clean-up at
+// exit never reads a destroyed string.
+char g_folder[4096];
+
+const char* Folder()
 {
-    static const std::string folder = [] {
+    if (!g_folder[0]) {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
+        if (pattern.size() >= sizeof g_folder || !::mkdtemp(pattern.data()))
             std::abort();
-        return pattern;
-    }();
-    return folder;
+        std::memcpy(g_folder, pattern.c_str(), pattern.size() + 1);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(g_folder, ec);
+        });
+    }
+    return g_folder;
 }
 
 } // namespace
@@ -27,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte picks the edition, so that every type's rules are reached.
     static const char* const kExtensions[] = {".qbd", ".qvf", ".qsv", ".qdn", ".qmo", ".qtp", ".qrw", ".qrb"};
     const char* extension = kExtensions[size ? data[0] % 8 : 0];
-    std::string path = Folder() + "/in" + extension;
+    std::string path = std::string(Folder()) + "/in" + extension;
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
@@ -42,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     file.ReadLastRecords();
 
-    std::string output = Folder() + "/out.txt";
+    std::string output = std::string(Folder()) + "/out.txt";
     instrument::OleDateTime from{0, false};
     instrument::OleDateTime to{0, false};
     const datafiles::ExportFileTypes all = 0x1FFFF & ~datafiles::kExportOption;
