@@ -1,19 +1,20 @@
 #pragma once
 
+#include "planning/Config.h"
+
 #include <string_view>
 
 namespace datafiles {
 
-// Instrument type codes that a recorder file's extension stands for.
-enum FileTypeCode : int {
-    kTypeSinglePoint = 0,
-    kTypeVelocimeter = 1,
-    kTypeProfiler = 2,
-    kTypeWaveProfiler = 3,
-    kTypeMirlo = 4,
-    kTypeLongRange = 5,
-    kTypeLabVelocimeter = 6,
-};
+// The instrument type codes of the plan, under the names of the editions
+// whose extensions stand for them.
+using planning::kTypeLabVelocimeter;
+using planning::kTypeLongRange;
+using planning::kTypeProfiler;
+using planning::kTypeSinglePoint;
+using planning::kTypeVelocimeter;
+using planning::kTypeWaveProfiler;
+constexpr int kTypeMirlo = planning::kTypeSingleBeam;
 
 // The type of the first recorder extension, in a fixed order, that occurs
 // anywhere in the lower-cased path; -1 when none does (an online recording

@@ -830,6 +830,18 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
     m_nBurstCounter = m_nSampleCounter = m_nBurstFileCounter = 0;
     m_nOrientation = 0;
     m_nFileMark = 0;
+    m_bDiagnosticsWritten = m_bWaveDataWritten = m_bStageWritten = m_bRangeWritten = m_bProbeCheckWritten = false;
+    m_bHaveLastSystem = m_bHaveLastVelocity = false;
+    m_dLastSystemTime = 0;
+    m_dVelocimeterSoundSpeed = 1500;
+    std::fill(std::begin(m_nNoise), std::end(m_nNoise), 45);
+    m_nSampleWrap = 0;
+    m_bHeaderPending = m_bWaveHeaderSeen = false;
+    m_waveSampleTime.Clear();
+    m_nWaveSampleIndex = m_nLevelCount = 0;
+    m_nDatLengthBeforeVelocity = m_nEnuLength = -1;
+    m_lastTimed = {};
+    m_strLabHeader.clear();
     m_previousProfile.clear();
     m_previousTime43.Clear();
     m_firstTime43.Clear();
@@ -869,7 +881,10 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
             m_sensorData.m_extensionValues.fill(0);
             m_sensorData.m_extensionPresent = 1;
         }
-        m_bEnuOutput = false; // the inertial-unit output belongs to the velocimeter writers
+        m_bEnuOutput = false; // turning velocities to east-north-up belongs to the inertial-unit writers
+        m_bSinglePointVariant = conf.GetInstrumentType() == kTypeSinglePoint && conf.GetUserWord(12) == 128;
+        const double rate = plan[planning::kSamplingRate];
+        m_dSampleInterval = rate > 0 ? 1.0 / rate : 0;
 
         // Progress end as a byte position; the whole file when the estimate
         // has nothing to stand on.
@@ -928,8 +943,16 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                 continue;
             }
             const uint8_t* r = m_file.Peek(static_cast<size_t>(size), got);
-            if (got < static_cast<size_t>(size))
+            if (got < static_cast<size_t>(size)) {
+                // A cut IMU group takes its velocity line with it.
+                if (id == 113 && (bits & kExportVelocity)) {
+                    if (m_nDatLengthBeforeVelocity >= 0)
+                        m_outputs[Output::Data].Truncate(m_nDatLengthBeforeVelocity);
+                    if (m_nEnuLength >= 0)
+                        m_outputs[Output::EnuData].Truncate(m_nEnuLength);
+                }
                 break;
+            }
             const bool exempt = id == 7 && conf.GetFirmwareVersion() < 1.06;
             if (verifyChecksums && !exempt && !RecordChecksumMatches(r, static_cast<size_t>(size))) {
                 lastFailed = true;
@@ -938,14 +961,29 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                     ++m_nSensorChecksumErrors;
                 else
                     ++m_nChecksumErrors;
-                if (id == 8 || id == 9 || id == 16 || id == 17)
+                int status = 0;
+                bool converted = true;
+                if (id == 8 || id == 9 || id == 16 || id == 17) {
+                    // The last good record of the kind stands in, marked invalid.
                     gapOpen = true;
-                if (id == 8 || id == 9 || id == 16 || id == 17 || id == 48 || id == 54 || id == 57) {
-                    if (!m_pWriters->ConvertRecord(*this, r, size, false, errorText)) {
-                        fail(errorText);
-                        break;
-                    }
+                    const uint8_t* stand = Substitute(id);
+                    if (stand)
+                        converted = ConvertRecord(stand, id == 17 ? 28 : size, false, base, prefix, burstFiles, from,
+                                                  to, &status, errorText);
+                    else if (id != 17 && (bits & kExportVelocity) && m_outputs.IsOpen(Output::Data))
+                        m_outputs.Write(Output::Data,
+                                        m_pWriters->FormatLine(
+                                            *this, RecordLine::VelocimeterVelocity,
+                                            LineArgs{nullptr, 0, {}, m_nBurstCounter, m_nSampleCounter, 0, 0, false}));
+                } else if (id == 48 || id == 54 || id == 57) {
+                    converted = ConvertRecord(r, size, false, base, prefix, burstFiles, from, to, &status, errorText);
                 }
+                if (!converted) {
+                    fail(errorText);
+                    break;
+                }
+                if (status > 0)
+                    break;
                 continue;
             }
             lastFailed = false;
@@ -975,9 +1013,13 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                 }
                 if (status > 0)
                     break;
-            } else if (!m_pWriters->ConvertRecord(*this, r, size, true, errorText)) {
-                fail(errorText);
-                break;
+            } else {
+                if (!ConvertRecord(r, size, true, base, prefix, burstFiles, from, to, &status, errorText)) {
+                    fail(errorText);
+                    break;
+                }
+                if (status > 0)
+                    break;
             }
             const int readError = m_file.Error();
             std::string failedPath;
@@ -989,6 +1031,13 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
             }
         }
         (void)lastFailed; // a failed last record stays counted
+        if (m_nFileType == kTypeVelocimeter && m_bHeaderPending)
+            WriteLine(Output::VelocimeterHeader, RecordLine::VelocimeterHeaderEnd, LineArgs{});
+        if (m_nFileType == kTypeLabVelocimeter) {
+            m_dFirstConverted = m_dFirstRecordTime;
+            m_dLastConverted = m_dFirstRecordTime + m_nMeasurements * m_dSampleInterval / 86400.0;
+            m_bFirstConvertedSet = true;
+        }
         if (ok && m_file.Error())
             fail(std::string(FileNameOf(m_strPath)) + "\r" + std::strerror(m_file.Error()));
         if (ok && from && to) {

@@ -121,6 +121,12 @@ public:
     int m_nSensorChecksumErrors = 0;
     int m_nDataGaps = 0;
     bool m_bVelocityWritten = false, m_bCsvWritten = false, m_bNmeaWritten = false, m_bSensorWritten = false;
+    bool m_bDiagnosticsWritten = false, m_bWaveDataWritten = false, m_bStageWritten = false;
+    bool m_bRangeWritten = false, m_bProbeCheckWritten = false;
+    bool m_bSinglePointVariant = false;
+    // The echo peaks of the last probe check: combined, then beams 1 to 3.
+    float m_fEchoPeak = -1;
+    float m_fBeamPeaks[3] = {0, 0, 0};
     int m_nBurstCounter = 0, m_nSampleCounter = 0, m_nBurstFileCounter = 0;
     int m_nOrientation = 0;
     int m_nFileMark = 0; // from the last file-mark record
@@ -131,6 +137,15 @@ private:
     bool ConvertProfile(int id, const uint8_t* record, int size, const std::string& base, std::string& prefix,
                         bool burstFiles, bool interpolation, const instrument::OleDateTime* from,
                         const instrument::OleDateTime* to, int* status, std::string& errorText);
+    // Every record id but the current profiles; `valid` false for a record
+    // standing in for one with a failed checksum.
+    bool ConvertRecord(const uint8_t* record, int size, bool valid, const std::string& base, std::string& prefix,
+                       bool burstFiles, const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                       int* status, std::string& errorText);
+    // The record that stands in for one of id 8, 9, 16 or 17 whose checksum
+    // failed; null when there is none yet.
+    const uint8_t* Substitute(int id);
+    void WriteLine(Output output, RecordLine kind, const LineArgs& args);
     bool ConvertAveragedProfile(const uint8_t* record, int size, const std::string& prefix,
                                 const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status,
                                 std::string& errorText);
@@ -163,6 +178,25 @@ private:
     bool m_bBurstOpen = false;
     bool m_bFirst42 = true;
     int64_t m_nRecordStart = 0;
+    // Velocimeter and wave state of a run.
+    std::array<uint8_t, 28> m_lastSystem{};
+    std::array<uint8_t, 64> m_lastVelocity{};
+    std::array<uint8_t, 64> m_substitute{};
+    bool m_bHaveLastSystem = false, m_bHaveLastVelocity = false;
+    double m_dLastSystemTime = 0;
+    double m_dVelocimeterSoundSpeed = 1500;
+    int m_nNoise[4] = {45, 45, 45, 45};
+    int m_nSampleWrap = 0;
+    bool m_bHeaderPending = false;
+    bool m_bWaveHeaderSeen = false;
+    instrument::CSystemTime m_waveSampleTime;
+    int m_nWaveSampleIndex = 0;
+    int m_nLevelCount = 0;
+    int64_t m_nDatLengthBeforeVelocity = -1;
+    int64_t m_nEnuLength = -1;
+    double m_dSampleInterval = 0;
+    instrument::SYSTEMTIME m_lastTimed{};
+    std::string m_strLabHeader;
     instrument::CSystemTime m_previousTime43, m_firstTime43, m_lastTime43;
     std::string m_line;
 };

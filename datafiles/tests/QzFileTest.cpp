@@ -415,10 +415,11 @@ struct RecordingWriters final : datafiles::ConversionWriters {
     {
         calls.push_back("cells " + std::to_string(r[1]));
     }
-    bool ConvertRecord(CQzFile&, const uint8_t* r, int size, bool valid, std::string&) override
+    std::string FormatLine(CQzFile&, datafiles::RecordLine kind, const datafiles::LineArgs& a) override
     {
-        calls.push_back("record " + std::to_string(r[1]) + " " + std::to_string(size) + (valid ? "" : " bad"));
-        return true;
+        calls.push_back("line " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(a.record[1]) +
+                        (a.valid ? "" : " bad"));
+        return "x\n";
     }
 };
 
@@ -435,9 +436,10 @@ TEST_F(QzFileTest, OtherRecordKindsGoToThePluggedWriters)
     RecordingWriters writers;
     m_file.SetWriters(&writers);
     ASSERT_TRUE(Open(Write("w.qvf", bytes)));
-    ASSERT_TRUE(Convert(datafiles::kExportProfile | datafiles::kExportStateLog));
-    const std::vector<std::string> expected = {"open log",         "record 17 28", "cells 33",
-                                               "record 17 28 bad", "header 1",     "close log"};
+    ASSERT_TRUE(Convert(datafiles::kExportProfile | datafiles::kExportStateLog | datafiles::kExportSensors));
+    const std::string sensor = "line " + std::to_string(static_cast<int>(datafiles::RecordLine::VelocimeterSensor));
+    const std::vector<std::string> expected = {"open log",         sensor + " 17", "cells 33",
+                                               sensor + " 17 bad", "header 1",     "close log"};
     EXPECT_EQ(writers.calls, expected);
     EXPECT_EQ(m_file.m_nSensorChecksumErrors, 1);
     EXPECT_EQ(m_file.m_nFileMark, 12);
@@ -514,6 +516,26 @@ TEST_F(QzFileTest, ChecksumErrorsCountedWhereverTheyAre)
         EXPECT_EQ(m_file.m_nChecksumErrors, 1) << last;
         EXPECT_EQ(m_file.m_nMeasurements, 2) << last;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QzFileTest, SensorRecordLinesTheRunFormatsItself)
+{
+    kit::Bytes sensor = ::testkit::RecordBuilder(2).TotalSize(32).Build();
+    const int words[][2] = {{4, 123},   {6, -15}, {8, 25},  {10, -900}, {14, 2345},
+                            {16, 1234}, {18, 1},  {20, -2}, {22, 3}};
+    for (const auto& w : words)
+        kit::Put16(sensor, static_cast<size_t>(w[0]), w[1]);
+    sensor[12] = 1;
+    kit::Seal(sensor);
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, sensor);
+    ASSERT_TRUE(Open(Write("s.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportSensors));
+    EXPECT_EQ(Output(".sen"), " 12.3  -1.5   2.5 -90.0     1  67.881  12.34     1    -2     3\r\n");
 }
 
 } // namespace
