@@ -133,6 +133,10 @@ bool CQzComm::SearchBaudRate(uint32_t& found)
                     continue;
             }
             state = GetState();
+            if (m_userCancelled) {
+                cancelled = true; // asked while the query waited
+                break;
+            }
             if (state != kStateUnknown)
                 break;
             if (pass == 0)
