@@ -6,6 +6,10 @@ SimCommandTable BuildCommandTable()
 {
     SimCommandTable table;
     RegisterModeCommands(table);
+    RegisterConnectCommands(table);
+    RegisterConfigCommands(table);
+    RegisterRecorderCommands(table);
+    table[instrument::protocol::kCmdGetState].bootLoader = true;
     return table;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "instrument/ProtocolConstants.h"
+#include "instrument/QzConf.h"
 #include "platform/Clock.h"
+#include "tools/sim/SimRecorder.h"
 
 #include <cstdint>
 #include <deque>
@@ -14,7 +16,7 @@
 namespace sim {
 
 // The simulated instrument as its command handlers see it: its state and
-// what it sends. The instrument's lock is held while a handler runs, so a
+// what it sends. Tests reach it through CSimInstrument::Edit. The instrument's lock is held while a handler runs, so a
 // handler reads and changes these members freely. A command group with
 // state of its own keeps it in a member struct of its own here.
 class CSimCore {
@@ -29,15 +31,35 @@ public:
     int16_t state = instrument::protocol::kStateCommand;
     uint32_t baud = 9600;
     platform::CivilTime clock;
-    std::map<uint8_t, std::vector<uint8_t>> blocks;
 
     // Time of the command being answered, milliseconds of the driver's clock.
     uint32_t now = 0;
+
+    // A rate "BR" asked for, taken once the acknowledge has left.
+    uint32_t nextBaud = 0;
+    bool keepsBaud = false;
+    // Output leaves at the line's pace (ten bits a byte) instead of at once.
+    bool pace = false;
+
+    // Identification.
+    std::string id = "QZN 1234";
+    std::string headId = "QEL00001";
+    uint16_t battery = 120;
+    int16_t confErr = 0;
+    int16_t pressOffset = 0;
+    uint16_t impedance = 0;
+    // The blocks of the configuration as an image; "GA" and friends answer from it.
+    instrument::CQzConf image;
+    // What "CC", "HC" and "WG" carried last.
+    std::vector<uint8_t> lastWrite;
+    SimRecorder recorder;
 
     // Misbehaviour.
     uint32_t delay = 0;
     uint32_t drop = 0;
     uint32_t corrupt = 0;
+    // Bytes it still sends before the line goes dead; -1 for no end.
+    int64_t sendBudget = -1;
 
     struct Due {
         uint32_t time;
@@ -58,8 +80,9 @@ constexpr size_t kPayloadUntilQuiet = std::numeric_limits<size_t>::max();
 // come, never as breaks.
 struct SimCommand {
     SimHandler answer;
-    size_t payload = 0;  // fixed number of bytes after the word
-    SimPayloadRule more; // when set, decides the payload's length instead
+    size_t payload = 0;      // fixed number of bytes after the word
+    SimPayloadRule more;     // when set, decides the payload's length instead
+    bool bootLoader = false; // answered in the boot-loader state too; others are refused there
 };
 
 // The commands by word. Each group registers its own in a file of its own
@@ -70,5 +93,12 @@ using SimCommandTable = std::map<uint16_t, SimCommand>;
 SimCommandTable BuildCommandTable();
 
 void RegisterModeCommands(SimCommandTable& table);
+void RegisterConnectCommands(SimCommandTable& table);
+void RegisterConfigCommands(SimCommandTable& table);
+void RegisterRecorderCommands(SimCommandTable& table);
+
+// A current profiler of serial "QZN 1234" with a 2 MiB recorder, firmware
+// 3.36 and a default user block: the image a fresh instrument starts with.
+instrument::CQzConf DefaultImage();
 
 } // namespace sim

@@ -1,5 +1,7 @@
 #include "tools/sim/SimInstrument.h"
 
+#include <algorithm>
+
 namespace sim {
 
 using namespace instrument::protocol;
@@ -23,6 +25,10 @@ void CSimCore::Send(std::vector<uint8_t> bytes)
     std::vector<uint8_t> sent;
     sent.reserve(bytes.size());
     for (uint8_t b : bytes) {
+        if (sendBudget == 0)
+            break; // the line is dead
+        if (sendBudget > 0)
+            --sendBudget;
         if (drop > 0) {
             --drop;
             continue;
@@ -51,6 +57,7 @@ void CSimCore::Nak()
 CSimInstrument::CSimInstrument(ProtocolConstants constants)
 {
     m_core.constants = std::move(constants);
+    m_core.image = DefaultImage();
 }
 
 void CSimInstrument::Wake(uint32_t now)
@@ -100,6 +107,8 @@ bool CSimInstrument::TakePayload(uint8_t byte, uint32_t now)
         m_core.now = now;
         if (const auto it = m_replies.find(m_pendingWord); it != m_replies.end())
             m_core.Send(it->second);
+        else if (m_core.state == kStateBootLoader && !command->bootLoader)
+            m_core.Nak();
         else
             command->answer(m_core, m_payload);
     }
@@ -171,10 +180,11 @@ void CSimInstrument::Answer(uint16_t word, const std::vector<uint8_t>& payload, 
         m_core.Send(it->second);
         return;
     }
-    if (const auto it = m_commands.find(word); it != m_commands.end())
-        it->second.answer(m_core, payload);
-    else
+    const auto it = m_commands.find(word);
+    if (it == m_commands.end() || (m_core.state == kStateBootLoader && !it->second.bootLoader))
         m_core.Nak();
+    else
+        it->second.answer(m_core, payload);
 }
 
 void CSimInstrument::AnswerBreak(uint32_t now)
@@ -220,11 +230,44 @@ std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
     EndQuietPayload(now);
     std::vector<uint8_t> due;
     auto& out = m_core.out;
-    while (!out.empty() && IsDue(out.front().time, now)) {
-        due.insert(due.end(), out.front().bytes.begin(), out.front().bytes.end());
-        out.pop_front();
+    if (m_core.pace) {
+        TakePaced(due, now);
+    } else {
+        while (!out.empty() && IsDue(out.front().time, now)) {
+            due.insert(due.end(), out.front().bytes.begin(), out.front().bytes.end());
+            out.pop_front();
+        }
+    }
+    // a new rate counts once the acknowledge at the old one has left
+    if (m_core.nextBaud != 0 && out.empty()) {
+        m_core.baud = m_core.nextBaud;
+        m_core.nextBaud = 0;
     }
     return due;
+}
+
+void CSimInstrument::TakePaced(std::vector<uint8_t>& due, uint32_t now)
+{
+    auto& out = m_core.out;
+    const double msPerByte = 10000.0 / std::max<uint32_t>(m_core.baud, 1);
+    while (!out.empty() && IsDue(out.front().time, now)) {
+        auto& front = out.front().bytes;
+        m_lineFreeAt = std::max(m_lineFreeAt, static_cast<double>(out.front().time));
+        const double room = (static_cast<double>(now) - m_lineFreeAt) / msPerByte;
+        const size_t n = std::min(front.size(), room > 0 ? static_cast<size_t>(room) : size_t{0});
+        due.insert(due.end(), front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+        m_lineFreeAt += static_cast<double>(n) * msPerByte;
+        if (!front.empty())
+            break;
+        out.pop_front();
+    }
+}
+
+bool CSimInstrument::HasOutput() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_core.out.empty();
 }
 
 void CSimInstrument::SetState(int16_t state)
@@ -275,17 +318,48 @@ platform::CivilTime CSimInstrument::GetClock() const
     return m_core.clock;
 }
 
+namespace {
+
+// The image's block of an id, with its size; null for an unknown id.
+uint8_t* BlockOf(instrument::CQzConf& image, uint8_t id, size_t& size)
+{
+    switch (id) {
+    case instrument::kHardwareConfigId:
+    case instrument::kHardwareConfigAltId:
+        size = image.Hardware().size();
+        return image.Hardware().data();
+    case instrument::kHeadConfigId:
+        size = image.Head().size();
+        return image.Head().data();
+    case instrument::kExtHeadConfigId:
+        size = image.ExtHead().size();
+        return image.ExtHead().data();
+    case instrument::kUserConfigId:
+        size = image.User().size();
+        return image.User().data();
+    default:
+        size = 0;
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void CSimInstrument::SetConfigBlock(uint8_t id, std::vector<uint8_t> block)
 {
     std::lock_guard lock(m_mutex);
-    m_core.blocks[id] = std::move(block);
+    size_t size = 0;
+    if (uint8_t* target = BlockOf(m_core.image, id, size))
+        std::copy_n(block.begin(), std::min(size, block.size()), target);
 }
 
 std::vector<uint8_t> CSimInstrument::GetConfigBlock(uint8_t id) const
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_core.blocks.find(id);
-    return it == m_core.blocks.end() ? std::vector<uint8_t>{} : it->second;
+    size_t size = 0;
+    auto& image = const_cast<instrument::CQzConf&>(m_core.image);
+    const uint8_t* block = BlockOf(image, id, size);
+    return block ? std::vector<uint8_t>(block, block + size) : std::vector<uint8_t>{};
 }
 
 void CSimInstrument::SetReply(uint16_t word, std::vector<uint8_t> reply)

@@ -43,8 +43,18 @@ public:
     bool IsSleeping() const;
     void SetClock(const platform::CivilTime& time);
     platform::CivilTime GetClock() const;
+    // The blocks of the image by id (hardware, head, extended head, user).
     void SetConfigBlock(uint8_t id, std::vector<uint8_t> block);
     std::vector<uint8_t> GetConfigBlock(uint8_t id) const;
+    // Runs `change` on the instrument's inner state under its lock: the way
+    // tests set up a recorder, an image or a fault.
+    template <class F> auto Edit(F&& change)
+    {
+        std::lock_guard lock(m_mutex);
+        return change(m_core);
+    }
+    // Whether bytes wait to go out.
+    bool HasOutput() const;
 
     // Misbehaviour.
     // Replies to this command word with exactly these bytes until cleared.
@@ -77,6 +87,8 @@ private:
     // Takes a payload byte; true when it belonged to a payload.
     bool TakePayload(uint8_t byte, uint32_t now);
     void EndQuietPayload(uint32_t now);
+    // Takes up to what the line carries by now at the instrument's rate.
+    void TakePaced(std::vector<uint8_t>& due, uint32_t now);
 
     mutable std::mutex m_mutex;
     CSimCore m_core;
@@ -99,6 +111,7 @@ private:
     const SimCommand* m_pending = nullptr;
     uint16_t m_pendingWord = 0;
     std::vector<uint8_t> m_payload;
+    double m_lineFreeAt = 0; // when the paced line has sent what it took
     std::vector<Heard> m_heard;
     int m_breaks = 0;
 };
