@@ -119,8 +119,9 @@ double CConfig::LoggerPower(int keepAwake)
     if (free - e >= 1 && free - e <= 9)
         e = Saturate<int>(free + 5);
     const double u = Pos(Get(kDuration) * 86400);
-    const double profiles = type == kTypeProfiler ? u / Pos(pi) : u / Pos(pi) - u / Pos(wi) - std::trunc(tb / Pos(pi));
+    // Only the wave profiler interrupts its profiles with bursts.
     const double bursts2 = type == kTypeWaveProfiler ? u / Pos(wi) : 0;
+    const double profiles = type == kTypeProfiler ? u / Pos(pi) : u / Pos(pi) - bursts2 - std::trunc(tb / Pos(pi));
     const double perBurst = (e + (keepAwake ? tg + 1 + tb : std::max(th, 0.0) + tg + 10)) * 110 + 540;
     const double perProfile = (e + (keepAwake ? tg + 1 : tg + 10)) * 110 + 540;
     (*this)[kLoggerWakeUp] = e;

@@ -211,3 +211,26 @@ TEST_F(BudgetFixture, OnboardProcessingOutputsGrowTheMemory)
     const double bursts = 3650 * 86400 / 3600.0;
     EXPECT_NEAR(plan.Get(kMemory) - without, bursts * (240 + 416) / 1048576, 0.11);
 }
+
+TEST_F(BudgetFixture, LoggerPowerOfTheProfilersWithoutBursts)
+{
+    // No profile or wave records to pass on (g = 0) and no bursts: staying awake costs
+    // (5 + 1) x 110 + 540 = 1200 per profile against 2190 asleep, so the logger adds
+    // 1200 / profile interval + 10 mW.
+    struct Case {
+        int type;
+        double logger; // mW
+    };
+    const Case cases[] = {{kTypeSingleBeam, 1200.0 / 300 + 10}, {kTypeLongRange, 1200.0 / 600 + 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        plan.Set(kHasLogger, 0);
+        plan.SetDefaults(1e6, 3, c.type, 0);
+        ASSERT_EQ(plan.Get(kWaveBurstInterval), 3600);
+        const double without = plan.Get(kPower);
+        plan.Set(kHasLogger, 1);
+        plan.Recalculate();
+        EXPECT_NEAR(plan.Get(kPower) - without, c.logger * 0.001, 1e-12);
+        EXPECT_EQ(plan.Get(kLoggerKeepAwake), 1);
+    }
+}
