@@ -20,6 +20,16 @@ double Pos(double x)
 {
     return std::max(x, 1.0);
 }
+// Bands and steps of on-board wave processing from its lowest and highest
+// frequency and its step; a zero step from a damaged file counts as 1.
+struct ProcessingBands {
+    double bands, steps;
+};
+ProcessingBands BandsOf(double low, double step, double high)
+{
+    const double divisor = step != 0 ? step : 1.0;
+    return {Round((2 * high + step - low) / divisor), Round((high - low) / divisor)};
+}
 } // namespace
 
 std::vector<CBatteryPack> BatteryPacks(int type)
@@ -109,8 +119,9 @@ double CConfig::LoggerPower(int keepAwake)
     if (free - e >= 1 && free - e <= 9)
         e = Saturate<int>(free + 5);
     const double u = Pos(Get(kDuration) * 86400);
-    const double profiles = type == kTypeProfiler ? u / Pos(pi) : u / Pos(pi) - u / Pos(wi) - std::trunc(tb / Pos(pi));
+    // Only the wave profiler interrupts its profiles with bursts.
     const double bursts2 = type == kTypeWaveProfiler ? u / Pos(wi) : 0;
+    const double profiles = type == kTypeProfiler ? u / Pos(pi) : u / Pos(pi) - bursts2 - std::trunc(tb / Pos(pi));
     const double perBurst = (e + (keepAwake ? tg + 1 + tb : std::max(th, 0.0) + tg + 10)) * 110 + 540;
     const double perProfile = (e + (keepAwake ? tg + 1 : tg + 10)) * 110 + 540;
     (*this)[kLoggerWakeUp] = e;
@@ -351,9 +362,8 @@ void CConfig::BudgetMemory()
                 Q = r * X * 24 + G + 60;
         }
         if (Get(kOnboardWave)) {
-            const double wide = Pos(Get(kWp1510));
-            const double B = Round((2 * Get(kWp1518) + Get(kWp1510) - Get(kWp1502)) / wide);
-            const double S2 = Round((Get(kWp1518) - Get(kWp1502)) / wide);
+            const ProcessingBands bands = BandsOf(Get(kWp1502), Get(kWp1510), Get(kWp1518));
+            const double B = bands.bands, S2 = bands.steps;
             double P = Get(kWpOut1462) ? 176 : 80;
             if (Get(kWpOut1466))
                 P += 2 * B + 46;
@@ -453,9 +463,9 @@ void CConfig::BudgetMinBuffer()
         return;
     }
     const int64_t cells = Get(kCells), n = Get(kBeams);
-    const double wide = Get(kWp1510) != 0 ? Get(kWp1510) : 1.0;
-    const int64_t B = Saturate<int32_t>(Round((2 * Get(kWp1518) + Get(kWp1510) - Get(kWp1502)) / wide));
-    const int64_t S2 = Saturate<int32_t>(Round((Get(kWp1518) - Get(kWp1502)) / wide));
+    const ProcessingBands bands = BandsOf(Get(kWp1502), Get(kWp1510), Get(kWp1518));
+    const int64_t B = Saturate<int32_t>(bands.bands);
+    const int64_t S2 = Saturate<int32_t>(bands.steps);
     int64_t g;
     if (Get(kOnboardWave) && Get(kWp1482)) {
         g = cells * 72 + (Get(kWpOut1458) ? 196 : 76);
