@@ -1,11 +1,13 @@
 #include "wavelib/Directional.h"
 
+#include "wavelib/Process.h"
 #include "wavelib/Results.h"
 #include "wavelib/WaveRecords.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
 
 namespace wave {
 
@@ -281,9 +283,13 @@ void FullWaveDirSpectrum(CWaveBurst& b, float* table)
 void FullDirSpectraWithEnergy(const CWaveBurst& b, float* table)
 {
     const int limit = DirectionalLimit(b);
-    for (int i = 0; i < b.nf; ++i)
+    for (int i = 0; i < b.nf; ++i) {
+        // The spectrum used may lie on grid 2: take its value at this grid-1 frequency.
+        const int at = b.axisIsGrid2 ? AxisIndexOfGrid1(b, i) : i;
         for (int k = 0; k < b.directionBins; ++k)
-            table[i * kMaxDirections + k] = i > limit ? kMissing : b.spectrumUsed[i] * b.directionTable[i][k];
+            table[i * kMaxDirections + k] =
+                i > limit || at < 0 ? kMissing : b.spectrumUsed[at] * b.directionTable[i][k];
+    }
 }
 
 } // namespace wave
