@@ -148,8 +148,13 @@ void ModelCrossSpectra(const CWaveBurst& b, const double* g, double (*out)[kMaxC
 void ArrayDistribution(CWaveBurst& b)
 {
     const int bins = b.directionBins;
-    if (bins <= 0)
-        return; // no direction bins, no distribution
+    if (bins <= 0) {
+        // No direction bins, no distribution; nor may the model of an earlier
+        // frequency or burst stand in for one.
+        std::fill(&b.model[0][0], &b.model[0][0] + kMaxChannels * kMaxChannels, 0.0f);
+        std::fill(std::begin(b.distribution), std::end(b.distribution), 0.0);
+        return;
+    }
     for (int r = 0; r < kMaxChannels; ++r)
         for (int c = 0; c < kMaxChannels; ++c)
             b.crossD[r][c] = b.cross[r][c];

@@ -460,4 +460,24 @@ TEST_F(ProcessTest, PeakDirectionsComeFromGridOneWhenTheGridsDiffer)
     EXPECT_NEAR(band.dirPeak, 130, 0.5);
 }
 
+TEST_F(ProcessTest, WithoutDirectionBinsNothingOfAnEarlierBurstIsUsed)
+{
+    const seatest::CSyntheticSea sea(Sea());
+    const Method mlm{"MLM", WaveMethodMlm, 1, 7, true};
+    auto velocityWithoutBins = [&] {
+        FeedSea(sea, mlm);
+        Burst().directionBins = 0;
+        EXPECT_EQ(QZProcess(), 1);
+        auto spectrum = std::make_unique<WaveSpectrum>();
+        QZGetWaveSpectrum(spectrum.get());
+        return std::vector<float>(spectrum->velocity, spectrum->velocity + 200);
+    };
+    const std::vector<float> fresh = velocityWithoutBins();
+
+    wave::ResetBurst();
+    FeedSea(sea, mlm);
+    ASSERT_EQ(QZProcess(), 1);
+    EXPECT_EQ(velocityWithoutBins(), fresh);
+}
+
 } // namespace
