@@ -1,11 +1,13 @@
 #include "wavelib/Directional.h"
 
+#include "wavelib/Process.h"
 #include "wavelib/Results.h"
 #include "wavelib/WaveRecords.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <iterator>
 
 namespace wave {
 
@@ -146,8 +148,13 @@ void ModelCrossSpectra(const CWaveBurst& b, const double* g, double (*out)[kMaxC
 void ArrayDistribution(CWaveBurst& b)
 {
     const int bins = b.directionBins;
-    if (bins <= 0)
-        return; // no direction bins, no distribution
+    if (bins <= 0) {
+        // No direction bins, no distribution; nor may the model of an earlier
+        // frequency or burst stand in for one.
+        std::fill(&b.model[0][0], &b.model[0][0] + kMaxChannels * kMaxChannels, 0.0f);
+        std::fill(std::begin(b.distribution), std::end(b.distribution), 0.0);
+        return;
+    }
     for (int r = 0; r < kMaxChannels; ++r)
         for (int c = 0; c < kMaxChannels; ++c)
             b.crossD[r][c] = b.cross[r][c];
@@ -281,9 +288,13 @@ void FullWaveDirSpectrum(CWaveBurst& b, float* table)
 void FullDirSpectraWithEnergy(const CWaveBurst& b, float* table)
 {
     const int limit = DirectionalLimit(b);
-    for (int i = 0; i < b.nf; ++i)
+    for (int i = 0; i < b.nf; ++i) {
+        // The spectrum used may lie on grid 2: take its value at this grid-1 frequency.
+        const int at = b.axisIsGrid2 ? AxisIndexOfGrid1(b, i) : i;
         for (int k = 0; k < b.directionBins; ++k)
-            table[i * kMaxDirections + k] = i > limit ? kMissing : b.spectrumUsed[i] * b.directionTable[i][k];
+            table[i * kMaxDirections + k] =
+                i > limit || at < 0 ? kMissing : b.spectrumUsed[at] * b.directionTable[i][k];
+    }
 }
 
 } // namespace wave

@@ -279,7 +279,7 @@ void BuildFourBeam(CWaveBurst& b)
             b.surfaceTiltFactor = table[4][2];
         array.Channel(kKindSurface, table[4], nullptr);
     }
-    array.Finish(false);
+    array.Finish(true);
 }
 
 } // namespace

@@ -44,6 +44,8 @@ void CrossSpectra(CWaveBurst& burst, int i)
 {
     const int b = BinsPerBand(burst.bandWidth1);
     const double f = burst.grid1[i];
+    // Entries beyond the channels of this burst read as zero, never as another burst's.
+    std::fill(&burst.cross[0][0], &burst.cross[0][0] + kMaxChannels * kMaxChannels, 0.0f);
     for (int j = 0; j < burst.channelCount; ++j) {
         const ArrayPair s{burst.channelRe[j + 1], burst.channelIm[j + 1]};
         for (int l = 0; l <= j; ++l) {

@@ -136,4 +136,28 @@ TEST_F(DirectionalTest, EnergyWeightedDistributionStopsBeyondTheCutOff)
     EXPECT_EQ(table[2 * 90], -9.0f);
 }
 
+TEST_F(DirectionalTest, EnergyWeightedDistributionTakesTheSurfaceSpectrumAtItsFrequency)
+{
+    // Grid 1 from 0.05 Hz, the surface-track spectrum on grid 2 from 0.02 Hz.
+    auto& b = Burst();
+    b.nf = 3;
+    b.nf2 = 10;
+    b.fmin = 0.05;
+    b.fmin2 = 0.02;
+    b.df = 0.01;
+    b.directionBins = 2;
+    b.workingMethod = WaveMethodMlmSurface;
+    b.cutOffIndex = 200;
+    b.axisIsGrid2 = true;
+    b.axisCount = b.nf2;
+    for (int i = 0; i < b.nf2; ++i)
+        b.spectrumUsed[i] = static_cast<float>(i);
+    for (int i = 0; i < b.nf; ++i)
+        b.directionTable[i][0] = b.directionTable[i][1] = 0.5f;
+    std::vector<float> table(200 * 90, 0.0f);
+    QZGetFullDirSpectraWithEnergy(table.data());
+    for (int i = 0; i < b.nf; ++i)
+        EXPECT_EQ(table[i * 90 + 1], 0.5f * static_cast<float>(i + 3)) << i;
+}
+
 } // namespace

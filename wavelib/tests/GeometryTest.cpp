@@ -162,6 +162,44 @@ TEST_F(GeometryTest, ChannelArrays)
             EXPECT_NEAR(Burst().channelDirection[n][k], expect[n][k], 1e-6);
 }
 
+TEST_F(GeometryTest, FourBeamCellDepths)
+{
+    // The array methods place every slanted cell at the cell range below the
+    // sensor; PUV and SUV at its vertical share, dz times the range.
+    struct Case {
+        int method;
+        bool alongDz;
+    };
+    const Case cases[] = {
+        {WaveMethodMlm, false},
+        {WaveMethodMlmSurface, false},
+        {WaveMethodPuv, true},
+        {WaveMethodSuv, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        wave::ResetBurst();
+        auto& b = Burst();
+        WaveInstrumentConfig config = Config(16);
+        config.slantAngle = 25;
+        config.coordinateSystem = 1;
+        QZSetInstrumentConfig(&config);
+        b.workingMethod = c.method;
+        b.channelMask = 0x1F;
+        b.pitch = 3;
+        b.roll = -2;
+        b.sampleCount = 512;
+        b.meanPressure = 12;
+        b.cellRange = 6;
+        wave::BuildArray(b);
+        const float dz = b.channelDirection[0][2];
+        ASSERT_LT(dz, 0.95f);
+        const float expect = c.alongDz ? 12 - dz * 6 : 12 - 6.0f;
+        EXPECT_NEAR(b.channelPosition[0][2], expect, 1e-5);
+        EXPECT_NEAR(b.channelPosition[0][0], b.channelDirection[0][0] * 6, 1e-5);
+    }
+}
+
 TEST_F(GeometryTest, InverseByFullPivoting)
 {
     const double a[3][3] = {{0, 2, 1}, {1, 0, 0}, {3, 1, 4}};

@@ -460,4 +460,38 @@ TEST_F(ProcessTest, PeakDirectionsComeFromGridOneWhenTheGridsDiffer)
     EXPECT_NEAR(band.dirPeak, 130, 0.5);
 }
 
+TEST_F(ProcessTest, DegenerateSetUpsUseNothingOfAnEarlierBurst)
+{
+    // Each burst follows one by the array method over three beams and must
+    // give what it gives in a freshly loaded library.
+    struct Case {
+        Method method;
+        int directionBins;
+    };
+    const Case cases[] = {
+        {{"MLM without direction bins", WaveMethodMlm, 1, 7, true}, 0},
+        {{"PUV without velocity channels", WaveMethodPuv, 0, 0, false}, 90},
+    };
+    const seatest::CSyntheticSea sea(Sea());
+    const Method earlier{"MLM", WaveMethodMlm, 1, 7, true};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method.name);
+        auto spectra = [&] {
+            FeedSea(sea, c.method);
+            Burst().directionBins = c.directionBins;
+            EXPECT_EQ(QZProcess(), 1);
+            auto spectrum = std::make_unique<WaveSpectrum>();
+            QZGetWaveSpectrum(spectrum.get());
+            std::vector<float> values(spectrum->pressure, spectrum->pressure + 200);
+            values.insert(values.end(), spectrum->velocity, spectrum->velocity + 200);
+            return values;
+        };
+        wave::ResetBurst();
+        const std::vector<float> fresh = spectra();
+        wave::ResetBurst();
+        FeedSea(sea, earlier);
+        ASSERT_EQ(QZProcess(), 1);
+        EXPECT_EQ(spectra(), fresh);
+    }
+}
 } // namespace
