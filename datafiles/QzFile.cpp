@@ -397,6 +397,22 @@ void CQzFile::PrepareRecords()
     m_sensorData.m_analogInput1Kind = kind1;
     m_sensorData.m_analogInput2Kind = kind2;
 
+    if (m_nFileType == kTypeProfiler || m_nFileType == kTypeWaveProfiler) {
+        // The wave record's parameters, as far as it keeps them.
+        const uint16_t waveMode = conf.GetUserWord(436);
+        m_waveData.m_instrumentType = m_nFileType;
+        m_waveData.m_samplingMode = (waveMode & 0x40) ? 0 : ((waveMode & 1) ? 2 : 1);
+        m_waveData.m_expectedSamples = conf.GetUserWord(446);
+        const int kHz = conf.GetHeadWord(6) == 200 ? 190 : conf.GetHeadWord(6);
+        m_waveData.m_headFrequency = kHz * 1000.0;
+        m_waveData.m_beamAngle = instrument::BeamAngle;
+        m_waveData.m_analogInput1Kind = kind1;
+        m_waveData.m_analogInput2Kind = kind2;
+        m_waveData.m_modeWords = waveMode;
+        m_waveData.m_slantCorrection = (waveMode >> 4) & 1;
+        m_waveData.m_sampleIndex = 0;
+    }
+
     ProfileFormat format;
     format.beams = m_nBeams;
     format.cells = m_nCells;

@@ -539,3 +539,26 @@ TEST_F(QzFileTest, SensorRecordLinesTheRunFormatsItself)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QzFileTest, BurstFilesNumberTheHighResolutionOutputSets)
+{
+    kit::UserSettings user;
+    user.cells = 1;
+    kit::Bytes bytes = kit::ClassicHeader(user);
+    for (int second : {0, 1, 2})
+        kit::Append(bytes, kit::ProfileRecord(0x2A, 3, 1, {2026, 12, 18, 10, 0, second}, {}, kVelocity, kAmplitude));
+    ASSERT_TRUE(Open(Write("b.qvf", bytes)));
+    m_file.plan[planning::kSamplesPerBurst] = static_cast<uint16_t>(2);
+    std::string out = m_dir.File("out.txt");
+    instrument::OleDateTime from{0, false}, to{0, false};
+    ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportVelocity, true, true, false, false, false, false,
+                               false, ";", nullptr));
+    const std::string first = Output("001.hr2");
+    const std::string second = Output("002.hr2");
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 2);
+    EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1);
+}
+
+} // namespace
