@@ -120,7 +120,7 @@ void CAuxDevicesDlg::Rebuild()
     m_root = new QTreeWidgetItem(m_tree, QStringList(QStringLiteral("Devices")));
     m_root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     m_root->setData(0, Qt::UserRole, -1);
-    for (int i = 0; i < m_devices.m_count; ++i) {
+    for (int i = 0; i < m_devices.Count(); ++i) {
         auto* item = new QTreeWidgetItem(
             m_root, QStringList(QString::fromLatin1(instrument::AuxDeviceTypeName(m_devices.m_devices[i].GetType()))));
         item->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
@@ -168,7 +168,7 @@ void CAuxDevicesDlg::OnRemove()
 void CAuxDevicesDlg::OnProperties()
 {
     const int index = SelectedDevice();
-    if (index < 0 || index >= m_devices.m_count || !m_editProperties)
+    if (index < 0 || index >= m_devices.Count() || !m_editProperties)
         return;
     m_editProperties(this, m_devices.m_devices[index]);
 }
