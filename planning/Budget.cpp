@@ -99,13 +99,15 @@ double CConfig::LoggerPower(int keepAwake)
     const int type = Type();
     const int64_t c = Get(kCells), n = Get(kBeams);
     const bool bursts = type == kTypeWaveProfiler && Get(kWaveBursts);
-    const double rate = Get(kFrequency) < 410000 || Get(kWaveRate) == 2 ? 0.75 : Get(kWaveRate) == 1 ? 2 : 1;
+    const bool low = type == kTypeWaveProfiler && Get(kFrequency) < 410000;
+    const double rate = low || Get(kWaveRate) == 2 ? 0.75 : Get(kWaveRate) == 1 ? 2 : 1;
     const int64_t g = type == kTypeProfiler       ? c * n * 3 + ((n & 1) && (c & 1) ? 1 : 0) + 32
                       : type == kTypeWaveProfiler ? Even(c * n * 3 + 120)
                                                   : 0;
     const int64_t hw = bursts ? int64_t{Get(kWaveSamples)} * 24 + 60 : 0;
     const double tg = g * 10 / 115200.0, th = hw * 10 / 115200.0;
-    const double tb = bursts ? Get(kWaveSamples) / rate : 0;
+    // The profiler's bursts shorten its free time too; only the wave profiler sends them on.
+    const double tb = bursts || (type == kTypeProfiler && Get(kWaveBursts)) ? Get(kWaveSamples) / rate : 0;
     const int pi = Get(kProfileInterval), ai = Get(kAverageInterval), wi = Get(kWaveBurstInterval);
     double free;
     if (type == kTypeProfiler)

@@ -234,3 +234,23 @@ TEST_F(BudgetFixture, LoggerPowerOfTheProfilersWithoutBursts)
         EXPECT_EQ(plan.Get(kLoggerKeepAwake), 1);
     }
 }
+
+TEST_F(BudgetFixture, ProfilerBurstsShortenTheLoggersFreeTime)
+{
+    // 1024 samples at 1 Hz in a 1035 s profile interval leave 11 s: the logger stays awake
+    // and wakes 11 + 5 = 16 s early; 212-byte profiles take tg = 2120 / 115200 s to pass on.
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kProfileInterval, uint16_t{1035});
+    plan.Set(kWaveBursts, 1);
+    plan.Set(kWaveSamples, 1024);
+    plan.Set(kWaveRate, 0);
+    plan.Recalculate();
+    const double without = plan.Get(kPower);
+    plan.Set(kHasLogger, 1);
+    plan.Recalculate();
+    ASSERT_EQ(plan.Get(kProfileInterval), 1035);
+    const double tg = 212 * 10 / 115200.0;
+    EXPECT_EQ(plan.Get(kLoggerWakeUp), 16);
+    EXPECT_EQ(plan.Get(kLoggerKeepAwake), 1);
+    EXPECT_NEAR(plan.Get(kPower) - without, (((16 + tg + 1) * 110 + 540) / 1035 + 10) * 0.001, 1e-12);
+}
