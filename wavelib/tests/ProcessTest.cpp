@@ -494,4 +494,32 @@ TEST_F(ProcessTest, DegenerateSetUpsUseNothingOfAnEarlierBurst)
         EXPECT_EQ(spectra(), fresh);
     }
 }
+TEST_F(ProcessTest, ARejectedBurstReportsNoCurrent)
+{
+    seatest::SeaOptions options = Sea();
+    options.currentEast = 0.4;
+    const seatest::CSyntheticSea sea(options);
+    FeedSea(sea, {"PUV", WaveMethodPuv, 0, 7, false});
+    ASSERT_EQ(QZProcess(), 1);
+    WaveMeanCurrent before{1, {}};
+    QZGetMeanBurstCurrent(&before);
+    ASSERT_NEAR(before.value[0], 0.4, 0.05);
+
+    StartBurst(kN); // no samples: rejected
+    QZPreProcess(0, std::make_unique<WavePreProcessData>().get());
+    ASSERT_EQ(QZProcess(), 0);
+    struct Case {
+        int32_t mode;
+        float first, second, third;
+    };
+    const Case cases[] = {{0, -9, -9, -9}, {1, -9, -9, 0}};
+    for (const Case& c : cases) {
+        WaveMeanCurrent current{c.mode, {5, 5, 5}};
+        QZGetMeanBurstCurrent(&current);
+        EXPECT_EQ(current.value[0], c.first) << c.mode;
+        EXPECT_EQ(current.value[1], c.second) << c.mode;
+        EXPECT_EQ(current.value[2], c.third) << c.mode;
+    }
+}
+
 } // namespace
