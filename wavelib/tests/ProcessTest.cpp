@@ -494,20 +494,25 @@ TEST_F(ProcessTest, DegenerateSetUpsUseNothingOfAnEarlierBurst)
         EXPECT_EQ(spectra(), fresh);
     }
 }
-TEST_F(ProcessTest, ARejectedBurstReportsNoCurrent)
+TEST_F(ProcessTest, ARejectedBurstReportsNothingOfTheBurstBefore)
 {
     seatest::SeaOptions options = Sea();
     options.currentEast = 0.4;
     const seatest::CSyntheticSea sea(options);
-    FeedSea(sea, {"PUV", WaveMethodPuv, 0, 7, false});
+    FeedSea(sea, {"SUV", WaveMethodSuv, 3, 7, false});
     ASSERT_EQ(QZProcess(), 1);
     WaveMeanCurrent before{1, {}};
     QZGetMeanBurstCurrent(&before);
     ASSERT_NEAR(before.value[0], 0.4, 0.05);
+    auto spectrum = std::make_unique<WaveSpectrum>();
+    QZGetWaveSpectrum(spectrum.get());
+    ASSERT_EQ(spectrum->kind, 15);
 
     StartBurst(kN); // no samples: rejected
     QZPreProcess(0, std::make_unique<WavePreProcessData>().get());
     ASSERT_EQ(QZProcess(), 0);
+    QZGetWaveSpectrum(spectrum.get());
+    EXPECT_EQ(spectrum->kind, 11);
     struct Case {
         int32_t mode;
         float first, second, third;
@@ -521,5 +526,4 @@ TEST_F(ProcessTest, ARejectedBurstReportsNoCurrent)
         EXPECT_EQ(current.value[2], c.third) << c.mode;
     }
 }
-
 } // namespace
