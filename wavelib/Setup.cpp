@@ -225,6 +225,8 @@ void SetWaveHeader(CWaveBurst& b, void* rec)
     b.invalidCount = 0;
     b.errorFlags = 0;
     b.surfaceFirstScreen = b.surfaceReplaced = b.surfaceBadTotal = 0;
+    // Only this burst's surface-track cleaning gives its means.
+    b.surfaceMean = b.surfaceMeanFirstHalf = kMissing;
 }
 
 void CopyVersion(char* buffer, int32_t lengthSlot)

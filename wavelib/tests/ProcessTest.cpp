@@ -526,4 +526,33 @@ TEST_F(ProcessTest, ARejectedBurstReportsNothingOfTheBurstBefore)
         EXPECT_EQ(current.value[2], c.third) << c.mode;
     }
 }
+TEST_F(ProcessTest, SurfaceTrackMeansAreThoseOfThisBurst)
+{
+    // Means that an earlier burst left; only a split series has a first-half mean.
+    struct Case {
+        Method method;
+        bool surfaceMean;
+    };
+    const Case cases[] = {
+        {{"PUV", WaveMethodPuv, 0, 7, false}, false},
+        {{"SUV", WaveMethodSuv, 3, 7, false}, true},
+    };
+    const seatest::CSyntheticSea sea(Sea());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method.name);
+        wave::ResetBurst();
+        Burst().surfaceMean = 7;
+        Burst().surfaceMeanFirstHalf = 3;
+        FeedSea(sea, c.method);
+        ASSERT_EQ(QZProcess(), 1);
+        WavePar par{};
+        QZGetWavePar(&par);
+        if (c.surfaceMean)
+            EXPECT_NEAR(par.surfaceMean, kSensor, 0.05);
+        else
+            EXPECT_EQ(par.surfaceMean, -9.0f);
+        EXPECT_EQ(par.surfaceMeanFirstHalf, -9.0f);
+    }
+}
+
 } // namespace
