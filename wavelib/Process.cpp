@@ -286,6 +286,9 @@ void RejectResults(CWaveBurst& b)
     b.errorFlags = WaveFlagRejected;
     b.selectionUsed = 0;
     std::fill(std::begin(b.surfacePairs), std::end(b.surfacePairs), 0.0f);
+    b.surfaceUsable = 0;
+    // The current of an earlier burst is no result of this one.
+    std::fill(std::begin(b.meanCurrent), std::end(b.meanCurrent), kMissing);
 }
 
 int Process(CWaveBurst& b)

@@ -194,6 +194,13 @@ void GetMeanBurstCurrent(const CWaveBurst& b, void* rec)
             StoreAt<float>(rec, offsetof(R, value), i, b.meanCurrent[i]);
     } else if (mode == 1) {
         const double east = b.meanCurrent[0], north = b.meanCurrent[1];
+        if (east == kMissing && north == kMissing) {
+            // a rejected burst: no speed or direction to derive
+            StoreAt<float>(rec, offsetof(R, value), 0, kMissing);
+            StoreAt<float>(rec, offsetof(R, value), 1, kMissing);
+            StoreAt<float>(rec, offsetof(R, value), 2, 0.0f);
+            return;
+        }
         double angle = kPi / 2 - std::atan2(north, east) + b.declination * kPi / 180;
         if (angle < 0)
             angle += 2 * kPi;

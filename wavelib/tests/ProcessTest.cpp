@@ -494,4 +494,65 @@ TEST_F(ProcessTest, DegenerateSetUpsUseNothingOfAnEarlierBurst)
         EXPECT_EQ(spectra(), fresh);
     }
 }
+TEST_F(ProcessTest, ARejectedBurstReportsNothingOfTheBurstBefore)
+{
+    seatest::SeaOptions options = Sea();
+    options.currentEast = 0.4;
+    const seatest::CSyntheticSea sea(options);
+    FeedSea(sea, {"SUV", WaveMethodSuv, 3, 7, false});
+    ASSERT_EQ(QZProcess(), 1);
+    WaveMeanCurrent before{1, {}};
+    QZGetMeanBurstCurrent(&before);
+    ASSERT_NEAR(before.value[0], 0.4, 0.05);
+    auto spectrum = std::make_unique<WaveSpectrum>();
+    QZGetWaveSpectrum(spectrum.get());
+    ASSERT_EQ(spectrum->kind, 15);
+
+    StartBurst(kN); // no samples: rejected
+    QZPreProcess(0, std::make_unique<WavePreProcessData>().get());
+    ASSERT_EQ(QZProcess(), 0);
+    QZGetWaveSpectrum(spectrum.get());
+    EXPECT_EQ(spectrum->kind, 11);
+    struct Case {
+        int32_t mode;
+        float first, second, third;
+    };
+    const Case cases[] = {{0, -9, -9, -9}, {1, -9, -9, 0}};
+    for (const Case& c : cases) {
+        WaveMeanCurrent current{c.mode, {5, 5, 5}};
+        QZGetMeanBurstCurrent(&current);
+        EXPECT_EQ(current.value[0], c.first) << c.mode;
+        EXPECT_EQ(current.value[1], c.second) << c.mode;
+        EXPECT_EQ(current.value[2], c.third) << c.mode;
+    }
+}
+TEST_F(ProcessTest, SurfaceTrackMeansAreThoseOfThisBurst)
+{
+    // Means that an earlier burst left; only a split series has a first-half mean.
+    struct Case {
+        Method method;
+        bool surfaceMean;
+    };
+    const Case cases[] = {
+        {{"PUV", WaveMethodPuv, 0, 7, false}, false},
+        {{"SUV", WaveMethodSuv, 3, 7, false}, true},
+    };
+    const seatest::CSyntheticSea sea(Sea());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method.name);
+        wave::ResetBurst();
+        Burst().surfaceMean = 7;
+        Burst().surfaceMeanFirstHalf = 3;
+        FeedSea(sea, c.method);
+        ASSERT_EQ(QZProcess(), 1);
+        WavePar par{};
+        QZGetWavePar(&par);
+        if (c.surfaceMean)
+            EXPECT_NEAR(par.surfaceMean, kSensor, 0.05);
+        else
+            EXPECT_EQ(par.surfaceMean, -9.0f);
+        EXPECT_EQ(par.surfaceMeanFirstHalf, -9.0f);
+    }
+}
+
 } // namespace
