@@ -37,6 +37,18 @@ public:
     bool Send(platform::Message, uint32_t, intptr_t*) override { return true; }
 };
 
+// The link as a profiler with 20 cells, as its configuration check leaves it.
+class ProfilerLink final : public instrument::CQzComm {
+public:
+    ProfilerLink()
+    {
+        m_instrumentType = instrument::kTypeQuorvel;
+        m_conf.SetInstrumentType(instrument::kTypeQuorvel);
+        m_currentData.m_nCells = 20;
+        SetBeamsAndCells(3, 20);
+    }
+};
+
 // Frames, checks and dispatches the stream as the reader thread does, in
 // reads of 512 bytes; records per second in the "items" rate.
 void BM_FrameCheckDispatch(benchmark::State& state)
@@ -44,11 +56,8 @@ void BM_FrameCheckDispatch(benchmark::State& state)
     size_t records = 0;
     const auto stream = MixedStream(20000, records);
     NullTarget target;
-    auto link = std::make_unique<instrument::CQzComm>();
+    auto link = std::make_unique<ProfilerLink>();
     link->SetTarget(&target);
-    link->GetQzConf().SetInstrumentType(instrument::kTypeQuorvel);
-    link->m_nCells = 20;
-    link->m_currentData.m_nCells = 20;
     constexpr size_t kRead = 512;
     for (auto _ : state) {
         link->ResetReaderState();

@@ -78,4 +78,42 @@ void BM_IntakePreProcessSpectra(benchmark::State& state)
 }
 BENCHMARK(BM_IntakePreProcessSpectra)->Unit(benchmark::kMicrosecond);
 
+// One whole processing run per method on an accepted 2048-sample burst.
+void BM_Process(benchmark::State& state)
+{
+    const int method = static_cast<int>(state.range(0));
+    WaveInstrumentConfig config{};
+    config.pings = 4;
+    config.samplingCode = 2;
+    config.frequency = 600000.0f;
+    config.instrumentType = 3;
+    config.coordinateSystem = method >= WaveMethodMlm ? 2 : 0;
+    config.matrix[0] = config.matrix[4] = config.matrix[8] = 4096;
+    config.blanking = 10;
+    WaveProcPar par{};
+    par.method = method;
+    par.selection = method == WaveMethodPuv || method == WaveMethodMlm ? 0 : 3;
+    par.channelMask = method == WaveMethodMlmSurface ? 15 : 7;
+    par.directionBins = 90;
+    QZSetInstrumentConfig(&config);
+    QZSetProcPar(&par);
+    WaveHeader header{};
+    header.samples = kSamples;
+    header.cellDistance = 200;
+    header.cellSize = 40;
+    QZSetWaveHeader(&header);
+    auto samples = Burst2048();
+    for (WaveSample& s : samples)
+        QZSetWaveSample(&s);
+    auto data = std::make_unique<WavePreProcessData>();
+    QZPreProcess(0, data.get());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QZProcess());
+    state.SetLabel(method == WaveMethodPuv   ? "PUV"
+                   : method == WaveMethodSuv ? "SUV"
+                   : method == WaveMethodMlm ? "MLM"
+                                             : "MLM with surface track");
+}
+BENCHMARK(BM_Process)->DenseRange(WaveMethodPuv, WaveMethodMlmSurface)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -51,9 +51,14 @@ const char* AuxDeviceTypeName(int type)
     return type >= 0 && type < kAuxDeviceTypeCount ? names[type] : "";
 }
 
+int AuxDeviceList::Count() const
+{
+    return std::clamp<int>(m_count, 0, kMaxDevices);
+}
+
 int AuxDeviceList::FindType(int32_t type) const
 {
-    for (int i = 0; i < m_count && i < kMaxDevices; ++i)
+    for (int i = 0; i < Count(); ++i)
         if (m_devices[i].GetType() == type)
             return i;
     return -1;
@@ -61,18 +66,21 @@ int AuxDeviceList::FindType(int32_t type) const
 
 int AuxDeviceList::Add(int32_t type)
 {
-    if (FindType(type) >= 0 || m_count >= kMaxDevices)
+    const int count = Count();
+    if (FindType(type) >= 0 || count >= kMaxDevices)
         return -1;
-    m_devices[m_count] = AuxDeviceRecord::MakeDefault(type);
-    return m_count++;
+    m_devices[count] = AuxDeviceRecord::MakeDefault(type);
+    m_count = count + 1;
+    return count;
 }
 
 void AuxDeviceList::RemoveAt(int index)
 {
-    if (index < 0 || index >= m_count)
+    const int count = Count();
+    if (index < 0 || index >= count)
         return;
-    std::copy(m_devices.begin() + index + 1, m_devices.begin() + m_count, m_devices.begin() + index);
-    --m_count;
+    std::copy(m_devices.begin() + index + 1, m_devices.begin() + count, m_devices.begin() + index);
+    m_count = count - 1;
 }
 
 } // namespace instrument

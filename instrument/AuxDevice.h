@@ -74,6 +74,9 @@ const char* AuxDeviceTypeName(int type);
 struct AuxDeviceList {
     static constexpr int kMaxDevices = 10;
 
+    // The devices held: the count as stored, kept to 0..kMaxDevices, since
+    // it comes back from the settings.
+    int Count() const;
     // Index of the device of that type, or -1.
     int FindType(int32_t type) const;
     // Appends a default device of the type unless one exists already (each

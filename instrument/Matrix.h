@@ -10,9 +10,9 @@
 // private copy, so an operand is never changed behind another user's back.
 namespace math {
 
-class matrix_error : public std::runtime_error {
+class matrix_error : public std::logic_error {
 public:
-    using std::runtime_error::runtime_error;
+    using std::logic_error::logic_error;
 };
 
 class matrix {

@@ -59,3 +59,15 @@ constexpr char kKeySoftBreakConfirm[] = "SoftBreakConfirm";
 ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const std::string& section);
 
 } // namespace instrument::protocol
+
+namespace instrument::protocol {
+
+// ---- guard values of the baud, erase and file-table commands
+// after "SB": the instrument keeps the new rate
+constexpr uint16_t kKeepBaudGuard[2] = {0x5AB1, 0x0C4E};
+// after "FO": the recorder is really to be erased
+constexpr uint16_t kFormatGuard[2] = {0xE7A5, 0x3C18};
+// exclusive-or'ed into the sum of the file table's words
+constexpr uint16_t kFileTableGuard = 0x9D2B;
+
+} // namespace instrument::protocol

@@ -1,5 +1,6 @@
 #include "instrument/QzComm.h"
 
+#include "instrument/LinkErrorIds.h"
 #include "instrument/LinkMessages.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
@@ -15,12 +16,6 @@ namespace instrument {
 using namespace protocol;
 
 namespace {
-
-constexpr int32_t kIdBreakFailed = 2132;
-constexpr int32_t kIdNoAcknowledge = 2133;
-constexpr int32_t kIdCommandFailed = 2134;
-constexpr int32_t kIdUnknownState = 2135;
-constexpr uint32_t kIdCancelPrompt = 2300;
 
 std::string Hex4(int value)
 {
@@ -45,6 +40,10 @@ CQzComm::CQzComm()
 {
     m_auxDeviceIndex = -1;
     SetBufferSize(8192, 2, 0xA5);
+    m_instrumentType = m_conf.GetInstrumentType();
+    // until an owner wires its own, the facts come from the link's image
+    m_configFacts = {[this] { return static_cast<int>(m_instrumentType); },
+                     [this] { return static_cast<int>(m_conf.GetHardwareRevision()); }};
 }
 
 CQzComm::~CQzComm()
@@ -78,7 +77,7 @@ CQzComm::CommandBuffer CQzComm::BuildCommand(std::initializer_list<int> words)
 void CQzComm::SetOperationError(const std::string& operation, int32_t id, const std::string& reason)
 {
     m_lastErrorId = id;
-    m_lastErrorText = resources::LoadString(kIdCommandFailed) + " (" + operation + ")" +
+    m_lastErrorText = resources::LoadString(linkerror::kCommandFailed) + " (" + operation + ")" +
                       (reason.empty() ? resources::LoadString(static_cast<uint32_t>(id)) : reason);
 }
 
@@ -150,7 +149,7 @@ bool CQzComm::SendCommand(bool waitReply, uint32_t timeoutMs, const uint8_t* com
 
     bool ok = send();
     if (!ok)
-        m_lastErrorId = kIdCommandFailed;
+        m_lastErrorId = linkerror::kCommandFailed;
     m_replyCount = 0;
     uint16_t lastTwo = 0;
 
@@ -159,14 +158,9 @@ bool CQzComm::SendCommand(bool waitReply, uint32_t timeoutMs, const uint8_t* com
         bool restarted = false;
         uint32_t start = GetClock().TickCount();
         while (!done) {
-            if (m_progress && m_progress->Exists() && m_progress->CheckCancel()) {
-                const int answer = m_prompt ? m_prompt->Ask(resources::LoadString(kIdCancelPrompt),
-                                                            platform::Buttons::YesNo, platform::Icon::Question)
-                                            : platform::IDYES;
-                if (answer == platform::IDYES) {
-                    m_userCancelled = 1;
-                    break;
-                }
+            if (CancelConfirmed()) {
+                m_userCancelled = 1;
+                break;
             }
             uint32_t got = 0;
             if (!ReadReplyByte(lastTwo, got))
@@ -185,7 +179,7 @@ bool CQzComm::SendCommand(bool waitReply, uint32_t timeoutMs, const uint8_t* com
                     // the instrument woke on our bytes and lost them: once more
                     restarted = true;
                     if (!send()) {
-                        m_lastErrorId = kIdCommandFailed;
+                        m_lastErrorId = linkerror::kCommandFailed;
                         ok = false;
                         break;
                     }
@@ -200,9 +194,9 @@ bool CQzComm::SendCommand(bool waitReply, uint32_t timeoutMs, const uint8_t* com
         if (ok && !done && lastTwo != kAckPair)
             ok = false;
         if (!ok && m_lastErrorId == 0) {
-            m_lastErrorId = kIdNoAcknowledge;
-            m_lastErrorText = resources::LoadString(kIdCommandFailed) + Hex4(word) +
-                              resources::LoadString(kIdNoAcknowledge) + Hex4(static_cast<int16_t>(lastTwo));
+            m_lastErrorId = linkerror::kNoAcknowledge;
+            m_lastErrorText = resources::LoadString(linkerror::kCommandFailed) + Hex4(word) +
+                              resources::LoadString(linkerror::kNoAcknowledge) + Hex4(static_cast<int16_t>(lastTwo));
         }
     }
 
@@ -210,11 +204,11 @@ bool CQzComm::SendCommand(bool waitReply, uint32_t timeoutMs, const uint8_t* com
         PurgeInput();
     ResumeReader(wasPaused);
 
-    if (m_lastErrorId == kIdCommandFailed) {
-        m_lastErrorText = resources::LoadString(kIdCommandFailed) + Hex4(word);
+    if (m_lastErrorId == linkerror::kCommandFailed) {
+        m_lastErrorText = resources::LoadString(linkerror::kCommandFailed) + Hex4(word);
         return false;
     }
-    if (m_lastErrorId == kIdNoAcknowledge)
+    if (m_lastErrorId == linkerror::kNoAcknowledge)
         return false;
     if (reply && replyLength) {
         const size_t n = std::min({replyLength, static_cast<size_t>(m_replyCount), kReplyBufferSize});
@@ -264,7 +258,7 @@ bool CQzComm::SendBreak()
 
     const bool wasPaused = PauseReader();
     if (!SendBreakSignal()) {
-        m_lastErrorId = kIdBreakFailed;
+        m_lastErrorId = linkerror::kBreakFailed;
     } else {
         m_replyCount = 0;
         uint16_t lastTwo = 0;
@@ -286,7 +280,7 @@ bool CQzComm::SendBreak()
                 if (!restarted && EndsWith(m_reply.data(), stored, kWakeupText)) {
                     restarted = true;
                     if (!SendBreakSignal()) {
-                        m_lastErrorId = kIdBreakFailed;
+                        m_lastErrorId = linkerror::kBreakFailed;
                         break;
                     }
                     m_replyCount = 0;
@@ -296,7 +290,7 @@ bool CQzComm::SendBreak()
             }
             if (!read || GetClock().TickCount() - start > timeoutMs) {
                 if (lastTwo != kAckPair)
-                    m_lastErrorId = kIdNoAcknowledge;
+                    m_lastErrorId = linkerror::kNoAcknowledge;
                 break;
             }
         }
@@ -304,12 +298,13 @@ bool CQzComm::SendBreak()
     PurgeInput();
     ResumeReader(wasPaused);
 
-    if (m_lastErrorId == kIdBreakFailed) {
-        m_lastErrorText = resources::LoadString(kIdBreakFailed);
+    if (m_lastErrorId == linkerror::kBreakFailed) {
+        m_lastErrorText = resources::LoadString(linkerror::kBreakFailed);
         return false;
     }
-    if (m_lastErrorId == kIdNoAcknowledge) {
-        m_lastErrorText = resources::LoadString(kIdBreakFailed) + resources::LoadString(kIdNoAcknowledge);
+    if (m_lastErrorId == linkerror::kNoAcknowledge) {
+        m_lastErrorText =
+            resources::LoadString(linkerror::kBreakFailed) + resources::LoadString(linkerror::kNoAcknowledge);
         return false;
     }
     return true;
@@ -321,15 +316,15 @@ int16_t CQzComm::GetState()
     const auto command = BuildCommand({kCmdGetState, -1});
     uint8_t reply[2] = {};
     if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout), command.data(), command.length, reply, 2, true)) {
-        SetOperationError("GetState", kIdNoAcknowledge);
+        SetOperationError("GetState", linkerror::kNoAcknowledge);
         m_state = kStateUnknown;
         return m_state;
     }
     const uint16_t value = static_cast<uint16_t>(reply[0] | reply[1] << 8);
     if (value > kStateConfirmation) {
         char reason[64];
-        std::snprintf(reason, sizeof reason, resources::LoadString(kIdUnknownState).c_str(), value);
-        SetOperationError("GetState", kIdUnknownState, reason);
+        std::snprintf(reason, sizeof reason, resources::LoadString(linkerror::kUnknownState).c_str(), value);
+        SetOperationError("GetState", linkerror::kUnknownState, reason);
         m_state = kStateUnknown;
         return m_state;
     }

@@ -8,6 +8,7 @@
 #include "instrument/Modem.h"
 #include "instrument/ProtocolConstants.h"
 #include "instrument/QzConf.h"
+#include "instrument/RecorderFile.h"
 #include "instrument/SensorData.h"
 #include "instrument/SystemTime.h"
 #include "instrument/WaveData.h"
@@ -82,15 +83,89 @@ public:
     int32_t GetReplyCount() const { return m_replyCount; }
     const uint8_t* GetReplyBuffer() const { return m_reply.data(); }
 
-    // ---- configuration image of the connected instrument
-    CQzConf& GetQzConf() { return m_qzConf; }
-    const CQzConf& GetQzConf() const { return m_qzConf; }
-    int32_t GetInstrumentType() const { return m_qzConf.GetInstrumentType(); }
+    // ---- baud search and baud rate (QzCommBaud.cpp)
+    // The order in which the search tries the rates.
+    static constexpr std::array<uint32_t, 12> kSearchRates = {1200000, 600000, 9600, 115200, 38400, 19200,
+                                                              57600,   4800,   2400, 1200,   600,   300};
+    // The two digits of "BR" for a rate.
+    static const char* BaudRateCode(uint32_t rate);
+    bool SearchBaudRate(uint32_t& found);
+    bool ConnectAt(uint32_t requested);
+    bool SetInstrumentBaudRate(uint32_t rate, bool keep);
+    uint32_t GetInstrumentBaudRate() const { return m_instrumentBaudRate; }
+    uint32_t GetPreviousBaudRate() const { return m_previousBaudRate; }
+    // Whether the search starts at the fast rates: -1 when a USB-serial
+    // adapter's driver is present, 0 never, 1 always.
+    int32_t m_fastRatesFirst = -1;
 
-    // ---- mode commands
+    // ---- connect, identification and modes (QzCommConnect.cpp)
+    bool Connect(bool readRunningConfig);
+    std::string GetID();
+    std::string GetHeadID();
     bool SetCommandMode();
-    // "GE": the instrument's configuration error code, 0 on failure.
+    bool SetDataRetMode();
+    uint16_t GetBattery();
+    bool SupportsCompassCalibration() const;
+    const std::string& GetIdText() const { return m_idText; }
+    int32_t GetInstrumentType() const { return m_instrumentType; }
+    bool IsConfigLoaded() const { return m_configLoaded; }
+    CQzConf& Conf() { return m_conf; }
+    const CQzConf& Conf() const { return m_conf; }
+    int32_t m_extended = 0; // allows deep-water heads
+
+    // ---- configuration transfer (QzCommConfig.cpp)
+    bool ReadConfig();
+    bool WriteConfig();
     int16_t GetConfErr();
+    int16_t GetPressOffset();
+    bool ReadAllConfig();
+    bool ReadProdConfig();
+    bool ReadHeadConfig(bool verify);
+    bool ReadExtHeadConfig();
+    bool WriteHeadConfig(const std::string& headFile, bool erase);
+    bool WriteGainTable(const std::string& file);
+
+    // ---- configuration check (QzCommCheck.cpp)
+    // Checks a configuration built from a plan against the connected
+    // instrument; may correct the candidate's user block. Accepted, the
+    // user block becomes the link's and the beams and cells are taken.
+    bool CheckConfiguration(CQzConf& candidate, int plannedHeadKHz);
+    int32_t GetBeams() const { return m_beams; }
+    int32_t GetCells() const { return m_cells; }
+    // Prepares the online records from the link's configuration image.
+    void SetupRecords();
+    const CCurrentData& GetCurrentData() const { return m_currentData; }
+    const CSensorData& GetSensorData() const { return m_sensorData; }
+    const CWaveData& GetWaveData() const { return m_waveData; }
+
+    // ---- inductive modem (QzCommModem.cpp)
+    std::string GetReplyText() const;
+    bool CheckImmConfiguration();
+    uint16_t GetIMMImpedance();
+    std::string m_immReplyText;
+
+    // ---- recorder (QzCommRecorder.cpp)
+    static constexpr uint32_t kMaxReadRequest = 0xC000;
+    static constexpr uint32_t kReadPiece = 4096;
+    bool Format(bool reportReadOnly);
+    uint16_t ReadFAT(uint16_t* entryCount);
+    uint64_t GetRecorderFreeSpace(uint16_t* entryCount);
+    bool ReadFileConfig(int index);
+    uint16_t ReadFileInfo();
+    bool GetFileInfo(int index, std::string& name, uint64_t& size, std::string& attributes, std::string& comment,
+                     double& firstTime);
+    bool HasCheckedRead();
+    bool ReadMemory(uint64_t start, uint64_t end, uint64_t& position, uint8_t* buffer, std::FILE* file,
+                    bool closeProgress);
+    bool ReadData(uint64_t start, uint64_t end, uint32_t blockHint, uint64_t& position, uint8_t* buffer,
+                  std::FILE* file, bool checkCrc, bool closeProgress);
+    uint16_t RetrieveFile(int index, bool split, bool headerInEveryPiece, uint64_t maxPieceSize,
+                          const std::string& path, bool checkCrc);
+    const RecorderFileEntry& GetFileEntry(int index) const { return m_fileTable[static_cast<size_t>(index)]; }
+    const RecorderFileInfo& GetRecorderFileInfo(int index) const { return m_fileInfo[static_cast<size_t>(index)]; }
+    uint32_t GetReadRetries() const { return m_readRetries; }
+    uint32_t GetCrcErrors() const { return m_crcErrors; }
+    bool IsCancelled() const { return m_cancel; }
 
     // ---- reader thread and record dispatch (QzCommReader.cpp)
     static constexpr size_t kLastRecordSize = 8228;
@@ -115,16 +190,21 @@ public:
     size_t FrameLength(const uint8_t* header) const;
     static bool IsRecordStart(uint8_t id);
 
-    int32_t m_nBeams = 3;
-    int32_t m_nCells = 1;
+    // Beams and cells of the framing and the text lines, as a configuration
+    // check or a playback file leaves them.
+    void SetBeamsAndCells(int32_t beams, int32_t cells)
+    {
+        m_beams = beams;
+        m_cells = cells;
+    }
+
     int32_t m_postDelay = 0;
     bool m_compassAttitude = false;
 
-    // The link's records, filled by the reader under RecordLock().
-    CCurrentData m_currentData;
-    CSensorData m_sensorData;
+    // The link's records besides those of the configuration check, filled
+    // by the reader under RecordLock().
+    const CINSData& GetINSData() const { return m_insData; }
     CINSData m_insData;
-    CWaveData m_waveData;
     CCompassCalib m_compassCalib;
     CCoordTrans m_coordTrans;
     // Raw copies of the latest records, under RecordLock().
@@ -235,7 +315,69 @@ protected:
     bool ReadReplyByte(uint16_t& lastTwo, uint32_t& got);
     bool SendBreakSignal();
 
+    // Creates the progress window with a title and range when none is shown.
+    void OpenProgress(uint32_t titleId, int range);
+    void CloseProgress();
+    void ProgressStatus(const std::string& text);
+    // A cancel the user asked for at the progress window and confirmed.
+    bool CancelConfirmed();
+    // The config error text of "GE" with a hint, for failure reasons.
+    std::string ConfErrReason(uint32_t hintId);
+    // The state test of an operation: "Command failed!" (operation) + the
+    // wrong-state text as last error when the state is none of `states`.
+    bool RequireState(const std::string& operation, std::initializer_list<int16_t> states, int32_t wrongId);
+    // One command with its reply; its failure as "(operation)" + no acknowledge.
+    bool ConfigCommand(const char* operation, const uint8_t* command, size_t length, uint8_t* reply, size_t replyLength,
+                       uint32_t extraMs);
+    // The mode commands' rounds of breaks and "MC" or "RM".
+    bool EnterMode(int16_t target);
+    // The configuration of the file a measuring instrument records, which measures on.
+    void ReadRunningConfig();
+    // Sets the last error of an operation, with the battery note when asked, and shows it.
+    bool FailShown(const char* operation, int32_t id, const std::string& reason = {}, bool batteryNote = false);
+    // The type-dependent words of the user block before "CC"; false to refuse.
+    bool PrepareUserBlock();
+    // Takes a head file into the image; length is the block length expected.
+    bool LoadHeadFile(const std::string& path, size_t length);
+    // A bare command word with the acknowledge rule and no reply.
+    bool SimpleCommand(uint16_t word, uint32_t extraMs = 0);
+    // Recorder reads.
+    bool StoreRead(const uint8_t* data, size_t count, uint8_t*& buffer, std::FILE* file, uint64_t& position);
+    bool ReadFailed(int32_t id, const std::string& text = {});
+    // Steps the progress and polls the cancel; false once the user cancelled.
+    bool StepAndPoll();
+    // One "DC" block of [a, b) and its CRC into data.
+    bool ReadBlock(uint64_t a, uint64_t b, uint8_t* data, bool checkCrc);
+    void FindFirstRecord(RecorderFileInfo& info, const uint8_t* data, size_t received);
+    uint64_t FileSize(const RecorderFileEntry& entry) const;
+    // From the start to the end of the recorder, then from its data start to the end.
+    uint64_t WrappedSize(const RecorderFileEntry& entry) const;
+    bool RetrieveRange(int index, uint64_t start, uint64_t end, const std::string& path, bool withHeader, bool checkCrc,
+                       bool closeProgress);
+
     int16_t m_state = protocol::kStateUnknown;
+    uint32_t m_instrumentBaudRate = 0;
+    uint32_t m_previousBaudRate = 0;
+    CQzConf m_conf;
+    int32_t m_instrumentType = 0;
+    std::string m_idText;
+    bool m_configLoaded = false;
+    bool m_checkedReadProbed = false;
+    int32_t m_beams = 3;
+    int32_t m_cells = 1;
+    // the online records the reader fills
+    CCurrentData m_currentData;
+    CSensorData m_sensorData;
+    CWaveData m_waveData;
+
+    std::array<RecorderFileEntry, kRecorderFileCount> m_fileTable{};
+    std::array<RecorderFileInfo, kRecorderFileCount> m_fileInfo{};
+    uint16_t m_fileEntries = 0;
+    uint16_t m_validFiles = 0;
+    int m_checkedRead = -1; // unknown, 0 no, 1 yes
+    uint32_t m_readRetries = 0;
+    uint32_t m_crcErrors = 0;
+    bool m_cancel = false;
     int32_t m_lastErrorId = 0;
     int32_t m_replyCount = 0;
     std::array<uint8_t, kReplyBufferSize> m_reply{};
@@ -246,7 +388,6 @@ protected:
     platform::Progress* m_progress = nullptr;
     protocol::ProtocolConstants m_protocol;
     ConfigFacts m_configFacts;
-    CQzConf m_qzConf;
 
 private:
     struct ReaderState {

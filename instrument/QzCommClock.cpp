@@ -1,9 +1,8 @@
 #include "instrument/QzComm.h"
 
 #include "instrument/BcdClock.h"
-#include "instrument/ConfigErrorText.h"
 #include "instrument/ConfigTypes.h"
-#include "instrument/LinkStringIds.h"
+#include "instrument/LinkErrorIds.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 
@@ -13,7 +12,7 @@
 namespace instrument {
 
 using namespace protocol;
-using namespace strings;
+using namespace linkerror;
 
 namespace {
 
@@ -74,19 +73,14 @@ uint16_t CQzComm::StartCommandWord(int32_t mode)
 double CQzComm::GetInstrumentClock()
 {
     if (m_state != kStateCommand && m_state != kStateDataRetrieval) {
-        SetOperationError("GetClock", kIdNotCommandMode);
-        m_lastErrorText += GetRtcBatteryNote();
-        ShowLastError();
+        FailShown("GetClock", kNotCommandMode, {}, true);
         return 0.0;
     }
     const auto command = BuildCommand({Word("RC"), -1});
     uint8_t reply[kBcdClockSize] = {};
     if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout) + 1500, command.data(), command.length, reply,
                      sizeof reply, true)) {
-        const std::string reason = GetConfigErrorText(GetConfErr(), kIdCommandFailed);
-        SetOperationError("GetClock", kIdCommandFailed, reason);
-        m_lastErrorText += GetRtcBatteryNote();
-        ShowLastError();
+        FailShown("GetClock", kCommandFailed, ConfErrReason(kCommandFailed), true);
         return 0.0;
     }
     // the reply's eight bytes took ten bit times each on the line
@@ -117,12 +111,8 @@ void CQzComm::SetClockFromDate(double oleDate)
 
 bool CQzComm::SetClock(const SYSTEMTIME& time)
 {
-    if (m_state != kStateCommand && m_state != kStateDataRetrieval) {
-        SetOperationError("SetClock", kIdNotCommandMode);
-        m_lastErrorText += GetRtcBatteryNote();
-        ShowLastError();
-        return false;
-    }
+    if (m_state != kStateCommand && m_state != kStateDataRetrieval)
+        return FailShown("SetClock", kNotCommandMode, {}, true);
     const auto pc = IsUtc() ? GetClock().UtcTime() : GetClock().LocalTime();
     SYSTEMTIME t = time;
     const double lag = m_clockSubSecond - pc.milliseconds / 1000.0;
@@ -138,12 +128,8 @@ bool CQzComm::SetClock(const SYSTEMTIME& time)
     SystemTimeToBcdClock(clock, t);
     uint8_t command[2 + kBcdClockSize] = {'S', 'C'};
     std::memcpy(command + 2, clock, kBcdClockSize);
-    if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout) + 2000, command, sizeof command, nullptr, 0, true)) {
-        SetOperationError("SetClock", kIdNoAcknowledge);
-        m_lastErrorText += GetRtcBatteryNote();
-        ShowLastError();
-        return false;
-    }
+    if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout) + 2000, command, sizeof command, nullptr, 0, true))
+        return FailShown("SetClock", kNoAcknowledge, {}, true);
     m_lastError = 0;
     return true;
 }
@@ -151,14 +137,14 @@ bool CQzComm::SetClock(const SYSTEMTIME& time)
 uint16_t CQzComm::GetCRC()
 {
     if (m_state != kStateBootLoader) {
-        SetOperationError("GetCRC", kIdNotUpgradeMode);
+        SetOperationError("GetCRC", kNotCommandOrUpgrade);
         ShowLastError();
         return 0;
     }
     const auto command = BuildCommand({Word("CR"), -1});
     uint8_t reply[2] = {};
     if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout), command.data(), command.length, reply, 2, true)) {
-        SetOperationError("GetCRC", kIdNoAcknowledge);
+        SetOperationError("GetCRC", kNoAcknowledge);
         ShowLastError();
         return 0;
     }
@@ -177,25 +163,25 @@ bool CQzComm::StartFailed(int32_t id, const std::string& text)
 bool CQzComm::CheckSdCard()
 {
     const int type = GetInstrumentType();
-    if (type < kTypeBrantoll || type > kTypeRavk || !m_qzConf.HasLogger())
+    if (type < kTypeBrantoll || type > kTypeRavk || !m_conf.HasLogger())
         return true;
     auto ask = [this](const char* text, platform::Buttons buttons) {
         return m_prompt ? m_prompt->Ask(text, buttons, platform::Icon::Warning) : platform::IDNO;
     };
-    if (!m_qzConf.IsSdCardInserted()) {
+    if (!m_conf.IsSdCardInserted()) {
         ask(kSdNotInserted, platform::Buttons::Ok);
-        return StartFailed(kIdNoAcquisitionMode, kSdNotInserted);
+        return StartFailed(kNoAcquisitionMode, kSdNotInserted);
     }
-    if (!m_qzConf.IsSdCardSupported() && ask(kSdTypeChanged, platform::Buttons::YesNo) != platform::IDYES)
-        return StartFailed(kIdNoAcquisitionMode, kSdTypeChanged);
-    if (m_qzConf.IsSdCardWriteProtected() && ask(kSdWriteProtected, platform::Buttons::YesNo) != platform::IDYES)
-        return StartFailed(kIdNoAcquisitionMode, kSdWriteProtected);
+    if (!m_conf.IsSdCardSupported() && ask(kSdTypeChanged, platform::Buttons::YesNo) != platform::IDYES)
+        return StartFailed(kNoAcquisitionMode, kSdTypeChanged);
+    if (m_conf.IsSdCardWriteProtected() && ask(kSdWriteProtected, platform::Buttons::YesNo) != platform::IDYES)
+        return StartFailed(kNoAcquisitionMode, kSdWriteProtected);
     return true;
 }
 
 bool CQzComm::CheckClock()
 {
-    if (m_qzConf.GetFirmwareVersion() < 2.0)
+    if (m_conf.GetFirmwareVersion() < 2.0)
         return true;
     const double date = GetInstrumentClock();
     if (std::fabs(date) >= kHalfSecondInDays)
@@ -220,34 +206,34 @@ bool CQzComm::StartMeasurement(int32_t mode)
 
     bool acquire = m_state == kStateMeasuring || (mode == kStartNone && m_state == kStateCommand);
     if (!acquire && m_state != kStateCommand) {
-        SetOperationError("StartMeasurement", kIdNotMeasuringMode);
+        SetOperationError("StartMeasurement", kNotCommandOrMeasuring);
         return false;
     }
     if (!acquire && mode == kStartSdi12) {
         const auto command = BuildCommand({Word("DI"), m_sdi12Address, m_rs485 ? 1 : 0});
         if (!SendCommand(true, timeout + 2000, command.data(), command.length, nullptr, 0, true))
-            return StartFailed(kIdNoAcquisitionMode, resources::LoadString(kIdNoAcquisitionMode));
+            return StartFailed(kNoAcquisitionMode, resources::LoadString(kNoAcquisitionMode));
         acquire = true;
     }
     const bool logger = m_logger && (type == kTypeQuorvel || type == kTypeRavk);
     if (!acquire && mode == kStartRecorderDeployment && logger) {
         if (!QueryLoggerSpace())
-            return StartFailed(kIdNoAcquisitionMode, resources::LoadString(kIdNoAcquisitionMode) + kNoSdCard);
+            return StartFailed(kNoAcquisitionMode, resources::LoadString(kNoAcquisitionMode) + kNoSdCard);
         if (!StartLogger())
-            return StartFailed(kIdNoAcquisitionMode, resources::LoadString(kIdNoAcquisitionMode));
+            return StartFailed(kNoAcquisitionMode, resources::LoadString(kNoAcquisitionMode));
         acquire = true;
     }
     if (!acquire) {
         const bool labSensors = mode == kStartSensorsOnly && type == kTypeDorvanel;
         uint32_t startTimeout = timeout + 2000;
-        if (type >= kTypeBrantoll && type <= kTypeRavk && m_qzConf.HasLogger())
+        if (type >= kTypeBrantoll && type <= kTypeRavk && m_conf.HasLogger())
             startTimeout += 120000;
         if (labSensors)
             startTimeout = timeout;
-        const bool waitAck = mode != kStartSensorsOnly || (labSensors && m_qzConf.GetHardwareWord(36) != 0xABCD);
+        const bool waitAck = mode != kStartSensorsOnly || (labSensors && m_conf.GetHardwareWord(36) != 0xABCD);
         const auto command = BuildCommand({StartCommandWord(mode), -1});
-        if ((type == kTypeBrantoll || type == kTypeQuorvel) && m_qzConf.HasInductiveModem() &&
-            m_qzConf.GetUserBit(68, 9) && mode == kStartRecorderDeployment) {
+        if ((type == kTypeBrantoll || type == kTypeQuorvel) && m_conf.HasInductiveModem() && m_conf.GetUserBit(68, 9) &&
+            mode == kStartRecorderDeployment) {
             if (!SendCommand(true, timeout + 10000, command.data(), command.length, nullptr, 0, false)) {
                 Stop();
                 return false;
@@ -256,7 +242,7 @@ bool CQzComm::StartMeasurement(int32_t mode)
             // deployment without them keeps measuring
         } else if (!SendCommand(waitAck, startTimeout, command.data(), command.length, nullptr, 0, false)) {
             if (type == kTypeDorvanel)
-                return StartFailed(kIdNoDistanceMode, resources::LoadString(kIdNoDistanceMode));
+                return StartFailed(kNoDistanceMode, resources::LoadString(kNoDistanceMode));
             return false;
         }
     }
@@ -272,10 +258,7 @@ bool CQzComm::StartMeasurement(int32_t mode)
 bool CQzComm::ShowStartFailure(bool ok)
 {
     if (!ok && m_errorBox && m_prompt) {
-        std::string text = m_lastErrorText;
-        const std::string reason = GetConfigErrorText(GetConfErr());
-        text += reason;
-        m_prompt->Ask(text, platform::Buttons::Ok, platform::Icon::Error);
+        m_prompt->Ask(m_lastErrorText + ConfErrReason(0), platform::Buttons::Ok, platform::Icon::Error);
     }
     return ok;
 }
@@ -321,7 +304,7 @@ bool CQzComm::Stop()
     if (!SetCommandMode())
         return false;
     if (!ok) {
-        m_lastErrorId = kIdCommandFailed;
+        m_lastErrorId = kCommandFailed;
         m_lastErrorText = loggerError;
         return false;
     }

@@ -63,7 +63,7 @@ bool CQzComm::StartLogger()
         return false;
     }
     uint8_t command[4 + kBcdClockSize] = {'K', 'R', 'X', 'B'};
-    std::memcpy(command + 4, m_qzConf.User().data() + kDeploymentStartAt, kBcdClockSize);
+    std::memcpy(command + 4, m_conf.User().data() + kDeploymentStartAt, kBcdClockSize);
     if (!SendCommand(true, timeout + kLoggerLongTimeout, command, sizeof command, nullptr, 0, true)) {
         if (static_cast<size_t>(m_replyCount) >= kAckLength && ReadU16(m_reply.data()) == kRefusedStopWord) {
             const std::string error = m_lastErrorText;

@@ -94,11 +94,11 @@ size_t CQzComm::FrameLength(const uint8_t* header) const
     case 0x08:
     case 0x09:
     case 0x10:
-        return static_cast<size_t>(GetRecordSize(id, m_nBeams, 1));
+        return static_cast<size_t>(GetRecordSize(id, m_beams, 1));
     case 0x36: // the dispatch checks it by this size, so the framing takes the same
         return static_cast<size_t>(GetRecordSize(id, 0, 0));
     case 0x51:
-        return static_cast<size_t>(GetRecordSize(id, m_nBeams, m_nCells));
+        return static_cast<size_t>(GetRecordSize(id, m_beams, m_cells));
     default:
         return static_cast<size_t>(ReadU16(header + 2)) * 2;
     }
@@ -319,7 +319,7 @@ bool CQzComm::DispatchRecord(const SYSTEMTIME* timeStamp, const uint8_t* record,
         m_sensorData.Decode(timeStamp, record, length);
         break;
     case kIdProbeCheck:
-        if ((type == kTypeStavik || type == kTypeDorvanel) && m_qzConf.GetStartCommand() != kStartProbeCheck)
+        if ((type == kTypeStavik || type == kTypeDorvanel) && m_conf.GetStartCommand() != kStartProbeCheck)
             m_currentData.Decode(timeStamp, record, length);
         else
             CopyRaw(m_lastProbeCheck, record, length);
@@ -344,7 +344,7 @@ bool CQzComm::DispatchRecord(const SYSTEMTIME* timeStamp, const uint8_t* record,
         break;
     }
 
-    m_nCells = std::max(1, m_currentData.CellCount());
+    m_cells = std::max(1, m_currentData.CellCount());
     CopyRaw(m_lastRecord, record, length);
     return result;
 }
@@ -354,10 +354,10 @@ void CQzComm::CompassStep()
     auto& mag = m_sensorData.m_magnetometer;
     const bool down = m_sensorData.m_orientation != 0;
     if (m_compassAttitude) {
-        m_qzConf.SealHeadBlock();
+        m_conf.SealHeadBlock();
         int16_t head[9];
         for (size_t i = 0; i < 9; ++i)
-            head[i] = static_cast<int16_t>(m_qzConf.GetHeadWord(30 + 2 * i));
+            head[i] = static_cast<int16_t>(m_conf.GetHeadWord(30 + 2 * i));
         m_coordTrans.SetHeadTransform(kCoordXYZ, kCoordENU, head, down);
         m_compassCalib.m_zFlipped = down;
         m_coordTrans.SetAttitude(90, m_sensorData.m_pitch, m_sensorData.m_roll);

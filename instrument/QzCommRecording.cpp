@@ -101,10 +101,10 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
         m_fileMarkCounter = 0;
 
     const int type = GetInstrumentType();
-    const double word16 = m_qzConf.GetUserWord(16);
+    const double word16 = m_conf.GetUserWord(16);
     m_timeStep = type == kTypeStavik     ? word16 / 512.0
                  : type == kTypeDorvanel ? word16 / 50000.0
-                                         : double(m_qzConf.GetUserWord(38));
+                                         : double(m_conf.GetUserWord(38));
 
     std::string name = pathBase;
     if (timeStampNaming) {
@@ -164,9 +164,9 @@ bool CQzComm::WriteRecordingHeader(const uint8_t* record, size_t length)
     uint8_t* hw = header.data();
     uint8_t* head = hw + kHardwareConfigSize;
     uint8_t* user = head + kHeadConfigSize;
-    std::memcpy(hw, m_qzConf.Hardware().data(), kHardwareConfigSize);
-    std::memcpy(head, m_qzConf.Head().data(), kHeadConfigSize);
-    std::memcpy(user, m_qzConf.User().data(), kUserConfigSize);
+    std::memcpy(hw, m_conf.Hardware().data(), kHardwareConfigSize);
+    std::memcpy(head, m_conf.Head().data(), kHeadConfigSize);
+    std::memcpy(user, m_conf.User().data(), kUserConfigSize);
     SealConfigBlock(hw, kHardwareConfigSize);
     SealConfigBlock(head, kHeadConfigSize);
     SealConfigBlock(user, kUserConfigSize);
@@ -251,8 +251,8 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
 {
     const CCurrentData& c = m_currentData;
     const CSensorData& s = m_sensorData;
-    const int beams = std::clamp(m_nBeams, 0, kMaxBeams);
-    const int cells = std::clamp(m_nCells, 0, kMaxCells);
+    const int beams = std::clamp(m_beams, 0, kMaxBeams);
+    const int cells = std::clamp(m_cells, 0, kMaxCells);
     const SYSTEMTIME& t = c.m_time;
     const std::string date =
         FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
@@ -261,7 +261,7 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
                           s.m_battery, s.m_soundSpeed, s.m_heading, s.m_pitch, s.m_roll, pressure, s.m_temperature,
                           s.m_analogInput1, s.m_analogInput2);
     };
-    const bool correlations = m_qzConf.GetHardwareWord(30) == 0x6767;
+    const bool correlations = m_conf.GetHardwareWord(30) == 0x6767;
     std::string line;
     switch (id) {
     case 0x20:
@@ -322,7 +322,7 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
         const double a = cell.velocity[0];
         const double b = cell.velocity[1];
         double speed = 0.0, direction = 0.0;
-        if (m_qzConf.GetUserWord(32) != kCoordBEAM) {
+        if (m_conf.GetUserWord(32) != kCoordBEAM) {
             speed = std::sqrt(a * a + b * b);
             if (a != 0.0 || b != 0.0) {
                 direction = std::atan2(a, b) * 180.0 / std::numbers::pi;
@@ -375,9 +375,9 @@ bool CQzComm::SaveConfigFile(const std::string& path, int blocks)
             ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
         }
     };
-    write(m_qzConf.Hardware(), kBlockHardware);
-    write(m_qzConf.Head(), kBlockHead);
-    write(m_qzConf.User(), kBlockUser);
+    write(m_conf.Hardware(), kBlockHardware);
+    write(m_conf.Head(), kBlockHead);
+    write(m_conf.User(), kBlockUser);
     if (std::fclose(file) != 0)
         ok = false;
     return ok;

@@ -99,6 +99,7 @@ public:
 
     // Where the USB-serial adapters' driver data live (a test gives its own tree).
     void SetSysfsRoot(std::string root) { m_sysfsRoot = std::move(root); }
+    const std::string& GetSysfsRoot() const { return m_sysfsRoot; }
 
 protected:
     // Ends a consumer's wait in Read at once (it reads what is queued, maybe nothing).

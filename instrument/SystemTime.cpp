@@ -260,9 +260,12 @@ int64_t CSystemTime::GetTimeT(const platform::Clock& clock) const
         return -1;
     SYSTEMTIME whole = m_st;
     whole.wMilliseconds = 0;
-    const int64_t utcMs = platform::MillisecondsFromCivil(ToCivil(whole)) + clock.TimeZoneBiasMinutes() * 60'000LL;
-    const int64_t t = (utcMs - kUnixEpochMs) / 1000;
-    return utcMs >= kUnixEpochMs && t <= kMaxTimeT ? t : -1;
+    const int64_t local = (platform::MillisecondsFromCivil(ToCivil(whole)) - kUnixEpochMs) / 1000;
+    // The bias of that moment, not of today: guess it from the local time,
+    // then take the bias of the guess, as across a daylight-saving change.
+    int64_t t = local + clock.TimeZoneBiasMinutesAt(local) * 60LL;
+    t = local + clock.TimeZoneBiasMinutesAt(t) * 60LL;
+    return t >= 0 && t <= kMaxTimeT ? t : -1;
 }
 
 void CSystemTime::SetFileTime(const FILETIME* ft)
@@ -338,7 +341,7 @@ void CSystemTime::SetTimeT(const int64_t* t, const platform::Clock& clock)
         m_st = {0, 0, kFailed, 0, kFailed, kFailed, kFailed, kFailed};
         return;
     }
-    const int64_t localMs = kUnixEpochMs + *t * 1000 - clock.TimeZoneBiasMinutes() * 60'000LL;
+    const int64_t localMs = kUnixEpochMs + *t * 1000 - clock.TimeZoneBiasMinutesAt(*t) * 60'000LL;
     m_st = FromCivil(platform::CivilFromMilliseconds(localMs));
 }
 

@@ -74,6 +74,9 @@ void CWaveData::DecodeHeader(const SYSTEMTIME* overrideTime, const RecordView& r
     m_rawCellSize = r.U16(30);
     if (flags & 0x40) {
         m_cellSize = m_rawCellSize * 0.001;
+    } else if (!(m_headFrequency > 0.0)) {
+        // Without a head frequency there is no cell size, rather than an infinite one.
+        m_cellSize = 0.0;
     } else {
         m_cellSize = 750.0 / (m_headFrequency * 4.0 / 255.0) * (m_rawCellSize / 256.0);
         if (m_slantCorrection)

@@ -20,6 +20,16 @@ double Pos(double x)
 {
     return std::max(x, 1.0);
 }
+// Bands and steps of on-board wave processing from its lowest and highest
+// frequency and its step; a zero step from a damaged file counts as 1.
+struct ProcessingBands {
+    double bands, steps;
+};
+ProcessingBands BandsOf(double low, double step, double high)
+{
+    const double divisor = step != 0 ? step : 1.0;
+    return {Round((2 * high + step - low) / divisor), Round((high - low) / divisor)};
+}
 } // namespace
 
 std::vector<CBatteryPack> BatteryPacks(int type)
@@ -89,13 +99,15 @@ double CConfig::LoggerPower(int keepAwake)
     const int type = Type();
     const int64_t c = Get(kCells), n = Get(kBeams);
     const bool bursts = type == kTypeWaveProfiler && Get(kWaveBursts);
-    const double rate = Get(kFrequency) < 410000 || Get(kWaveRate) == 2 ? 0.75 : Get(kWaveRate) == 1 ? 2 : 1;
+    const bool low = type == kTypeWaveProfiler && Get(kFrequency) < 410000;
+    const double rate = low || Get(kWaveRate) == 2 ? 0.75 : Get(kWaveRate) == 1 ? 2 : 1;
     const int64_t g = type == kTypeProfiler       ? c * n * 3 + ((n & 1) && (c & 1) ? 1 : 0) + 32
                       : type == kTypeWaveProfiler ? Even(c * n * 3 + 120)
                                                   : 0;
     const int64_t hw = bursts ? int64_t{Get(kWaveSamples)} * 24 + 60 : 0;
     const double tg = g * 10 / 115200.0, th = hw * 10 / 115200.0;
-    const double tb = bursts ? Get(kWaveSamples) / rate : 0;
+    // The profiler's bursts shorten its free time too; only the wave profiler sends them on.
+    const double tb = bursts || (type == kTypeProfiler && Get(kWaveBursts)) ? Get(kWaveSamples) / rate : 0;
     const int pi = Get(kProfileInterval), ai = Get(kAverageInterval), wi = Get(kWaveBurstInterval);
     double free;
     if (type == kTypeProfiler)
@@ -109,8 +121,9 @@ double CConfig::LoggerPower(int keepAwake)
     if (free - e >= 1 && free - e <= 9)
         e = Saturate<int>(free + 5);
     const double u = Pos(Get(kDuration) * 86400);
-    const double profiles = type == kTypeProfiler ? u / Pos(pi) : u / Pos(pi) - u / Pos(wi) - std::trunc(tb / Pos(pi));
+    // Only the wave profiler interrupts its profiles with bursts.
     const double bursts2 = type == kTypeWaveProfiler ? u / Pos(wi) : 0;
+    const double profiles = type == kTypeProfiler ? u / Pos(pi) : u / Pos(pi) - bursts2 - std::trunc(tb / Pos(pi));
     const double perBurst = (e + (keepAwake ? tg + 1 + tb : std::max(th, 0.0) + tg + 10)) * 110 + 540;
     const double perProfile = (e + (keepAwake ? tg + 1 : tg + 10)) * 110 + 540;
     (*this)[kLoggerWakeUp] = e;
@@ -351,9 +364,8 @@ void CConfig::BudgetMemory()
                 Q = r * X * 24 + G + 60;
         }
         if (Get(kOnboardWave)) {
-            const double wide = Pos(Get(kWp1510));
-            const double B = Round((2 * Get(kWp1518) + Get(kWp1510) - Get(kWp1502)) / wide);
-            const double S2 = Round((Get(kWp1518) - Get(kWp1502)) / wide);
+            const ProcessingBands bands = BandsOf(Get(kWp1502), Get(kWp1510), Get(kWp1518));
+            const double B = bands.bands, S2 = bands.steps;
             double P = Get(kWpOut1462) ? 176 : 80;
             if (Get(kWpOut1466))
                 P += 2 * B + 46;
@@ -453,9 +465,9 @@ void CConfig::BudgetMinBuffer()
         return;
     }
     const int64_t cells = Get(kCells), n = Get(kBeams);
-    const double wide = Get(kWp1510) != 0 ? Get(kWp1510) : 1.0;
-    const int64_t B = Saturate<int32_t>(Round((2 * Get(kWp1518) + Get(kWp1510) - Get(kWp1502)) / wide));
-    const int64_t S2 = Saturate<int32_t>(Round((Get(kWp1518) - Get(kWp1502)) / wide));
+    const ProcessingBands bands = BandsOf(Get(kWp1502), Get(kWp1510), Get(kWp1518));
+    const int64_t B = Saturate<int32_t>(bands.bands);
+    const int64_t S2 = Saturate<int32_t>(bands.steps);
     int64_t g;
     if (Get(kOnboardWave) && Get(kWp1482)) {
         g = cells * 72 + (Get(kWpOut1458) ? 196 : 76);

@@ -57,10 +57,11 @@ inline double Round(double x)
         return t;
     return x >= 0 ? t + 1 : t - 1;
 }
-// Round to a step such as 0.01.
+// Round to a step such as 0.01: round(x x 100) x 0.01. Scaling up by the whole
+// number keeps a half such as 0.235 a half; dividing by 0.01 would not.
 inline double RoundTo(double x, double step)
 {
-    return Round(x / step) * step;
+    return Round(x * std::round(1 / step)) * step;
 }
 
 // The plan's instrument types, by the role each plays here.

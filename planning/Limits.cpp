@@ -143,10 +143,12 @@ double CConfig::CellSizeFromCounts(uint16_t word) const
     const double d = word / 256.0;
     if (Type() == kTypeSingleBeam)
         return std::floor(750 / (f * 4 / 255) * d * 100) * 0.01;
-    if (Get(kHeadVariant))
-        return RoundTo(word / 6.144e9 * (f < 1010000 ? 324000 : 162000), 0.0001);
+    // The head variant keeps its cell size to 0.1 mm.
+    const double step = Get(kHeadVariant) ? 0.0001 : 0.01;
     if (Type() == kTypeLongRange)
-        return RoundTo(d * (f < 210000 ? 0.2220625 : 0.09075), 0.01);
+        return RoundTo(d * (f < 210000 ? 0.2220625 : 0.09075), step);
+    if (Get(kHeadVariant))
+        return RoundTo(word / 6.144e9 * (f < 1010000 ? 324000 : 162000), step);
     return RoundTo(750 / (f * 4 / 255) * d, 0.01);
 }
 

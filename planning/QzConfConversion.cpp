@@ -32,9 +32,10 @@ int Bit(const CQzConf& q, size_t offset, int bit)
 {
     return q.GetUserBit(offset, bit) ? 1 : 0;
 }
+// A rounded physical value into an unsigned word: out of range saturates, never wraps.
 void SetWord(CQzConf& q, size_t offset, double value)
 {
-    q.SetUserWord(offset, Saturate<int32_t>(Round(value)));
+    q.SetUserWord(offset, Saturate<uint16_t>(Round(value)));
 }
 
 int WaveRateFromWord(const CQzConf& q)

@@ -100,9 +100,15 @@ CivilTime SystemClock::UtcTime() const { return Now(gmtime_r); }
 
 int SystemClock::TimeZoneBiasMinutes() const
 {
-    const std::time_t now = std::time(nullptr);
+    return TimeZoneBiasMinutesAt(std::time(nullptr));
+}
+
+int SystemClock::TimeZoneBiasMinutesAt(int64_t timeT) const
+{
+    const auto t = static_cast<std::time_t>(timeT);
     std::tm tm{};
-    localtime_r(&now, &tm);
+    if (localtime_r(&t, &tm) == nullptr)
+        return 0;
     return static_cast<int>(-tm.tm_gmtoff / 60);
 }
 

@@ -31,6 +31,14 @@ public:
     virtual CivilTime UtcTime() const = 0;
     // Minutes to add to local time to get UTC.
     virtual int TimeZoneBiasMinutes() const = 0;
+    // The same at a moment given as seconds since 1970 (UTC), which differs
+    // from the present bias across a change of daylight saving time; clocks
+    // without a zone of their own keep one bias.
+    virtual int TimeZoneBiasMinutesAt(int64_t timeT) const
+    {
+        (void)timeT;
+        return TimeZoneBiasMinutes();
+    }
 };
 
 // The real clocks of this machine.
@@ -41,6 +49,7 @@ public:
     CivilTime LocalTime() const override;
     CivilTime UtcTime() const override;
     int TimeZoneBiasMinutes() const override;
+    int TimeZoneBiasMinutesAt(int64_t timeT) const override;
 
     // The clock used where nothing else was injected; it holds no state.
     static SystemClock& Instance();

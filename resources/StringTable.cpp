@@ -15,6 +15,7 @@ struct Entry {
 
 // Each topic keeps its texts in its own file; "\r" is a carriage return, as stored.
 constexpr Entry kUnsorted[] = {
+#include "resources/strings/Connect.inc"
 #include "resources/strings/Link.inc"
 #include "resources/strings/Online.inc"
 #include "resources/strings/Planning.inc"

@@ -278,6 +278,7 @@ QZWAVE_API int32_t QZGetWaveParLV(float* tm02, float* tp, float* dirTp, float* s
 QZWAVE_API int32_t QZGetWaveSpectrumLV(float* pressure, float* velocity, float* surface, float* direction,
                                        float* spread, float* fourier1, float* fourier2, float* fourier3,
                                        float* fourier4, int32_t* kind, int32_t* nf, int32_t* nf2);
+/* No band limits come with this form: it evaluates the whole spectrum used. */
 QZWAVE_API int32_t QZGetBandEstLV(float* hm0, float* tm02, float* tp, float* dirPeak, float* meanDir, float* sprPeak,
                                   float* meanSpread, uint16_t* flag);
 QZWAVE_API int32_t QZGetMeanBurstCurrentLV(int32_t mode, float* first, float* second, float* third);

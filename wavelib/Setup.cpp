@@ -43,8 +43,9 @@ template <class Real> uint32_t Scale(const float* spectrum, int n, uint16_t* out
             v = 0; // negative or not a number
         out[i] = static_cast<uint16_t>(std::min(v, cap));
     }
-    const Real limit = static_cast<Real>(std::numeric_limits<uint32_t>::max());
-    return static_cast<uint32_t>(std::min(std::trunc(top), limit));
+    // In double: the largest multiplier, 2^32 - 1, has no float of its own.
+    const double limit = std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(std::min(static_cast<double>(std::trunc(top)), limit));
 }
 
 } // namespace
@@ -225,6 +226,8 @@ void SetWaveHeader(CWaveBurst& b, void* rec)
     b.invalidCount = 0;
     b.errorFlags = 0;
     b.surfaceFirstScreen = b.surfaceReplaced = b.surfaceBadTotal = 0;
+    // Only this burst's surface-track cleaning gives its means.
+    b.surfaceMean = b.surfaceMeanFirstHalf = kMissing;
 }
 
 void CopyVersion(char* buffer, int32_t lengthSlot)

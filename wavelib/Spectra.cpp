@@ -17,7 +17,10 @@ int BinsPerBand(int bandWidth)
 BandSums BandEstimate(double f, int n, float r, int b, ArrayPair s, ArrayPair t)
 {
     const float spacing = r / static_cast<float>(n);
-    const int g = static_cast<int>(std::floor(f / spacing - b + 2));
+    const double first = std::floor(f / spacing - b + 2);
+    if (!(first > -kMaxSurface && first < kMaxSurface))
+        return {0, 0}; // no rate, or a frequency off every grid
+    const int g = static_cast<int>(first);
     const double w = (f - (b * 0.5 + g - 1.5) * spacing) / (b * static_cast<double>(spacing));
     // Position p holds bin p - 1; 0 and 1 carry bin 0 and the half-length bin.
     const int last = n / 2 - 1;
@@ -41,6 +44,8 @@ void CrossSpectra(CWaveBurst& burst, int i)
 {
     const int b = BinsPerBand(burst.bandWidth1);
     const double f = burst.grid1[i];
+    // Entries beyond the channels of this burst read as zero, never as another burst's.
+    std::fill(&burst.cross[0][0], &burst.cross[0][0] + kMaxChannels * kMaxChannels, 0.0f);
     for (int j = 0; j < burst.channelCount; ++j) {
         const ArrayPair s{burst.channelRe[j + 1], burst.channelIm[j + 1]};
         for (int l = 0; l <= j; ++l) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavelib/QzWaveBase.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -98,6 +100,32 @@ struct CWaveBurst {
     float pressureAuto[kMaxGrid1] = {};
     float surfaceElevation[kMaxGrid2] = {};
     float fftBuffer[2 * kMaxSurface] = {};
+
+    // channel array and geometry
+    int arrayChannels = 0; // channels before the pressure channel that take part
+    int velocityChannelCount = 0;
+    float channelDirection[kMaxChannels][3] = {};
+    float channelPosition[kMaxChannels][3] = {};
+    float directionOffset = 0;
+    float surfaceTiltFactor = 1;
+    float tilt = 0;
+    float work[4][kMaxSamples] = {};     // the velocity series as the array uses them
+    float surfaceWork[kMaxSurface] = {}; // the surface track scaled by the tilt factor
+    float waveNumber[kMaxGrid1] = {};
+    float tfHorizontal[kMaxChannels] = {};
+    float tfVertical[kMaxChannels] = {};
+    float tfPressure[kMaxGrid1] = {};
+    float surfaceVerticalResponse[kMaxGrid1] = {};
+    double steeringRe[kMaxChannels][kMaxDirections] = {};
+    double steeringIm[kMaxChannels][kMaxDirections] = {};
+    float currentAlongWave[kMaxGrid1] = {};
+    int analysedCount = 0;
+    double distribution[kMaxDirections] = {};
+    float model[kMaxChannels][kMaxChannels] = {}; // model cross-spectra of the distribution
+    float meanDirectionToward = 0;                // mean direction before the display convention
+    int axisCount = 0;                            // values of spectrumUsed on frequencyAxis
+    bool axisIsGrid2 = false;
+    float pressureLimit = 0; // pressure response limit of the tails
 
     // results reported by the getters
     bool processed = false;

@@ -49,3 +49,22 @@ TEST(AuxDeviceList, AddsEachTypeOnceAndRemovesKeepingTheOrder)
     EXPECT_STREQ(AuxDeviceTypeName(3), "");
     EXPECT_STREQ(AuxDeviceTypeName(9), "");
 }
+
+TEST(AuxDeviceList, CountFromTheSettingsOutsideTheRecordsStaysInside)
+{
+    struct Case {
+        int32_t stored;
+        int afterAdd;
+        int afterRemove;
+    };
+    const Case cases[] = {{-3, 1, 0}, {12, 12, 9}, {10, 10, 9}};
+    for (const Case& c : cases) {
+        AuxDeviceList list;
+        list.m_count = c.stored;
+        list.Add(1);
+        EXPECT_EQ(list.m_count, c.afterAdd) << c.stored;
+        list.RemoveAt(0);
+        EXPECT_EQ(list.m_count, c.afterRemove) << c.stored;
+        EXPECT_LE(list.Count(), AuxDeviceList::kMaxDevices);
+    }
+}

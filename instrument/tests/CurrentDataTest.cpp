@@ -80,6 +80,46 @@ TEST(CCurrentData, DecodesEachRecordIdIntoItsFields)
              EXPECT_DOUBLE_EQ(d.m_cells[0].velocity[0], -0.005);
              EXPECT_EQ(d.m_cells[0].amplitude[0], 77);
          }},
+        {"0x70 and 0x80 share the layout of 0x01", 2, 1, none,
+         RecordFixture(0x70, 40).Clock().S16(30, 7).S16(32, 8).U8(34, 5).U8(35, 6).Build(),
+         [](const CCurrentData& d) {
+             EXPECT_DOUBLE_EQ(d.m_cells[0].velocity[1], 0.008);
+             EXPECT_EQ(d.m_cells[0].amplitude[1], 6);
+         }},
+        {"0x80", 3, 1, none, RecordFixture(0x80, 42).Clock().S16(34, -1).U8(38, 4).Build(),
+         [](const CCurrentData& d) {
+             EXPECT_DOUBLE_EQ(d.m_cells[0].velocity[2], -0.001);
+             EXPECT_EQ(d.m_cells[0].amplitude[2], 4);
+         }},
+        {"0x12 noise resets the counters", 3, 1,
+         [](CCurrentData& d) {
+             d.m_counter = 99;
+             d.m_counterLowByte = 9;
+         },
+         RecordFixture(0x12, 42).U8(12, 0).U8(15, 8).Build(),
+         [](const CCurrentData& d) {
+             EXPECT_EQ(d.m_noise[0], 0);
+             EXPECT_EQ(d.m_noise[3], 8);
+             EXPECT_EQ(d.m_counter, 0);
+             EXPECT_EQ(d.m_counterLowByte, 0);
+         }},
+        {"0x21", 3, 2,
+         [](CCurrentData& d) {
+             d.m_noise = {10, 10, 10, 10};
+         },
+         Profile(0x21, 3, 2, 32, 30).U8(24, 0).U16(26, 1234).Build(),
+         [](const CCurrentData& d) {
+             EXPECT_DOUBLE_EQ(d.m_pressure, 1.234);
+             EXPECT_DOUBLE_EQ(d.m_cells[1].velocity[0], 0.101);
+             EXPECT_DOUBLE_EQ(d.m_cells[0].amplitudeDb[0], (40 - 10) * 0.43);
+             EXPECT_EQ(d.m_cells[1].meanAmplitude, 51); // (41 + 51 + 61) / 3
+         }},
+        {"0x24 carries no extended values", 3, 2, [](CCurrentData& d) { d.m_secondGeneration = 1; },
+         Profile(0x24, 3, 2, 120, 118).S16(38, 1500).Build(),
+         [](const CCurrentData& d) {
+             EXPECT_DOUBLE_EQ(d.m_extVelocities[0], 0.0);
+             EXPECT_DOUBLE_EQ(d.m_cells[1].velocity[1], 0.201);
+         }},
         {"0x81 two beams", 2, 1, none,
          RecordFixture(0x81, 48).Clock().U16(32, 4711).S16(40, 10).S16(42, 20).U8(44, 9).U8(45, 8).Build(),
          [](const CCurrentData& d) {

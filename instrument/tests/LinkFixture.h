@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override { link.Disconnect(); }
 
-    FastClock fast{20}; // for the long waits of breaks
+    FastClock fast{5}; // for the long waits of breaks
     std::shared_ptr<CMemoryWire> wire = CMemoryWire::Create();
     sim::CSimInstrument instrument;
     sim::CSimWire far{instrument, wire};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ TEST(Matrix, AccessOutsideTheSizeThrows)
     EXPECT_EQ(ErrorOf([&] { m(3, 0) = 1; }), "Matrix index out of range!");
     EXPECT_EQ(ErrorOf([&] { (void)constM(0, 3); }), "Matrix index out of range!");
     EXPECT_EQ(ErrorOf([&] { (void)m(2, 2); }), "no error");
+    // Callers that catch the standard's logic errors see matrix errors too.
+    EXPECT_THROW((void)constM(3, 3), std::logic_error);
 }
 
 TEST(Matrix, ProductTransposeAndSizes)

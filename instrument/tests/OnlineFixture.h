@@ -39,6 +39,19 @@ inline Bytes Profile(uint8_t tag = 1)
     return ::testkit::RecordBuilder(0x20).TotalSize(130).At(20, tag).Build();
 }
 
+// The link with the members a test sets by hand.
+class CTestLink : public CQzComm {
+public:
+    using CQzComm::m_currentData;
+    using CQzComm::m_sensorData;
+    using CQzComm::m_waveData;
+    void SetType(int type)
+    {
+        m_instrumentType = type;
+        m_conf.SetInstrumentType(type);
+    }
+};
+
 // A link of the given type with a message queue, a pinned clock and its
 // records set up for three beams and one cell; the reader runs by hand.
 struct OnlineLink {
@@ -47,7 +60,7 @@ struct OnlineLink {
         clock.Advance(startTick);
         link.SetClock(&clock);
         link.SetTarget(&queue);
-        link.GetQzConf().SetInstrumentType(type);
+        link.SetType(type);
         link.m_currentData.m_instrumentType = type;
         link.m_sensorData.m_instrumentType = type;
     }
@@ -72,7 +85,7 @@ struct OnlineLink {
 
     platform::ManualClock clock;
     platform::MessageQueue queue;
-    CQzComm link;
+    CTestLink link;
 };
 
 // What the reader announced: record ids and comm errors in order, as

@@ -4,6 +4,7 @@
 #include "instrument/QzComm.h"
 #include "instrument/testkit/FastClock.h"
 #include "instrument/testkit/TempDir.h"
+#include "instrument/tests/OnlineFixture.h"
 #include "instrument/tests/ScriptedInstrument.h"
 #include "platform/Prompt.h"
 
@@ -55,7 +56,7 @@ protected:
         link.SetTarget(&queue);
         link.SetReaderTimeout(100);
         link.m_commandTimeout = 2000; // 100 ms of real time
-        link.GetQzConf().SetInstrumentType(kTypeQuorvel);
+        link.SetType(kTypeQuorvel);
         ASSERT_TRUE(link.Open("wire"));
         ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
         far.On("II", 2, {State(2)});
@@ -74,7 +75,7 @@ protected:
     // Firmware text and hardware word 18 of an instrument with the data logger.
     void WithLogger(uint16_t sdBits)
     {
-        CQzConf& conf = link.GetQzConf();
+        CQzConf& conf = link.Conf();
         std::memcpy(&conf.Hardware()[42], "3.50", 4);
         WriteU16(&conf.Hardware()[18], static_cast<uint16_t>(0x0010 | sdBits));
     }
@@ -84,7 +85,7 @@ protected:
     platform::MessageQueue queue;
     std::shared_ptr<CMemoryWire> wire = CMemoryWire::Create();
     ScriptedInstrument far{wire};
-    CQzComm link;
+    testkit::CTestLink link;
 };
 
 TEST_F(QzCommStartTest, EachModeSendsItsCommand)
@@ -141,7 +142,7 @@ TEST_F(QzCommStartTest, SensorsOnlyDoesNotWaitForTheAcknowledge)
     link.StopAcquisition();
 
     // a laboratory velocimeter without the extended marker waits, and says why
-    link.GetQzConf().SetInstrumentType(kTypeDorvanel);
+    link.SetType(kTypeDorvanel);
     EnterState(2);
     EXPECT_FALSE(link.StartMeasurement(kStartSensorsOnly));
     EXPECT_EQ(link.GetLastErrorId(), 2324);

@@ -35,9 +35,9 @@ TEST(QzCommCollectionTest, WindowCopiesWhileTheReaderCollects)
 {
     ::testkit::TempDir dir;
     platform::MessageQueue queue;
-    CQzComm link;
+    testkit::CTestLink link;
     link.SetTarget(&queue);
-    link.GetQzConf().SetInstrumentType(kTypeStavik); // every record is announced
+    link.SetType(kTypeStavik); // every record is announced
     link.m_asciiOutput = true;
     ASSERT_TRUE(link.StartRecording(dir.Path("first"), false, false, false));
 

@@ -94,10 +94,10 @@ TEST(QzCommReaderTest, ReaderThreadFramesWhatTheLineBrings)
 {
     auto wire = CMemoryWire::Create();
     platform::MessageQueue queue;
-    CQzComm link;
+    testkit::CTestLink link;
     link.SetLineFactory([&] { return wire->MakePortEnd(); });
     link.SetTarget(&queue);
-    link.GetQzConf().SetInstrumentType(kTypeStavik);
+    link.SetType(kTypeStavik);
     wire->SetFarBaud(115200);
     ASSERT_TRUE(link.Open("wire"));
     ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));

@@ -21,7 +21,7 @@ struct RecordingLink : OnlineLink {
     explicit RecordingLink(int type = kTypeQuorvel) : OnlineLink(type)
     {
         clock.SetLocalTime(kPcTime);
-        CQzConf& conf = link.GetQzConf();
+        CQzConf& conf = link.Conf();
         conf.SetDefaults(type, clock);
         conf.SetInstrumentType(type);
         conf.Hardware()[0] = kSync;
@@ -31,7 +31,7 @@ struct RecordingLink : OnlineLink {
 
     Bytes Header() const
     {
-        const CQzConf& c = link.GetQzConf();
+        const CQzConf& c = link.Conf();
         Bytes h = Concat({Bytes(c.Hardware().begin(), c.Hardware().end()), Bytes(c.Head().begin(), c.Head().end()),
                           Bytes(c.User().begin(), c.User().end())});
         SealConfigBlock(h.data(), kHardwareConfigSize);
@@ -136,22 +136,22 @@ TEST(QzCommRecordingTest, LabVelocimeterHeaderCarriesTheLastVelocityHeader)
 
 TEST(QzCommRecordingTest, OnlineTextLines)
 {
-    auto profile = [](CQzComm& link) {
-        link.m_nCells = 2;
+    auto profile = [](testkit::CTestLink& link) {
+        link.SetBeamsAndCells(3, 2);
         link.m_currentData.m_cells[0].velocity = {0.1, -0.2, 0.3, 0};
         link.m_currentData.m_cells[0].amplitude = {50, 60, 70, 0};
         link.m_currentData.m_cells[1].velocity = {1.5, 0, -0.25, 0};
         link.m_currentData.m_cells[1].amplitude = {5, 6, 7, 0};
     };
-    auto single = [](CQzComm& link) {
-        link.GetQzConf().SetUserWord(32, kCoordENU);
+    auto single = [](testkit::CTestLink& link) {
+        link.Conf().SetUserWord(32, kCoordENU);
         link.m_currentData.m_cells[0].velocity = {-1, 0, 0.5, 0};
         link.m_currentData.m_cells[0].amplitude = {10, 20, 30, 0};
     };
     struct Case {
         int type;
         uint8_t id;
-        std::function<void(CQzComm&)> setup;
+        std::function<void(testkit::CTestLink&)> setup;
         std::string expected;
     };
     const std::string sensors = "   3    1  12.3 1500.5  90.1  -1.2   2.5  10.125  15.25   100   200";
@@ -167,7 +167,7 @@ TEST(QzCommRecordingTest, OnlineTextLines)
     };
     for (const auto& c : cases) {
         RecordingLink r(c.type);
-        CQzComm& link = r.link;
+        testkit::CTestLink& link = r.link;
         link.m_currentData.m_time = SYSTEMTIME{2026, 12, 5, 18, 12, 30, 15, 0};
         CSensorData& s = link.m_sensorData;
         s.m_error = 3;

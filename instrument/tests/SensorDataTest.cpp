@@ -118,6 +118,23 @@ TEST(CSensorData, DecodesEachRecordIdIntoItsFields)
              EXPECT_DOUBLE_EQ(d.m_extensionValues[3], 1.5);
              EXPECT_DOUBLE_EQ(d.m_extensionValues[7], 2.5);
          }},
+        {"0x70 as 0x01", [](CSensorData& d) { d.m_analogInput1Kind = 1; }, ProfileHeader(0x70, 78).Build(),
+         [](const CSensorData& d) {
+             ExpectHeader(d);
+             EXPECT_EQ(d.m_analogInput1, 4000);
+             EXPECT_DOUBLE_EQ(d.m_soundSpeed, 1500.0);
+         }},
+        {"0x24 as 0x21", none, ProfileHeader(0x24, 138).Build(), ExpectHeader},
+        {"0x28", none, ProfileHeader(0x28, 50).Build(), ExpectHeader},
+        {"0x29", none, ProfileHeader(0x29, 126).Build(), ExpectHeader},
+        {"0x50 of the laboratory velocimeter", none,
+         RecordFixture(0x50, 42).U16(4, 2500).U16(6, 17).S16(20, 1999).U16(22, 14810).Build(),
+         [](const CSensorData& d) {
+             EXPECT_DOUBLE_EQ(d.m_labValue, 0.25);
+             EXPECT_EQ(d.m_labWord, 17);
+             EXPECT_DOUBLE_EQ(d.m_temperature, 19.99);
+             EXPECT_DOUBLE_EQ(d.m_soundSpeed, 1481.0);
+         }},
         {"0x02 keeps the previous record clock",
          [](CSensorData& d) { d.m_recordClock = SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0}; },
          RecordFixture(0x02, 32)

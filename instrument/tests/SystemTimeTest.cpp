@@ -41,6 +41,18 @@ struct FakeSetter final : SystemClockSetter {
     }
 };
 
+// A zone one hour ahead of UTC in winter and two in the summer of 2024,
+// read on a winter day.
+class SummerTimeClock final : public platform::Clock {
+public:
+    uint32_t TickCount() const override { return 0; }
+    void Sleep(uint32_t) override {}
+    platform::CivilTime LocalTime() const override { return {2024, 1, 1, 15}; }
+    platform::CivilTime UtcTime() const override { return {2024, 1, 1, 15}; }
+    int TimeZoneBiasMinutes() const override { return -60; }
+    int TimeZoneBiasMinutesAt(int64_t t) const override { return t >= 1'711'846'800 && t < 1'729'990'800 ? -120 : -60; }
+};
+
 } // namespace
 
 TEST(SystemTime, OleDatesMatchTheirPublishedDefinition)
@@ -288,6 +300,24 @@ TEST(SystemTime, CTimesFollowTheClocksZone)
     EXPECT_EQ(CSystemTime(Time(1970, 1, 1, 0, 30)).GetTimeT(cet), -1) << "before 1970 in UTC";
     EXPECT_EQ(CSystemTime(Time(3001, 1, 1)).GetTimeT(utc), -1);
     EXPECT_EQ(CSystemTime(Time(2024, 2, 30)).GetTimeT(utc), -1);
+
+    // A summer time converted in winter takes the summer's bias.
+    const SummerTimeClock zoned;
+    struct ZonedCase {
+        SYSTEMTIME local;
+        int64_t timeT;
+    };
+    const ZonedCase zonedCases[] = {
+        {Time(2024, 7, 1, 12), 1'719'828'000},
+        {Time(2024, 1, 1, 1), 1'704'067'200},
+        {Time(2024, 10, 27, 3, 30), 1'729'990'800 + 90 * 60}, // back on winter time
+    };
+    for (const auto& c : zonedCases) {
+        EXPECT_EQ(CSystemTime(c.local).GetTimeT(zoned), c.timeT) << c.local.wMonth;
+        CSystemTime t;
+        t.SetTimeT(&c.timeT, zoned);
+        ExpectFields(t, c.local, "SetTimeT in its zone");
+    }
 
     const int64_t tooEarly = -1, tooLate = 32'535'216'000;
     for (const int64_t* bad : {&tooEarly, &tooLate, static_cast<const int64_t*>(nullptr)}) {

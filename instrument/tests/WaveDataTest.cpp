@@ -129,6 +129,11 @@ TEST(CWaveData, DecodesTheBurstHeaderAndItsSamples)
     EXPECT_DOUBLE_EQ(w.m_timeStep, 0.2);
     EXPECT_EQ(w.m_sampleIndex, 0);
     EXPECT_EQ(w.m_samples[0].valid, 0);
+
+    // A head frequency not set yet gives no cell size, not an infinite one.
+    b.w->m_headFrequency = 0.0;
+    ASSERT_TRUE(b.Feed(Header(4)));
+    EXPECT_EQ(w.m_cellSize, 0.0);
 }
 
 TEST(CWaveData, CompletesShortBurstsByRepetitionWithinFivePercent)

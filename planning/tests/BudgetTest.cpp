@@ -193,3 +193,64 @@ TEST_F(BudgetFixture, DamagedImagesRecalculateWithoutOverflow)
         EXPECT_LE(result, 1);
     }
 }
+
+TEST_F(BudgetFixture, OnboardProcessingOutputsGrowTheMemory)
+{
+    // Type 3 at 1 MHz keeps the processing defaults 0.02, 0.01 and 0.49: B = round(0.97 / 0.01) = 97
+    // bands and S' = round(0.47 / 0.01) = 47 steps, so every burst (3600 s apart, ten years) adds
+    // 2B + 46 = 240 and 8S' + 40 = 416 bytes with those two outputs on.
+    plan.SetDefaults(1e6, 3, kTypeWaveProfiler, 0);
+    plan.Set(kDuration, 3650.0);
+    plan.Set(kOnboardWave, 1);
+    plan.Recalculate();
+    const double without = plan.Get(kMemory);
+    plan.Set(kWpOut1466, 1);
+    plan.Set(kWpOut1470, 1);
+    plan.Recalculate();
+    ASSERT_EQ(plan.Get(kWaveBurstInterval), 3600);
+    const double bursts = 3650 * 86400 / 3600.0;
+    EXPECT_NEAR(plan.Get(kMemory) - without, bursts * (240 + 416) / 1048576, 0.11);
+}
+
+TEST_F(BudgetFixture, LoggerPowerOfTheProfilersWithoutBursts)
+{
+    // No profile or wave records to pass on (g = 0) and no bursts: staying awake costs
+    // (5 + 1) x 110 + 540 = 1200 per profile against 2190 asleep, so the logger adds
+    // 1200 / profile interval + 10 mW.
+    struct Case {
+        int type;
+        double logger; // mW
+    };
+    const Case cases[] = {{kTypeSingleBeam, 1200.0 / 300 + 10}, {kTypeLongRange, 1200.0 / 600 + 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        plan.Set(kHasLogger, 0);
+        plan.SetDefaults(1e6, 3, c.type, 0);
+        ASSERT_EQ(plan.Get(kWaveBurstInterval), 3600);
+        const double without = plan.Get(kPower);
+        plan.Set(kHasLogger, 1);
+        plan.Recalculate();
+        EXPECT_NEAR(plan.Get(kPower) - without, c.logger * 0.001, 1e-12);
+        EXPECT_EQ(plan.Get(kLoggerKeepAwake), 1);
+    }
+}
+
+TEST_F(BudgetFixture, ProfilerBurstsShortenTheLoggersFreeTime)
+{
+    // 1024 samples at 1 Hz in a 1035 s profile interval leave 11 s: the logger stays awake
+    // and wakes 11 + 5 = 16 s early; 212-byte profiles take tg = 2120 / 115200 s to pass on.
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kProfileInterval, uint16_t{1035});
+    plan.Set(kWaveBursts, 1);
+    plan.Set(kWaveSamples, 1024);
+    plan.Set(kWaveRate, 0);
+    plan.Recalculate();
+    const double without = plan.Get(kPower);
+    plan.Set(kHasLogger, 1);
+    plan.Recalculate();
+    ASSERT_EQ(plan.Get(kProfileInterval), 1035);
+    const double tg = 212 * 10 / 115200.0;
+    EXPECT_EQ(plan.Get(kLoggerWakeUp), 16);
+    EXPECT_EQ(plan.Get(kLoggerKeepAwake), 1);
+    EXPECT_NEAR(plan.Get(kPower) - without, (((16 + tg + 1) * 110 + 540) / 1035 + 10) * 0.001, 1e-12);
+}

@@ -70,6 +70,10 @@ TEST(ConfigLayoutTest, SaturatingConversionAndRounding)
     EXPECT_EQ(Round(2.5), 3);
     EXPECT_EQ(Round(-2.5), -3);
     EXPECT_EQ(Round(2.4999), 2);
+    // Halves of a step stay halves: 0.235 / 0.01 is 23.4999...
+    EXPECT_DOUBLE_EQ(RoundTo(0.235, 0.01), 0.24);
+    EXPECT_DOUBLE_EQ(RoundTo(0.15, 0.1), 0.2);
+    EXPECT_DOUBLE_EQ(RoundTo(-0.235, 0.01), -0.24);
     EXPECT_EQ(Saturate<uint16_t>(-5.0), 0);
     EXPECT_EQ(Saturate<uint16_t>(70000.0), 65535);
     EXPECT_EQ(Saturate<int16_t>(NAN), 0);

@@ -313,3 +313,21 @@ TEST_F(Conversion, HeadVariantImageReadsAsPlainProfiler)
     EXPECT_DOUBLE_EQ(read.Get(kVel2016), 2.5);
     EXPECT_EQ(read.Get(kLag1), 77);
 }
+
+TEST_F(Conversion, LagWordsSaturateInsteadOfWrapping)
+{
+    // Equal lags give a ratio of 1 (65536 does not fit a word), a first lag of 1 gives
+    // 1.44e13 / 24000000 = 600000 for the wide range.
+    plan.SetDefaults(6e6, 3, kTypeVelocimeter, 0);
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kUseHardware, 1);
+    plan.Set(kVelocityRange, 5);
+    plan.Set(kLag1, uint16_t{1});
+    plan.Set(kLag2, uint16_t{1});
+    CQzConf q = ImageOf(1, 6000);
+    plan.ToQzConf(q);
+    EXPECT_EQ(q.GetUserWord(436), 65535);
+    EXPECT_EQ(q.GetUserWord(442), 65535);
+    EXPECT_EQ(q.GetUserWord(444), 32768);
+    EXPECT_EQ(q.GetUserWord(446), 16384);
+}

@@ -87,3 +87,26 @@ TEST(LimitsTest, LimitsAndChoices)
     EXPECT_EQ(PlanOf(1, 6e6).AnalogRangeFromScale(4793, 0), 0);
     EXPECT_EQ(CConfig::VelocimeterLoad(0, 0), 100); // no division by a zero count
 }
+
+TEST(LimitsTest, HeadVariantCellSizes)
+{
+    struct Case {
+        int type;
+        double f;
+        double metres;
+    };
+    // 5908 / 256 = 23.078125 counts; the head variant keeps 0.1 mm.
+    const Case cases[] = {
+        {2, 1000000, 0.3116}, // 5908 / 6.144e9 x 324000 = 0.31155
+        {2, 2000000, 0.1558}, // x 162000
+        {5, 400000, 2.0943},  // the long-range form: 23.078125 x 0.09075 = 2.09434
+        {5, 190000, 5.1248},  // 23.078125 x 0.2220625
+        {4, 1000000, 1.1},    // the single-beam form has no head variant
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type * 1e8 + c.f);
+        CConfig p = PlanOf(c.type, c.f);
+        p.Set(kHeadVariant, 1);
+        EXPECT_NEAR(p.CellSizeFromCounts(5908), c.metres, 1e-9);
+    }
+}

@@ -1,24 +1,17 @@
 #include "tools/sim/SimInstrument.h"
 
+#include <algorithm>
+
 namespace sim {
 
 using namespace instrument::protocol;
 
 namespace {
 
-std::vector<uint8_t> WithAck(std::vector<uint8_t> bytes)
+std::vector<uint8_t> Text(const std::string& text)
 {
-    bytes.push_back(kAck);
-    bytes.push_back(kAck);
-    return bytes;
+    return {text.begin(), text.end()};
 }
-
-std::vector<uint8_t> TextWithAck(const std::string& text)
-{
-    return WithAck({text.begin(), text.end()});
-}
-
-const std::vector<uint8_t> kNakReply = {kNak, kNak};
 
 bool IsDue(uint32_t time, uint32_t now)
 {
@@ -27,23 +20,65 @@ bool IsDue(uint32_t time, uint32_t now)
 
 } // namespace
 
-CSimInstrument::CSimInstrument(ProtocolConstants constants) : m_constants(std::move(constants))
+void CSimCore::Send(std::vector<uint8_t> bytes)
 {
+    std::vector<uint8_t> sent;
+    sent.reserve(bytes.size());
+    for (uint8_t b : bytes) {
+        if (sendBudget == 0)
+            break; // the line is dead
+        if (sendBudget > 0)
+            --sendBudget;
+        if (drop > 0) {
+            --drop;
+            continue;
+        }
+        if (corrupt > 0) {
+            --corrupt;
+            b ^= 0xFF;
+        }
+        sent.push_back(b);
+    }
+    out.push_back({now + delay, std::move(sent)});
+}
+
+void CSimCore::Ack(std::vector<uint8_t> data)
+{
+    data.push_back(kAck);
+    data.push_back(kAck);
+    Send(std::move(data));
+}
+
+void CSimCore::Nak()
+{
+    Send({kNak, kNak});
+}
+
+CSimInstrument::CSimInstrument(ProtocolConstants constants)
+{
+    m_core.constants = std::move(constants);
+    m_core.image = DefaultImage();
+}
+
+void CSimInstrument::Wake(uint32_t now)
+{
+    m_sleeping = false;
+    m_waking = true;
+    m_wokenAt = now;
+    m_core.out.push_back({now + kWakeupMs, Text(kWakeupText)});
 }
 
 void CSimInstrument::Receive(const uint8_t* bytes, size_t count, uint32_t now)
 {
     std::lock_guard lock(m_mutex);
+    EndQuietPayload(now);
     for (size_t i = 0; i < count; ++i) {
         m_heard.push_back({bytes[i], now});
         if (m_stall)
             continue;
         if (m_sleeping) {
             // the bytes that wake it are lost while it starts up
-            m_sleeping = false;
-            m_waking = true;
-            m_wokenAt = now;
-            m_out.push_back({now + kWakeupMs, {'W', 'A', 'K', 'E', 'U', 'P'}});
+            Wake(now);
             continue;
         }
         if (m_waking) {
@@ -55,11 +90,50 @@ void CSimInstrument::Receive(const uint8_t* bytes, size_t count, uint32_t now)
     }
 }
 
+bool CSimInstrument::TakePayload(uint8_t byte, uint32_t now)
+{
+    if (m_pending == nullptr)
+        return false;
+    if (now - m_partialAt > kPartialCommandMs) {
+        m_pending = nullptr; // the rest never came
+        return false;
+    }
+    m_partialAt = now;
+    m_payload.push_back(byte);
+    const size_t missing = m_pending->more ? m_pending->more(m_core, m_payload) : m_pending->payload - m_payload.size();
+    if (missing == 0) {
+        const SimCommand* command = m_pending;
+        m_pending = nullptr;
+        m_core.now = now;
+        if (const auto it = m_replies.find(m_pendingWord); it != m_replies.end())
+            m_core.Send(it->second);
+        else if (m_core.state == kStateBootLoader && !command->bootLoader)
+            m_core.Nak();
+        else
+            command->answer(m_core, m_payload);
+    }
+    return true;
+}
+
+void CSimInstrument::EndQuietPayload(uint32_t now)
+{
+    if (m_pending == nullptr || !m_pending->more || now - m_partialAt <= kPayloadQuietMs)
+        return;
+    if (m_pending->more(m_core, m_payload) != kPayloadUntilQuiet)
+        return;
+    const SimCommand* command = m_pending;
+    m_pending = nullptr;
+    m_core.now = now;
+    command->answer(m_core, m_payload);
+}
+
 void CSimInstrument::Parse(uint8_t byte, uint32_t now)
 {
+    if (TakePayload(byte, now))
+        return;
     if (!m_partial.empty() && now - m_partialAt > kPartialCommandMs)
         m_partial.clear();
-    const std::string& confirm = m_constants.softBreakConfirm;
+    const std::string& confirm = m_core.constants.softBreakConfirm;
     if (byte == '@') {
         if (++m_atCount >= 6) {
             m_inBreak = true;
@@ -79,46 +153,38 @@ void CSimInstrument::Parse(uint8_t byte, uint32_t now)
         }
         m_inBreak = false;
     }
-    if (m_state == kStateMeasuring)
+    if (m_core.state == kStateMeasuring)
         return; // a measuring instrument hears only breaks
-    if (m_partial.empty())
-        m_partialAt = now;
+    m_partialAt = now;
     m_partial.push_back(byte);
     if (m_partial.size() == 2) {
         const uint16_t word = static_cast<uint16_t>(m_partial[0] | m_partial[1] << 8);
         m_partial.clear();
-        Answer(word, now);
+        const auto it = m_commands.find(word);
+        if (it != m_commands.end() && (it->second.payload > 0 || it->second.more)) {
+            m_pending = &it->second;
+            m_pendingWord = word;
+            m_payload.clear();
+            if (!it->second.more || it->second.more(m_core, m_payload) != 0)
+                return;
+            m_pending = nullptr;
+        }
+        Answer(word, {}, now);
     }
 }
 
-void CSimInstrument::Answer(uint16_t word, uint32_t now)
+void CSimInstrument::Answer(uint16_t word, const std::vector<uint8_t>& payload, uint32_t now)
 {
+    m_core.now = now;
     if (const auto it = m_replies.find(word); it != m_replies.end()) {
-        Send(it->second, now);
+        m_core.Send(it->second);
         return;
     }
-    switch (word) {
-    case kCmdGetState: {
-        const auto state = static_cast<uint16_t>(m_state);
-        Send(WithAck({static_cast<uint8_t>(state & 0xFF), static_cast<uint8_t>(state >> 8)}), now);
-        return;
-    }
-    case kCmdCommandMode:
-        m_state = kStateCommand;
-        Send(WithAck({}), now);
-        return;
-    case kCmdDataRetrievalMode:
-        if (m_state == kStateCommand || m_state == kStateConfirmation) {
-            m_state = kStateDataRetrieval;
-            Send(WithAck({}), now);
-        } else {
-            Send(kNakReply, now);
-        }
-        return;
-    default:
-        Send(kNakReply, now);
-        return;
-    }
+    const auto it = m_commands.find(word);
+    if (it == m_commands.end() || (m_core.state == kStateBootLoader && !it->second.bootLoader))
+        m_core.Nak();
+    else
+        it->second.answer(m_core, payload);
 }
 
 void CSimInstrument::AnswerBreak(uint32_t now)
@@ -126,20 +192,22 @@ void CSimInstrument::AnswerBreak(uint32_t now)
     if (m_ignoreBreaks || m_stall)
         return;
     ++m_breaks;
-    switch (m_state) {
+    m_pending = nullptr;
+    m_core.now = now;
+    switch (m_core.state) {
     case kStateMeasuring:
     case kStateConfirmation:
-        m_state = kStateConfirmation;
-        Send(TextWithAck("\r\nConfirm:"), now);
+        m_core.state = kStateConfirmation;
+        m_core.Ack(Text("\r\nConfirm:"));
         break;
     case kStateBootLoader:
-        Send(TextWithAck("\r\nBoot loader mode"), now);
+        m_core.Ack(Text("\r\nBoot loader mode"));
         break;
     case kStateDataRetrieval:
-        Send(TextWithAck("\r\nData retrieval mode"), now);
+        m_core.Ack(Text("\r\nData retrieval mode"));
         break;
     default:
-        Send(TextWithAck("\r\nCommand mode"), now);
+        m_core.Ack(Text("\r\nCommand mode"));
         break;
     }
 }
@@ -150,66 +218,80 @@ void CSimInstrument::LineBreak(uint32_t now)
     if (m_stall)
         return;
     if (m_sleeping) {
-        m_sleeping = false;
-        m_waking = true;
-        m_wokenAt = now;
-        m_out.push_back({now + kWakeupMs, {'W', 'A', 'K', 'E', 'U', 'P'}});
+        Wake(now);
         return;
     }
     AnswerBreak(now);
 }
 
-void CSimInstrument::Send(std::vector<uint8_t> bytes, uint32_t now)
-{
-    std::vector<uint8_t> out;
-    out.reserve(bytes.size());
-    for (uint8_t b : bytes) {
-        if (m_drop > 0) {
-            --m_drop;
-            continue;
-        }
-        if (m_corrupt > 0) {
-            --m_corrupt;
-            b ^= 0xFF;
-        }
-        out.push_back(b);
-    }
-    m_out.push_back({now + m_delay, std::move(out)});
-}
-
 std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
 {
     std::lock_guard lock(m_mutex);
+    EndQuietPayload(now);
     std::vector<uint8_t> due;
-    while (!m_out.empty() && IsDue(m_out.front().time, now)) {
-        due.insert(due.end(), m_out.front().bytes.begin(), m_out.front().bytes.end());
-        m_out.pop_front();
+    auto& out = m_core.out;
+    if (m_core.pace) {
+        TakePaced(due, now);
+    } else {
+        while (!out.empty() && IsDue(out.front().time, now)) {
+            due.insert(due.end(), out.front().bytes.begin(), out.front().bytes.end());
+            out.pop_front();
+        }
+    }
+    // a new rate counts once the acknowledge at the old one has left
+    if (m_core.nextBaud != 0 && out.empty()) {
+        m_core.baud = m_core.nextBaud;
+        m_core.nextBaud = 0;
     }
     return due;
+}
+
+void CSimInstrument::TakePaced(std::vector<uint8_t>& due, uint32_t now)
+{
+    auto& out = m_core.out;
+    const double msPerByte = 10000.0 / std::max<uint32_t>(m_core.baud, 1);
+    while (!out.empty() && IsDue(out.front().time, now)) {
+        auto& front = out.front().bytes;
+        m_lineFreeAt = std::max(m_lineFreeAt, static_cast<double>(out.front().time));
+        const double room = (static_cast<double>(now) - m_lineFreeAt) / msPerByte;
+        const size_t n = std::min(front.size(), room > 0 ? static_cast<size_t>(room) : size_t{0});
+        due.insert(due.end(), front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+        front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+        m_lineFreeAt += static_cast<double>(n) * msPerByte;
+        if (!front.empty())
+            break;
+        out.pop_front();
+    }
+}
+
+bool CSimInstrument::HasOutput() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_core.out.empty();
 }
 
 void CSimInstrument::SetState(int16_t state)
 {
     std::lock_guard lock(m_mutex);
-    m_state = state;
+    m_core.state = state;
 }
 
 int16_t CSimInstrument::GetState() const
 {
     std::lock_guard lock(m_mutex);
-    return m_state;
+    return m_core.state;
 }
 
 void CSimInstrument::SetBaud(uint32_t baud)
 {
     std::lock_guard lock(m_mutex);
-    m_baud = baud;
+    m_core.baud = baud;
 }
 
 uint32_t CSimInstrument::GetBaud() const
 {
     std::lock_guard lock(m_mutex);
-    return m_baud;
+    return m_core.baud;
 }
 
 void CSimInstrument::SetSleeping(bool sleeping)
@@ -227,26 +309,57 @@ bool CSimInstrument::IsSleeping() const
 void CSimInstrument::SetClock(const platform::CivilTime& time)
 {
     std::lock_guard lock(m_mutex);
-    m_clock = time;
+    m_core.clock = time;
 }
 
 platform::CivilTime CSimInstrument::GetClock() const
 {
     std::lock_guard lock(m_mutex);
-    return m_clock;
+    return m_core.clock;
 }
+
+namespace {
+
+// The image's block of an id, with its size; null for an unknown id.
+uint8_t* BlockOf(instrument::CQzConf& image, uint8_t id, size_t& size)
+{
+    switch (id) {
+    case instrument::kHardwareConfigId:
+    case instrument::kHardwareConfigAltId:
+        size = image.Hardware().size();
+        return image.Hardware().data();
+    case instrument::kHeadConfigId:
+        size = image.Head().size();
+        return image.Head().data();
+    case instrument::kExtHeadConfigId:
+        size = image.ExtHead().size();
+        return image.ExtHead().data();
+    case instrument::kUserConfigId:
+        size = image.User().size();
+        return image.User().data();
+    default:
+        size = 0;
+        return nullptr;
+    }
+}
+
+} // namespace
 
 void CSimInstrument::SetConfigBlock(uint8_t id, std::vector<uint8_t> block)
 {
     std::lock_guard lock(m_mutex);
-    m_blocks[id] = std::move(block);
+    size_t size = 0;
+    if (uint8_t* target = BlockOf(m_core.image, id, size))
+        std::copy_n(block.begin(), std::min(size, block.size()), target);
 }
 
 std::vector<uint8_t> CSimInstrument::GetConfigBlock(uint8_t id) const
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_blocks.find(id);
-    return it == m_blocks.end() ? std::vector<uint8_t>{} : it->second;
+    size_t size = 0;
+    auto& image = const_cast<instrument::CQzConf&>(m_core.image);
+    const uint8_t* block = BlockOf(image, id, size);
+    return block ? std::vector<uint8_t>(block, block + size) : std::vector<uint8_t>{};
 }
 
 void CSimInstrument::SetReply(uint16_t word, std::vector<uint8_t> reply)
@@ -264,7 +377,7 @@ void CSimInstrument::ClearReplies()
 void CSimInstrument::SetReplyDelay(uint32_t ms)
 {
     std::lock_guard lock(m_mutex);
-    m_delay = ms;
+    m_core.delay = ms;
 }
 
 void CSimInstrument::SetStall(bool stall)
@@ -276,13 +389,13 @@ void CSimInstrument::SetStall(bool stall)
 void CSimInstrument::DropBytes(uint32_t n)
 {
     std::lock_guard lock(m_mutex);
-    m_drop = n;
+    m_core.drop = n;
 }
 
 void CSimInstrument::CorruptBytes(uint32_t n)
 {
     std::lock_guard lock(m_mutex);
-    m_corrupt = n;
+    m_core.corrupt = n;
 }
 
 void CSimInstrument::IgnoreBreaks(bool ignore)

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "instrument/ProtocolConstants.h"
-#include "platform/Clock.h"
+#include "tools/sim/SimCore.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,13 +13,16 @@ namespace sim {
 // A simulated instrument: its state, baud rate, configuration blocks and
 // clock, the replies to the commands the link sends, soft and line breaks,
 // and the ways it can be told to misbehave. It knows no transport: a driver
-// hands it what arrived and writes what it has due.
+// hands it what arrived and writes what it has due. The commands are
+// answered by the handlers of SimCore.h.
 class CSimInstrument {
 public:
     // Time the instrument ignores the line after it was woken from sleep.
     static constexpr uint32_t kWakeupMs = 100;
-    // A half command older than this is forgotten.
+    // A half command whose last byte is older than this is forgotten.
     static constexpr uint32_t kPartialCommandMs = 250;
+    // Quiet time that ends a payload of open length.
+    static constexpr uint32_t kPayloadQuietMs = 50;
 
     explicit CSimInstrument(instrument::protocol::ProtocolConstants constants = {});
 
@@ -42,8 +43,18 @@ public:
     bool IsSleeping() const;
     void SetClock(const platform::CivilTime& time);
     platform::CivilTime GetClock() const;
+    // The blocks of the image by id (hardware, head, extended head, user).
     void SetConfigBlock(uint8_t id, std::vector<uint8_t> block);
     std::vector<uint8_t> GetConfigBlock(uint8_t id) const;
+    // Runs `change` on the instrument's inner state under its lock: the way
+    // tests set up a recorder, an image or a fault.
+    template <class F> auto Edit(F&& change)
+    {
+        std::lock_guard lock(m_mutex);
+        return change(m_core);
+    }
+    // Whether bytes wait to go out.
+    bool HasOutput() const;
 
     // Misbehaviour.
     // Replies to this command word with exactly these bytes until cleared.
@@ -69,26 +80,25 @@ public:
     void ClearHeard();
 
 private:
-    void Answer(uint16_t word, uint32_t now);
+    void Answer(uint16_t word, const std::vector<uint8_t>& payload, uint32_t now);
     void AnswerBreak(uint32_t now);
-    void Send(std::vector<uint8_t> bytes, uint32_t now);
+    void Wake(uint32_t now);
     void Parse(uint8_t byte, uint32_t now);
+    // Takes a payload byte; true when it belonged to a payload.
+    bool TakePayload(uint8_t byte, uint32_t now);
+    void EndQuietPayload(uint32_t now);
+    // Takes up to what the line carries by now at the instrument's rate.
+    void TakePaced(std::vector<uint8_t>& due, uint32_t now);
 
     mutable std::mutex m_mutex;
-    instrument::protocol::ProtocolConstants m_constants;
-    int16_t m_state = instrument::protocol::kStateCommand;
-    uint32_t m_baud = 9600;
+    CSimCore m_core;
+    const SimCommandTable m_commands = BuildCommandTable();
     bool m_sleeping = false;
     bool m_waking = false;
     uint32_t m_wokenAt = 0;
-    platform::CivilTime m_clock;
-    std::map<uint8_t, std::vector<uint8_t>> m_blocks;
 
     std::map<uint16_t, std::vector<uint8_t>> m_replies;
-    uint32_t m_delay = 0;
     bool m_stall = false;
-    uint32_t m_drop = 0;
-    uint32_t m_corrupt = 0;
     bool m_ignoreBreaks = false;
 
     // parser
@@ -97,12 +107,11 @@ private:
     bool m_inBreak = false;
     std::vector<uint8_t> m_partial;
     uint32_t m_partialAt = 0;
-
-    struct Due {
-        uint32_t time;
-        std::vector<uint8_t> bytes;
-    };
-    std::deque<Due> m_out;
+    // the command whose payload is coming in
+    const SimCommand* m_pending = nullptr;
+    uint16_t m_pendingWord = 0;
+    std::vector<uint8_t> m_payload;
+    double m_lineFreeAt = 0; // when the paced line has sent what it took
     std::vector<Heard> m_heard;
     int m_breaks = 0;
 };

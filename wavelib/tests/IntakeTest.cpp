@@ -233,4 +233,72 @@ TEST_F(IntakeTest, AConfigurationWithoutASampleRateIsNotProcessed)
     }
 }
 
+// Mean of every fourth pair starting at `from` (0: even samples, 2: odd samples).
+double Mean(const float* x, int m, int from)
+{
+    double sum = 0;
+    int count = 0;
+    for (int j = from; j + 1 < m; j += 4) {
+        sum += x[j] + x[j + 1];
+        count += 2;
+    }
+    return sum / count;
+}
+
+void FeedPairs(int n, const std::function<float(int)>& distance)
+{
+    for (int i = 0; i < n; ++i) {
+        WaveSample s{};
+        s.valid = 1;
+        s.pressure = 10.0f + 0.3f * static_cast<float>(std::sin(0.37 * i));
+        s.distance1 = distance(2 * i);
+        s.fourth = distance(2 * i + 1);
+        s.amplitude[0] = s.amplitude[1] = s.amplitude[2] = 100;
+        QZSetWaveSample(&s);
+    }
+}
+
+TEST_F(IntakeTest, SplitDetrendTakesTheEvenAndOddSamplesApart)
+{
+    WaveInstrumentConfig config = Config();
+    config.options = 0x20;
+    Configure(config, Par(WaveMethodSuv));
+    StartBurst(512);
+    // the odd samples' pair of distances reads 0.3 m long
+    auto distance = [](int j) {
+        return 10.0f + 0.2f * static_cast<float>(std::sin(0.11 * j)) + ((j / 2) % 2 ? 0.3f : 0.0f);
+    };
+    FeedPairs(512, distance);
+    const auto data = PreProcess();
+    ASSERT_EQ(data->surfaceUsable, 1);
+    EXPECT_NEAR(Burst().surfaceMean - Burst().surfaceMeanFirstHalf, 0.3, 0.02);
+    // both halves now stand on the second half's mean
+    EXPECT_NEAR(Mean(data->first, 2048, 0), Mean(data->first, 2048, 2), 0.02);
+}
+
+TEST_F(IntakeTest, CallersSurfaceTrackLimitsStayInForce)
+{
+    Configure(Config(), Par(WaveMethodSuv));
+    auto burst = [&](uint8_t useLimits) {
+        StartBurst(512);
+        // 0.8 m above the mean is inside 4 deviations, but beyond the caller's 0.6 m
+        FeedPairs(512, [](int j) { return j == 301 ? 10.8f : 10.0f + 0.5f * static_cast<float>(std::sin(0.11 * j)); });
+        auto data = std::make_unique<WavePreProcessData>();
+        data->useLimits = useLimits;
+        data->lowerLimit = -0.6f; // magnitudes
+        data->upperLimit = 0.6f;
+        QZPreProcess(0, data.get());
+        return data;
+    };
+    const auto first = burst(1);
+    EXPECT_TRUE(Burst().limitsInForce);
+    EXPECT_LT(first->first[301], 10.6f);
+    const auto second = burst(0);
+    EXPECT_LT(second->first[301], 10.6f);
+    wave::ResetBurst();
+    Configure(Config(), Par(WaveMethodSuv));
+    const auto without = burst(0);
+    EXPECT_GT(without->first[301], 10.7f);
+}
+
 } // namespace

@@ -186,6 +186,22 @@ TEST_F(SetupTest, ScaledSpectraRecoverTheSpectrumAndSurviveCalmOrNegativeValues)
     EXPECT_EQ(all.surfaceMultiplier, 0u);
 }
 
+TEST_F(SetupTest, ScaledSpectraOfAHugeSpectrumKeepTheLargestMultiplier)
+{
+    Configure(Config(), Par());
+    auto& b = Burst();
+    b.spectrumUsed[0] = 1e6f; // 1e10 after the factor 10000: beyond 32 bits
+    b.pressureElevation[0] = 1e6f;
+    WaveScaledSpectrum one{};
+    QZGetScaledEnergySpec(&one);
+    EXPECT_EQ(one.multiplier, 0xFFFFFFFFu);
+    EXPECT_EQ(one.values[0], 65535);
+    WaveScaledSpectra all{};
+    QZGetScaledEnergySpecAllType(&all);
+    EXPECT_EQ(all.pressureMultiplier, 0xFFFFFFFFu);
+    EXPECT_EQ(all.pressure[0], 65534);
+}
+
 TEST_F(SetupTest, SpectraUsedCountStaysInsideTheArray)
 {
     Configure(Config(), Par());

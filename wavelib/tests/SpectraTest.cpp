@@ -236,6 +236,12 @@ TEST_F(SpectraTest, BandPositionsStayInsideTheHalfSpectrum)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(b.pressureAuto[i], flat, 1e-4 * flat) << i;
     EXPECT_NEAR(b.cross[0][0], flat, 1e-4 * flat);
+
+    // a series without a sample rate has no spectrum
+    const wave::ArrayPair p{b.channelRe[1], b.channelIm[1]};
+    const wave::BandSums none = wave::BandEstimate(0.1, n, 0.0f, 8, p, p);
+    EXPECT_EQ(none.co, 0.0);
+    EXPECT_EQ(none.quad, 0.0);
 }
 
 TEST_F(SpectraTest, LagCorrectionBringsADelayedCopyToZeroPhase)

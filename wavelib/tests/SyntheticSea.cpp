@@ -133,6 +133,15 @@ Vec3 CSyntheticSea::Velocity(double x, double y, double z, double t) const
     return v;
 }
 
+Vec3 InstrumentToEarth(const Vec3& v, double heading, double pitch, double roll)
+{
+    const double p = pitch * kPi / 180, r = roll * kPi / 180, h = heading * kPi / 180;
+    const Vec3 level = {std::cos(p) * v[0] - std::sin(p) * std::sin(r) * v[1] - std::cos(r) * std::sin(p) * v[2],
+                        std::cos(r) * v[1] - std::sin(r) * v[2],
+                        std::sin(p) * v[0] + std::sin(r) * std::cos(p) * v[1] + std::cos(p) * std::cos(r) * v[2]};
+    return {level[0] * std::sin(h) - level[1] * std::cos(h), level[0] * std::cos(h) + level[1] * std::sin(h), level[2]};
+}
+
 std::vector<double> Noise(std::size_t count, double deviation, uint32_t seed)
 {
     std::mt19937 random(seed);

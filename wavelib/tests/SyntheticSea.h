@@ -57,6 +57,11 @@ private:
     double m_variance = 0;
 };
 
+// An instrument-frame vector in the earth frame (east, north, up). Level at
+// compass heading h the x axis points toward bearing h and the y axis toward
+// bearing h - 90; pitch turns x out of the horizontal, roll turns y (degrees).
+Vec3 InstrumentToEarth(const Vec3& v, double heading, double pitch, double roll);
+
 // Gaussian noise of the given deviation, reproducible by seed.
 std::vector<double> Noise(std::size_t count, double deviation, uint32_t seed);
 

@@ -1,0 +1,110 @@
+#include "datafiles/OutputFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace datafiles {
+namespace {
+constexpr size_t kBufferSize = 256 * 1024;
+}
+
+OutputFile::~OutputFile()
+{
+    Close();
+}
+
+bool OutputFile::Open(const std::string& path, bool text)
+{
+    Close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    m_text = text;
+    m_error = 0;
+    m_length = 0;
+    m_path = path;
+    m_buffer = std::make_unique<char[]>(kBufferSize);
+    m_fill = 0;
+    return true;
+}
+
+bool OutputFile::Close()
+{
+    if (m_fd < 0)
+        return true;
+    Flush();
+    if (::close(m_fd) != 0 && m_error == 0)
+        m_error = errno;
+    m_fd = -1;
+    m_buffer.reset();
+    return m_error == 0;
+}
+
+void OutputFile::Append(const char* p, size_t n)
+{
+    m_length += static_cast<int64_t>(n);
+    while (n > 0) {
+        if (m_fill == kBufferSize)
+            Flush();
+        const size_t k = std::min(n, kBufferSize - m_fill);
+        std::memcpy(m_buffer.get() + m_fill, p, k);
+        m_fill += k;
+        p += k;
+        n -= k;
+    }
+}
+
+void OutputFile::Write(std::string_view text)
+{
+    if (m_fd < 0)
+        return;
+    if (!m_text) {
+        Append(text.data(), text.size());
+        return;
+    }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lf) {
+            Append(p, static_cast<size_t>(end - p));
+            return;
+        }
+        Append(p, static_cast<size_t>(lf - p));
+        Append("\r\n", 2);
+        p = lf + 1;
+    }
+}
+
+void OutputFile::Flush()
+{
+    size_t done = 0;
+    while (m_error == 0 && done < m_fill) {
+        const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_fill - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            m_error = n < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(n);
+    }
+    m_fill = 0;
+}
+
+void OutputFile::Truncate(int64_t length)
+{
+    if (m_fd < 0 || length >= m_length || length < 0)
+        return;
+    Flush();
+    if (m_error == 0 && ::ftruncate(m_fd, length) != 0)
+        m_error = errno;
+    if (m_error == 0 && ::lseek(m_fd, length, SEEK_SET) < 0)
+        m_error = errno;
+    m_length = length;
+}
+
+} // namespace datafiles

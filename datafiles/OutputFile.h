@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace datafiles {
+
+// One output file of a conversion, written through a large buffer. In text
+// mode every "\n" reaches the file as CR LF on every platform; binary mode
+// writes bytes as they are. A failed write is kept (as an errno value) and
+// reported by the run; later writes are dropped.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Creates the file empty (an existing one is truncated); false when it
+    // cannot be created.
+    bool Open(const std::string& path, bool text = true);
+    // Flushes and closes; false when a write or the close failed.
+    bool Close();
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
+
+    void Write(std::string_view text);
+    // Bytes in the file after everything written so far.
+    int64_t Length() const { return m_length; }
+    // Cuts the file back to `length` bytes (at most its present length).
+    void Truncate(int64_t length);
+    int Error() const { return m_error; }
+
+private:
+    void Flush();
+    void Append(const char* p, size_t n);
+
+    int m_fd = -1;
+    bool m_text = true;
+    int m_error = 0;
+    int64_t m_length = 0;
+    std::string m_path;
+    std::unique_ptr<char[]> m_buffer;
+    size_t m_fill = 0;
+};
+
+} // namespace datafiles

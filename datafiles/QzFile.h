@@ -1,0 +1,204 @@
+#pragma once
+
+#include "datafiles/ConversionWriters.h"
+#include "datafiles/ExportFileTypes.h"
+#include "datafiles/OutputSet.h"
+#include "datafiles/ProfileOutputs.h"
+#include "datafiles/RecordReader.h"
+#include "datafiles/RecordScanning.h"
+#include "instrument/AnalogInput.h"
+#include "instrument/CurrentData.h"
+#include "instrument/INSData.h"
+#include "instrument/QzConf.h"
+#include "instrument/SensorData.h"
+#include "instrument/SystemTime.h"
+#include "instrument/WaveData.h"
+#include "planning/Config.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Prompt;
+}
+
+namespace datafiles {
+
+// The reader and converter of one recorded data file.
+class CQzFile {
+public:
+    static constexpr int kScanWindow = 51200;
+    static constexpr int kMaxRecord = 51200;
+
+    CQzFile();
+    CQzFile(const CQzFile&) = delete;
+    CQzFile& operator=(const CQzFile&) = delete;
+    ~CQzFile();
+
+    // Opens the file read-only, types it, finds its configuration blocks and
+    // record times and derives the plan; true with the position behind the
+    // blocks, false with the file closed. A repair replaces `path`.
+    bool Open(std::string& path, bool verifyChecksums, bool offerRepair);
+    void Close();
+    bool IsOpen() const { return m_file.IsOpen(); }
+    void ScanConfiguration(bool verifyChecksums);
+    void ScanTimeSpan();
+
+    // The size test of a record head (may learn beams and cells).
+    bool CheckRecordSize(const uint8_t head[4], int* size);
+    int64_t FindNextProfile(int64_t* position, double* time, bool* nextIsWaveHeader);
+    // Reads the whole file into the data records, so that they hold its
+    // newest values; true when it reached the end.
+    bool ReadLastRecords();
+    // Tests and decodes one record of `available` bytes into the data records.
+    bool DecodeRecord(const uint8_t* record, size_t available);
+
+    using ProgressCallback = std::function<void(int percent)>;
+    bool Convert(std::string& outputName, instrument::OleDateTime* from, instrument::OleDateTime* to,
+                 ExportFileTypes bits, bool burstFiles, bool verifyChecksums, bool includeVelocityTime,
+                 bool interpolation, bool ignoreTimeDiscrepancies, bool analogScaling, bool production,
+                 const char* delimiter, const ProgressCallback& progress);
+    void PrepareRecords();
+    static bool IsHeaderOnly(ExportFileTypes bits) { return datafiles::IsHeaderOnly(bits); }
+    // The window and discrepancy test: status -1 skip, +1 past the end, 0 convert.
+    double CheckRecordDate(const instrument::SYSTEMTIME& recordTime, const instrument::OleDateTime* from,
+                           const instrument::OleDateTime* to, int* status);
+    // The same for averaged high-resolution records, to the millisecond:
+    // only a strictly earlier time is a discrepancy.
+    instrument::CSystemTime CheckRecordTime(const instrument::CSystemTime& recordTime,
+                                            const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                                            int* status);
+    // The decoded lines of an averaged high-resolution profile.
+    void WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble);
+
+    // The services the owner supplies.
+    void SetPrompt(platform::Prompt* prompt) { m_pPrompt = prompt; }
+    void SetWriters(ConversionWriters* writers) { m_pWriters = writers ? writers : &m_noWriters; }
+    RecordReader& File() { return m_file; }
+    OutputSet& Outputs() { return m_outputs; }
+    const std::string& Path() const { return m_strPath; }
+    int64_t FileSize() const { return m_nFileSize; }
+
+    // Layout and options, read directly by the writers.
+    int m_nFileType = 0;
+    int m_nBeams = 3;
+    int m_nCells = 1;
+    int m_nWaveRecordSize = 99;
+    bool m_bKeepLayout = false;
+    bool m_bHardwareFound = false, m_bHeadFound = false, m_bUserFound = false;
+    bool m_bRawDump = false;
+    int m_nHeaderSize = 0;
+    double m_dVelocityScale = 0.001;
+    double m_dVerticalBlanking = 0, m_dVerticalCellSize = 0;
+    double m_dFirstRecordTime = 0, m_dLastRecordTime = 0;
+    int64_t m_nTruncatePosition = 0;
+    bool m_bShowMessages = true;
+    bool m_bIgnoreTimeDiscrepancies = false;
+    bool m_bIncludeVelocityTime = false;
+    bool m_bAnalogScaling = false;
+    bool m_bProduction = false;
+    bool m_bWaveParameterFormat = false;
+    const instrument::CAnalogInput* m_pAnalog[2] = {nullptr, nullptr};
+    std::string m_strDelimiter = ";";
+    std::string m_strBlank = " ";
+    ExportFileTypes m_nExportFileTypes = 0;
+    bool m_bSecondGeneration = false, m_bHeadVariant = false;
+
+    instrument::CQzConf conf;
+    planning::CConfig plan;
+    planning::CConfig* m_pReferencePlan = nullptr;
+    instrument::CCurrentData m_currentData;
+    instrument::CSensorData m_sensorData;
+    instrument::CWaveData m_waveData;
+    instrument::CINSData m_insData;
+
+    // Run statistics for the summary header.
+    int m_nMeasurements = 0;
+    int m_nChecksumErrors = 0;
+    int m_nSensorChecksumErrors = 0;
+    int m_nDataGaps = 0;
+    bool m_bVelocityWritten = false, m_bCsvWritten = false, m_bNmeaWritten = false, m_bSensorWritten = false;
+    bool m_bDiagnosticsWritten = false, m_bWaveDataWritten = false, m_bStageWritten = false;
+    bool m_bRangeWritten = false, m_bProbeCheckWritten = false;
+    bool m_bSinglePointVariant = false;
+    // The echo peaks of the last probe check: combined, then beams 1 to 3.
+    float m_fEchoPeak = -1;
+    float m_fBeamPeaks[3] = {0, 0, 0};
+    int m_nBurstCounter = 0, m_nSampleCounter = 0, m_nBurstFileCounter = 0;
+    int m_nOrientation = 0;
+    int m_nFileMark = 0; // from the last file-mark record
+
+private:
+    int Ask(const std::string& text, bool okCancel = false, bool always = false);
+    void FailOpen(const std::string& text);
+    bool ConvertProfile(int id, const uint8_t* record, int size, const std::string& base, std::string& prefix,
+                        bool burstFiles, bool interpolation, const instrument::OleDateTime* from,
+                        const instrument::OleDateTime* to, int* status, std::string& errorText);
+    // Every record id but the current profiles; `valid` false for a record
+    // standing in for one with a failed checksum.
+    bool ConvertRecord(const uint8_t* record, int size, bool valid, const std::string& base, std::string& prefix,
+                       bool burstFiles, const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                       int* status, std::string& errorText);
+    // The record that stands in for one of id 8, 9, 16 or 17 whose checksum
+    // failed; null when there is none yet.
+    const uint8_t* Substitute(int id);
+    void WriteLine(Output output, RecordLine kind, const LineArgs& args);
+    bool ConvertAveragedProfile(const uint8_t* record, int size, const std::string& prefix,
+                                const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status,
+                                std::string& errorText);
+    bool ExemptFromDiscrepancy() const;
+    RecordLayout Layout() const;
+    void SetLayout(const RecordLayout& layout);
+
+    RecordReader m_file;
+    std::string m_strPath;
+    int64_t m_nFileSize = 0;
+    std::array<uint8_t, kScanWindow + 4> m_buffer{};
+    OutputSet m_outputs;
+    platform::Prompt* m_pPrompt = nullptr;
+    ConversionWriters m_noWriters;
+    ConversionWriters* m_pWriters = &m_noWriters;
+    std::unique_ptr<ProfileWriter> m_profileWriter;
+
+    // Run state.
+    bool m_bHavePrevious = false;
+    double m_dPreviousTime = 0;
+    double m_dFirstConverted = 0, m_dLastConverted = 0;
+    bool m_bFirstConvertedSet = false;
+    bool m_bCsvHeaderWritten = false;
+    bool m_bEnuOutput = false;
+    std::vector<uint8_t> m_previousProfile;
+    double m_dPreviousProfileTime = 0;
+    bool m_bHavePreviousProfile = false;
+    int m_nPreviousMilliseconds = 0;
+    double m_dBurstStart = 0;
+    bool m_bBurstOpen = false;
+    bool m_bFirst42 = true;
+    int64_t m_nRecordStart = 0;
+    // Velocimeter and wave state of a run.
+    std::array<uint8_t, 28> m_lastSystem{};
+    std::array<uint8_t, 64> m_lastVelocity{};
+    std::array<uint8_t, 64> m_substitute{};
+    bool m_bHaveLastSystem = false, m_bHaveLastVelocity = false;
+    double m_dLastSystemTime = 0;
+    double m_dVelocimeterSoundSpeed = 1500;
+    int m_nNoise[4] = {45, 45, 45, 45};
+    int m_nSampleWrap = 0;
+    bool m_bHeaderPending = false;
+    bool m_bWaveHeaderSeen = false;
+    instrument::CSystemTime m_waveSampleTime;
+    int m_nWaveSampleIndex = 0;
+    int m_nLevelCount = 0;
+    int64_t m_nDatLengthBeforeVelocity = -1;
+    int64_t m_nEnuLength = -1;
+    double m_dSampleInterval = 0;
+    instrument::SYSTEMTIME m_lastTimed{};
+    std::string m_strLabHeader;
+    instrument::CSystemTime m_previousTime43, m_firstTime43, m_lastTime43;
+    std::string m_line;
+};
+
+} // namespace datafiles

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "instrument/DataStructure.h"
+#include "instrument/testkit/RecordBuilder.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Synthetic recorder files for tests and benchmarks: configuration blocks
+// and records of the instrument's framing, whole or damaged.
+namespace datafiles::testkit {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Put16(Bytes& b, size_t offset, int value)
+{
+    instrument::WriteU16(&b[offset], static_cast<uint16_t>(value));
+}
+
+inline void PutText(Bytes& b, size_t offset, const std::string& text)
+{
+    std::memcpy(&b[offset], text.data(), text.size());
+}
+
+inline Bytes Block(uint8_t id, size_t size)
+{
+    Bytes b(size, 0);
+    b[0] = instrument::kSync;
+    b[1] = id;
+    Put16(b, 2, static_cast<int>(size / 2));
+    return b;
+}
+
+inline void Seal(Bytes& b)
+{
+    ::testkit::SealBlock(b, b.size() / 2 - 1);
+}
+
+// "QZN" serials make a current profiler.
+inline Bytes HardwareBlock(const std::string& serial = "QZN 1234", int spareWord = 0)
+{
+    Bytes b = Block(5, 48);
+    PutText(b, 4, serial);
+    Put16(b, 30, spareWord);
+    PutText(b, 42, "3360");
+    Seal(b);
+    return b;
+}
+
+inline Bytes HeadBlock(int beams = 3, const std::string& serial = "QHQA 1234", int frequency = 1000)
+{
+    Bytes b = Block(4, 224);
+    Put16(b, 6, frequency);
+    PutText(b, 10, serial);
+    Put16(b, 220, beams);
+    Seal(b);
+    return b;
+}
+
+struct UserSettings {
+    int beams = 3;
+    int cells = 2;
+    int modeWord = 0;     // offset 58
+    int modeTestWord = 0; // offset 68
+    int coordinates = 0;  // offset 32
+};
+
+inline Bytes UserBlock(const UserSettings& s = {})
+{
+    Bytes b = Block(0, 512);
+    Put16(b, 18, s.beams);
+    Put16(b, 32, s.coordinates);
+    Put16(b, 34, s.cells);
+    Put16(b, 58, s.modeWord);
+    Put16(b, 68, s.modeTestWord);
+    Seal(b);
+    return b;
+}
+
+// A clock as the records carry it: minute, second, day, hour, year, month.
+struct Clock {
+    int year = 2026, month = 12, day = 18, hour = 10, minute = 0, second = 0;
+};
+
+inline uint8_t Bcd(int v)
+{
+    return static_cast<uint8_t>((v / 10) << 4 | (v % 10));
+}
+
+inline void PutClock(Bytes& b, const Clock& c)
+{
+    const uint8_t bytes[6] = {Bcd(c.minute), Bcd(c.second), Bcd(c.day), Bcd(c.hour), Bcd(c.year % 100), Bcd(c.month)};
+    std::memcpy(&b[4], bytes, 6);
+}
+
+// Sensor words of a profile record, at their offsets.
+struct ProfileSensors {
+    int error = 3, analog1 = 100, battery = 123, soundSpeed = 15000, heading = 900, pitch = -15, roll = 25;
+    int pressureHigh = 1, pressureLow = 2345, status = 0x80, temperature = 1234;
+};
+
+// A current-profile record of `id` (ids 0x20, 0x21, 0x24, 0x28, 0x2A, 0x2B):
+// velocity of beam b, cell c = velocity(b, c), amplitudes likewise.
+template <class Velocity, class Amplitude>
+Bytes ProfileRecord(uint8_t id, int beams, int cells, const Clock& clock, const ProfileSensors& s, Velocity velocity,
+                    Amplitude amplitude)
+{
+    const int size = instrument::GetRecordSize(id, beams, cells);
+    Bytes b = Block(id, static_cast<size_t>(size));
+    PutClock(b, clock);
+    const bool hr = id == 0x2A;
+    Put16(b, hr ? 12 : 10, s.error);
+    Put16(b, hr ? 30 : 12, s.analog1);
+    Put16(b, 14, s.battery);
+    Put16(b, 16, s.soundSpeed);
+    Put16(b, 18, s.heading);
+    Put16(b, 20, s.pitch);
+    Put16(b, 22, s.roll);
+    b[24] = static_cast<uint8_t>(s.pressureHigh);
+    b[25] = static_cast<uint8_t>(s.status);
+    Put16(b, 26, s.pressureLow);
+    Put16(b, 28, s.temperature);
+    const bool highResolution = hr || id == 0x2B;
+    const size_t start = (id == 0x21 || id == 0x28) ? 30 : (highResolution ? 54 : 118);
+    const size_t n = static_cast<size_t>(beams * cells);
+    for (int bm = 0; bm < beams; ++bm) {
+        for (int c = 0; c < cells; ++c) {
+            const size_t i = static_cast<size_t>(bm * cells + c);
+            Put16(b, start + 2 * i, velocity(bm, c));
+            b[start + 2 * n + i] = static_cast<uint8_t>(amplitude(bm, c));
+            if (highResolution)
+                b[start + 3 * n + i] = static_cast<uint8_t>(amplitude(bm, c) / 2);
+        }
+    }
+    Seal(b);
+    return b;
+}
+
+inline void Append(Bytes& file, const Bytes& part)
+{
+    file.insert(file.end(), part.begin(), part.end());
+}
+
+// The three classic blocks at offsets 0, 48 and 272.
+inline Bytes ClassicHeader(const UserSettings& user = {}, const std::string& hardwareSerial = "QZN 1234")
+{
+    Bytes file;
+    Append(file, HardwareBlock(hardwareSerial));
+    Append(file, HeadBlock(user.beams));
+    Append(file, UserBlock(user));
+    return file;
+}
+
+} // namespace datafiles::testkit

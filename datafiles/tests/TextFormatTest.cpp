@@ -1,0 +1,75 @@
+#include "datafiles/TextFormat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Printf(const char* format, double v)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, format, v);
+    return b;
+}
+
+TEST(TextFormat, FieldsMatchTheCLibrary)
+{
+    const long long counts[] = {0, 1, -1, 5, -5, 9, 10, 99, -99, 100, 1234, -1234, 32767, -32768, 65535, 16777215};
+    for (long long c : counts) {
+        for (int decimals = 1; decimals <= 4; ++decimals) {
+            for (int precision : {1, 2, 3, 4}) {
+                std::string out;
+                datafiles::text::Scaled(out, c, decimals, 8, precision);
+                char format[16];
+                std::snprintf(format, sizeof format, "%%8.%df", precision);
+                EXPECT_EQ(out, Printf(format, static_cast<double>(c) * datafiles::text::kScale[decimals]))
+                    << c << " " << decimals << " " << precision;
+            }
+        }
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%5d|%2.2d|%4.4d", static_cast<int>(c), static_cast<int>(c),
+                      static_cast<int>(c));
+        std::string out;
+        datafiles::text::Int(out, c, 5);
+        out += '|';
+        datafiles::text::Int(out, c, 2, 2);
+        out += '|';
+        datafiles::text::Int(out, c, 4, 4);
+        EXPECT_EQ(out, expected);
+    }
+    for (double v : {0.0, -0.0004, 359.995, 1e-9, -12.3456, 123456.789}) {
+        std::string out;
+        datafiles::text::Fixed(out, v, 7, 2);
+        EXPECT_EQ(out, Printf("%7.2f", v));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Near-ties and values that round to zero from below are where a shortcut
+// would differ from the C library.
+TEST(TextFormat, FixedAgreesWithTheCLibraryOnHardValues)
+{
+    const double values[] = {0.0005, 0.0015,  0.0025,  1.0005,      2.675,     -2.675,       0.125, -0.125, 0.375, 1e-7,
+                             -1e-7,  -0.0004, 359.995, 89.99999999, 0.1 + 0.2, 1234567.8905, -0.5,  0.5,    1.5,   2.5};
+    for (double v : values) {
+        for (int precision = 0; precision <= 4; ++precision) {
+            char format[16];
+            std::snprintf(format, sizeof format, "%%9.%df", precision);
+            std::string out;
+            datafiles::text::Fixed(out, v, 9, precision);
+            EXPECT_EQ(out, Printf(format, v)) << v << " " << precision;
+        }
+    }
+    for (int i = -20000; i <= 20000; i += 7) {
+        const double v = std::sqrt(std::abs(i) * 1.37) * (i < 0 ? -1 : 1);
+        std::string out;
+        datafiles::text::Fixed(out, v, 7, 3);
+        ASSERT_EQ(out, Printf("%7.3f", v)) << v;
+    }
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#include "tools/sim/SimCore.h"
+
+namespace sim {
+
+SimCommandTable BuildCommandTable()
+{
+    SimCommandTable table;
+    RegisterModeCommands(table);
+    RegisterConnectCommands(table);
+    RegisterConfigCommands(table);
+    RegisterRecorderCommands(table);
+    table[instrument::protocol::kCmdGetState].bootLoader = true;
+    return table;
+}
+
+} // namespace sim

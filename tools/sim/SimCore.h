@@ -1,0 +1,104 @@
+#pragma once
+
+#include "instrument/ProtocolConstants.h"
+#include "instrument/QzConf.h"
+#include "platform/Clock.h"
+#include "tools/sim/SimRecorder.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// The simulated instrument as its command handlers see it: its state and
+// what it sends. Tests reach it through CSimInstrument::Edit. The instrument's lock is held while a handler runs, so a
+// handler reads and changes these members freely. A command group with
+// state of its own keeps it in a member struct of its own here.
+class CSimCore {
+public:
+    // Sends bytes after the reply delay, with the drops and flips asked for.
+    void Send(std::vector<uint8_t> bytes);
+    // Data followed by the acknowledge pair.
+    void Ack(std::vector<uint8_t> data = {});
+    void Nak();
+
+    instrument::protocol::ProtocolConstants constants;
+    int16_t state = instrument::protocol::kStateCommand;
+    uint32_t baud = 9600;
+    platform::CivilTime clock;
+
+    // Time of the command being answered, milliseconds of the driver's clock.
+    uint32_t now = 0;
+
+    // A rate "BR" asked for, taken once the acknowledge has left.
+    uint32_t nextBaud = 0;
+    bool keepsBaud = false;
+    // Output leaves at the line's pace (ten bits a byte) instead of at once.
+    bool pace = false;
+
+    // Identification.
+    std::string id = "QZN 1234";
+    std::string headId = "QEL00001";
+    uint16_t battery = 120;
+    int16_t confErr = 0;
+    int16_t pressOffset = 0;
+    uint16_t impedance = 0;
+    // The blocks of the configuration as an image; "GA" and friends answer from it.
+    instrument::CQzConf image;
+    // What "CC", "HC" and "WG" carried last.
+    std::vector<uint8_t> lastWrite;
+    SimRecorder recorder;
+
+    // Misbehaviour.
+    uint32_t delay = 0;
+    uint32_t drop = 0;
+    uint32_t corrupt = 0;
+    // Bytes it still sends before the line goes dead; -1 for no end.
+    int64_t sendBudget = -1;
+
+    struct Due {
+        uint32_t time;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<Due> out;
+};
+
+// Answers one command: `payload` holds the bytes that followed the word.
+using SimHandler = std::function<void(CSimCore& core, const std::vector<uint8_t>& payload)>;
+// For payloads whose length shows in their first bytes: how many bytes are
+// still missing after those received so far; 0 when complete.
+using SimPayloadRule = std::function<size_t(const CSimCore& core, const std::vector<uint8_t>& payload)>;
+// A payload rule's answer for a payload that ends when the line falls quiet.
+constexpr size_t kPayloadUntilQuiet = std::numeric_limits<size_t>::max();
+
+// One command the instrument understands. Payload bytes are taken as they
+// come, never as breaks.
+struct SimCommand {
+    SimHandler answer;
+    size_t payload = 0;      // fixed number of bytes after the word
+    SimPayloadRule more;     // when set, decides the payload's length instead
+    bool bootLoader = false; // answered in the boot-loader state too; others are refused there
+};
+
+// The commands by word. Each group registers its own in a file of its own
+// (SimModeCommands.cpp, ...); BuildCommandTable in SimCommands.cpp calls
+// every group's Register function.
+using SimCommandTable = std::map<uint16_t, SimCommand>;
+
+SimCommandTable BuildCommandTable();
+
+void RegisterModeCommands(SimCommandTable& table);
+void RegisterConnectCommands(SimCommandTable& table);
+void RegisterConfigCommands(SimCommandTable& table);
+void RegisterRecorderCommands(SimCommandTable& table);
+
+// A current profiler of serial "QZN 1234" with a 2 MiB recorder, firmware
+// 3.36 and a default user block: the image a fresh instrument starts with.
+instrument::CQzConf DefaultImage();
+
+} // namespace sim

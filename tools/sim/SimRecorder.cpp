@@ -1,0 +1,100 @@
+// The recorder commands: erase, file table, file configuration, plain and
+// CRC-checked reads.
+#include "tools/sim/SimCore.h"
+
+#include "instrument/Crc16.h"
+#include "instrument/DataStructure.h"
+
+#include <algorithm>
+
+namespace sim {
+
+using namespace instrument;
+using namespace instrument::protocol;
+
+std::vector<uint8_t> SimRecorder::TableBytes() const
+{
+    std::vector<uint8_t> table(kFileTableSize);
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].ToBytes(&table[i * 16]);
+    uint16_t sum = 0;
+    for (size_t w = 0; w < 255; ++w)
+        sum = static_cast<uint16_t>(sum + ReadU16(&table[2 * w]));
+    WriteU16(&table[510], static_cast<uint16_t>(sum ^ kFileTableGuard));
+    return table;
+}
+
+std::vector<uint8_t> SimRecorder::Read(uint64_t start, uint64_t end) const
+{
+    std::vector<uint8_t> bytes(end > start ? end - start : 0, 0xFF);
+    if (start < memory.size())
+        std::copy(memory.begin() + static_cast<std::ptrdiff_t>(start),
+                  memory.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(end, memory.size())), bytes.begin());
+    return bytes;
+}
+
+namespace {
+
+bool InRecorderState(const CSimCore& core)
+{
+    return core.state == kStateCommand || core.state == kStateDataRetrieval;
+}
+
+} // namespace
+
+void RegisterRecorderCommands(SimCommandTable& table)
+{
+    table[Word("FO")].payload = 4;
+    table[Word("FO")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
+        if (!InRecorderState(core) || ReadU16(&p[0]) != kFormatGuard[0] || ReadU16(&p[2]) != kFormatGuard[1])
+            return core.Nak();
+        core.recorder.entries.fill({});
+        core.recorder.fileConfig.clear();
+        ++core.recorder.formats;
+        core.Ack();
+    };
+    table[Word("RF")].answer = [](CSimCore& core, const std::vector<uint8_t>&) {
+        if (!InRecorderState(core))
+            return core.Nak();
+        core.Ack(core.recorder.TableBytes());
+    };
+    table[Word("FC")].payload = 2;
+    table[Word("FC")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
+        const int index = ReadU16(p.data());
+        if (!InRecorderState(core) || index >= kRecorderFileCount)
+            return core.Nak();
+        if (const auto it = core.recorder.fileConfig.find(index); it != core.recorder.fileConfig.end())
+            return core.Ack(it->second);
+        std::vector<uint8_t> blocks(core.image.Hardware().begin(), core.image.Hardware().end());
+        blocks.insert(blocks.end(), core.image.Head().begin(), core.image.Head().end());
+        blocks.insert(blocks.end(), core.image.User().begin(), core.image.User().end());
+        core.Ack(std::move(blocks));
+    };
+    table[Word("RD")].payload = 8;
+    table[Word("RD")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
+        if (!InRecorderState(core))
+            return core.Nak();
+        std::vector<uint8_t> reply = {kAck, kAck};
+        const auto data = core.recorder.Read(ReadU32(&p[0]), ReadU32(&p[4]));
+        reply.insert(reply.end(), data.begin(), data.end());
+        core.Ack(std::move(reply));
+    };
+    table[Word("DC")].payload = 8;
+    table[Word("DC")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
+        if (!InRecorderState(core) || !core.recorder.checkedRead)
+            return core.Nak();
+        std::vector<uint8_t> reply = {kAck, kAck};
+        const auto data = core.recorder.Read(ReadU32(&p[0]), ReadU32(&p[4]));
+        reply.insert(reply.end(), data.begin(), data.end());
+        uint16_t crc = Crc16(0, data.data(), data.size());
+        if (core.recorder.badCrcReplies > 0) {
+            --core.recorder.badCrcReplies;
+            crc ^= 0x5A5A;
+        }
+        reply.push_back(static_cast<uint8_t>(crc));
+        reply.push_back(static_cast<uint8_t>(crc >> 8));
+        core.Ack(std::move(reply));
+    };
+}
+
+} // namespace sim

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "instrument/RecorderFile.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace sim {
+
+// The instrument's recorder: its memory from address 0, the file table,
+// each file's configuration, and its faults.
+struct SimRecorder {
+    std::vector<uint8_t> memory;
+    std::array<instrument::RecorderFileEntry, instrument::kRecorderFileCount> entries{};
+    // "FC" answers by entry; an entry without one gets the instrument's blocks.
+    std::map<int, std::vector<uint8_t>> fileConfig;
+    bool checkedRead = true;    // answers "DC"
+    uint32_t badCrcReplies = 0; // the next n "DC" blocks carry a wrong CRC
+    int formats = 0;
+
+    // The table as "RF" answers it, with its check word.
+    std::vector<uint8_t> TableBytes() const;
+    // Bytes [start, end) of the memory; 0xFF beyond it.
+    std::vector<uint8_t> Read(uint64_t start, uint64_t end) const;
+};
+
+} // namespace sim
