@@ -56,6 +56,7 @@ public:
     bool GetResetAxisScaling() const { return m_resetAxisScaling; }
     bool IsCollecting() const { return m_collecting; }
     size_t GetSampleCount() const { return m_samplesX.size(); }
+    std::array<int16_t, 3> GetSample(size_t i) const { return {m_samplesX.at(i), m_samplesY.at(i), m_samplesZ.at(i)}; }
     int32_t GetOffAxisCount() const { return m_offAxisCount; }
     double GetEstimatedMaxError() const { return m_estimatedMaxError; }
     const std::array<double, 12>& GetWorkingSet() const { return m_m; }

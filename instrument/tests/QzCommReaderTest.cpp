@@ -90,6 +90,42 @@ TEST(QzCommReaderTest, AWholeBurstIsAnnouncedOnceAtItsEnd)
     }
 }
 
+TEST(QzCommReaderTest, SensorRecordsFeedTheCompassCalibration)
+{
+    auto sensor = [](uint8_t status, int16_t x, int16_t y, int16_t z) {
+        RecordBuilder b(0x02);
+        b.TotalSize(32).At(12 - 4, status);
+        const int16_t mag[3] = {x, y, z};
+        for (size_t i = 0; i < 3; ++i) {
+            b.At(18 - 4 + 2 * i, static_cast<uint8_t>(mag[i]));
+            b.At(18 - 4 + 2 * i + 1, static_cast<uint8_t>(static_cast<uint16_t>(mag[i]) >> 8));
+        }
+        return b.Build();
+    };
+    struct Case {
+        int type;
+        uint8_t status;
+        size_t samples;
+        std::array<int16_t, 3> sample;
+        bool flipped;
+    };
+    const Case cases[] = {
+        {kTypeQuorvel, 0x00, 1, {100, 200, -300}, false},
+        {kTypeQuorvel, 0x01, 1, {100, -200, 300}, true}, // Z axis down: y and z turned
+        {kTypeDorvanel, 0x00, 0, {}, false},             // no compass on the lab velocimeter
+    };
+    for (const auto& c : cases) {
+        OnlineLink o(c.type);
+        o.link.m_compassCalib.Reset(CCompassCalib::kSingleRotation, false);
+        o.Feed(sensor(c.status, 100, 200, -300), 32);
+        ASSERT_EQ(o.link.m_compassCalib.GetSampleCount(), c.samples) << c.type;
+        if (c.samples) {
+            EXPECT_EQ(o.link.m_compassCalib.GetSample(0), c.sample);
+            EXPECT_EQ(o.link.m_compassCalib.m_zFlipped, c.flipped);
+        }
+    }
+}
+
 TEST(QzCommReaderTest, ReaderThreadFramesWhatTheLineBrings)
 {
     auto wire = CMemoryWire::Create();
