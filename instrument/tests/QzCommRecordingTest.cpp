@@ -148,6 +148,16 @@ TEST(QzCommRecordingTest, OnlineTextLines)
         link.m_currentData.m_cells[0].velocity = {-1, 0, 0.5, 0};
         link.m_currentData.m_cells[0].amplitude = {10, 20, 30, 0};
     };
+    auto lab = [](testkit::CTestLink& link) {
+        link.Conf().SetUserWord(16, 1000); // 0.02 s a sample
+        CCurrentData& c = link.m_currentData;
+        c.m_counter = 150;
+        c.m_status = 0x05;
+        c.m_noise = {10, 0, 1, 0};
+        c.m_cells[0].velocity = {0.1234, -0.5, 0, 0};
+        c.m_cells[0].amplitude = {100, 10, 1, 0};
+        c.m_cells[0].correlation = {90, 80, 70, 0};
+    };
     struct Case {
         int type;
         uint8_t id;
@@ -164,6 +174,10 @@ TEST(QzCommRecordingTest, OnlineTextLines)
              " 3   2\r\n  1    0.100   -0.200    0.300  50  60  70\r\n  2    1.500    0.000   -0.250   5   6   7\r\n"},
         {kTypeQuorvel, 0x29, profile,
          "12 18 2026 12 30 15 " + sensors + " 3   2\r\n  1  50  60  70\r\n  2   5   6   7\r\n"},
+        {kTypeDorvanel, 0x51, lab,
+         "    0     3.000      150 00000101   0.1234  -0.5000   0.0000   100    10     1   20.0   20.0    0.0    90    "
+         "80  "
+         "  70\r\n"},
     };
     for (const auto& c : cases) {
         RecordingLink r(c.type);
