@@ -238,8 +238,13 @@ bool CQzComm::StartMeasurement(int32_t mode)
                 Stop();
                 return false;
             }
-            // the modem's reply text is checked by the modem operations; a
-            // deployment without them keeps measuring
+            m_immReplyText = GetReplyText();
+            if (!CheckImmConfiguration()) {
+                if (m_prompt)
+                    m_prompt->Ask(kInvalidImm, platform::Buttons::Ok, platform::Icon::Error);
+                Stop();
+                return false;
+            }
         } else if (!SendCommand(waitAck, startTimeout, command.data(), command.length, nullptr, 0, false)) {
             if (type == kTypeDorvanel)
                 return StartFailed(kNoDistanceMode, resources::LoadString(kNoDistanceMode));
