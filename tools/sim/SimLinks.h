@@ -29,6 +29,8 @@ protected:
     // Waits a little for bytes from the port and takes them.
     virtual std::vector<uint8_t> Take() = 0;
     virtual void Put(const std::vector<uint8_t>& bytes) = 0;
+    // How long Take may wait for the port.
+    int PollMs() const;
 
     CSimInstrument& m_instrument;
     std::atomic<bool> m_running{false};
