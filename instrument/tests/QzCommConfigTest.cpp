@@ -71,7 +71,8 @@ TEST_F(Configuring, WriteConfigIsReadBack)
     EXPECT_EQ(SimImage().GetUserWord(34), 17);
 
     // an instrument that keeps something else
-    std::vector<uint8_t> other(SimImage().User().begin(), SimImage().User().end());
+    const CQzConf image = SimImage();
+    std::vector<uint8_t> other(image.User().begin(), image.User().end());
     other[40] ^= 0x20;
     other.insert(other.end(), {kAck, kAck});
     instrument.SetReply(Word("GC"), other);

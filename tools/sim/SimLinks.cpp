@@ -119,7 +119,9 @@ void CSimPty::Put(const std::vector<uint8_t>& bytes)
 CSimWire::CSimWire(CSimInstrument& instrument, std::shared_ptr<instrument::CMemoryWire> wire)
     : CSimLink(instrument), m_wire(std::move(wire))
 {
-    m_wire->SetFarBaud(m_instrument.GetBaud());
+    uint32_t baud = 0;
+    m_instrument.BaudChangedSince(m_baudChanges, baud);
+    m_wire->SetFarBaud(baud);
     m_wire->SetBreakHandler([this](bool on) {
         if (on)
             m_instrument.LineBreak(Now());
@@ -138,7 +140,11 @@ CSimWire::~CSimWire()
 
 std::vector<uint8_t> CSimWire::Take()
 {
-    m_wire->SetFarBaud(m_instrument.GetBaud());
+    // only a change of the instrument's rate moves the wire's, so that a
+    // rate the owner set on both is never overtaken by an older one
+    uint32_t baud = 0;
+    if (m_instrument.BaudChangedSince(m_baudChanges, baud))
+        m_wire->SetFarBaud(baud);
     return m_wire->FarRead(static_cast<uint32_t>(PollMs()));
 }
 

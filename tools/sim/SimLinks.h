@@ -70,6 +70,7 @@ private:
     void Put(const std::vector<uint8_t>& bytes) override;
 
     std::shared_ptr<instrument::CMemoryWire> m_wire;
+    uint32_t m_baudChanges = ~0u; // the instrument's rate changes the wire has taken
 };
 
 } // namespace sim
