@@ -513,10 +513,20 @@ bool CQzComm::ReadMemory(uint64_t start, uint64_t end, uint64_t& position, uint8
     } else {
         CloseProgress();
         if (m_cancel)
-            SendBreak(); // stops the instrument's sending
+            InterruptRead();
     }
     ResumeReader(wasPaused);
     return ok;
+}
+
+void CQzComm::InterruptRead()
+{
+    // the break stops the instrument's sending; the cancel stays the news
+    const int32_t id = m_lastErrorId;
+    const std::string text = m_lastErrorText;
+    SendBreak();
+    m_lastErrorId = id;
+    m_lastErrorText = text;
 }
 
 bool CQzComm::ReadBlock(uint64_t a, uint64_t b, uint8_t* data, bool checkCrc)
@@ -617,7 +627,7 @@ bool CQzComm::ReadData(uint64_t start, uint64_t end, uint32_t /*blockHint*/, uin
         else
             ShowLastError();
         if (m_cancel)
-            SendBreak();
+            InterruptRead();
     }
     ResumeReader(wasPaused);
     return ok;

@@ -69,6 +69,8 @@ TEST(CheckConfiguration, CorrectionsAndRefusals)
         {"its extended variant keeps 50 Hz", kTypeDorvanel,
          [](CQzConf& i, CQzConf&) { WriteU16(&i.Hardware()[36], 0xABCD); }, 1000, 1, true, "",
          [](const CQzConf& c) { return c.GetUserWord(16) == 1000; }},
+        {"no sampling interval", kTypeDorvanel, [](CQzConf&, CQzConf& c) { c.SetUserWord(16, 0); }, 1000, 1, false,
+         "Invalid sampling interval (0).\rPlease change your settings.", nullptr},
         {"no temperature sensor", kTypeDorvanel,
          [](CQzConf& i, CQzConf& c) {
              WriteU16(&i.Hardware()[32], 0);

@@ -5,6 +5,7 @@
 #include "instrument/QzComm.h"
 #include "instrument/testkit/TempDir.h"
 #include "instrument/tests/LinkFixture.h"
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -162,12 +163,15 @@ TEST_F(Recorder, DisplayNamesAndFirstRecordTime)
         WriteU16(at + 2, static_cast<uint16_t>(words));
         std::memcpy(at + 4, clock, 6);
         core.recorder.memory[0x7000 + 50] = kSync; // no record: its size does not match
+        // a header whose clock would lie past the end of its file
+        std::memcpy(&core.recorder.memory[0xC000], at, 10);
     });
     SetEntries({{0, Entry("DEP", 0x7000, 0x8000, 0x02, 4 << 2)},
                 {1, Entry("dep", 0x8000, 0x9000, 0x03, 4 << 2)},
                 {2, Entry("RUN", 0x9000, 0xA000)},
-                {3, Entry("RUN", 0xA000, 0xB000, 0x80)}});
-    ASSERT_EQ(link.ReadFileInfo(), 4);
+                {3, Entry("RUN", 0xA000, 0xB000, 0x80)},
+                {4, Entry("CUT", 0xC000, 0xC006)}});
+    ASSERT_EQ(link.ReadFileInfo(), 5);
     const char* names[] = {"DEP02.QVF", "dep03.QVF", "RUN01", "RUN02"};
     for (int i = 0; i < 4; ++i) {
         std::string name, attributes, comment;
@@ -181,6 +185,7 @@ TEST_F(Recorder, DisplayNamesAndFirstRecordTime)
             EXPECT_DOUBLE_EQ(first, BcdClockToDate(clock));
         }
     }
+    EXPECT_EQ(link.GetRecorderFileInfo(4).firstRecordClock, (std::array<uint8_t, 6>{}));
     std::string name, attributes, comment;
     uint64_t size = 0;
     double first = 0;
@@ -293,6 +298,28 @@ TEST_F(Recorder, ALineThatDropsMidwayLeavesNoWholeLookingFile)
     const auto partial = FileBytes(path + ".part").size();
     EXPECT_GT(partial, 0u);
     EXPECT_LT(partial, 20000u);
+}
+
+TEST_F(Recorder, ACancelledDownloadIsACancel)
+{
+    platform::ScriptedProgress progress;
+    link.SetProgress(&progress);
+    link.SetClock(&fast);
+    SetEntries({{0, Entry("DEP", 0x7000, 0x7000 + 40000)}});
+    ASSERT_EQ(link.ReadFileInfo(), 1);
+    progress.CancelAtCheck(3);
+    prompt.Push(platform::IDYES);
+    const int breaks = instrument.Breaks();
+    const std::string path = dir.Path("dep.qrw");
+    EXPECT_EQ(link.RetrieveFile(0, false, false, 0, path, true), 0xFFFF);
+    EXPECT_TRUE(link.IsCancelled());
+    EXPECT_EQ(link.GetLastErrorId(), linkerror::kReadCancelled);
+    EXPECT_EQ(link.GetLastErrorText(), "Data retrieval cancelled by user.");
+    EXPECT_EQ(instrument.Breaks(), breaks + 1); // it stops sending
+    EXPECT_FALSE(progress.Exists());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(prompt.Asked().size(), 1u); // the question, no failure box
+    link.SetProgress(nullptr);
 }
 
 TEST_F(Recorder, EraseAndCoupler)
