@@ -106,7 +106,7 @@ bool CQzComm::Format(bool reportReadOnly)
                 platform::Buttons::YesNo) == platform::IDNO)
             return false;
     }
-    const auto command = BuildCommand({Word("FO"), kFormatGuard[0], kFormatGuard[1]});
+    const auto command = BuildCommand({Word("FO"), m_protocol.formatGuard[0], m_protocol.formatGuard[1]});
     if (!SendCommand(true, 120000, command.data(), command.length, nullptr, 0, true)) {
         SetOperationError("Format", linkerror::kCommandFailed, ConfErrReason(kHintInvalidConfiguration));
         return false;
@@ -142,7 +142,7 @@ uint16_t CQzComm::ReadFAT(uint16_t* entryCount)
     uint16_t sum = 0;
     for (size_t w = 0; w < 255; ++w)
         sum = static_cast<uint16_t>(sum + ReadU16(&table[2 * w]));
-    if (static_cast<uint16_t>(sum ^ kFileTableGuard) != ReadU16(&table[510])) {
+    if (static_cast<uint16_t>(sum ^ m_protocol.fileTableGuard) != ReadU16(&table[510])) {
         SetOperationError("ReadFAT", linkerror::kChecksum);
         return 0xFFFF;
     }

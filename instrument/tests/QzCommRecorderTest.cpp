@@ -142,7 +142,8 @@ TEST_F(Recorder, FileTableCleanUpAndFreeSpace)
         EXPECT_EQ(link.GetRecorderFreeSpace(nullptr), expected);
     }
 
-    Bytes table = instrument.Edit([](CSimCore& core) { return core.recorder.TableBytes(); });
+    Bytes table =
+        instrument.Edit([](CSimCore& core) { return core.recorder.TableBytes(core.constants.fileTableGuard); });
     table[511] ^= 0x01;
     table.insert(table.end(), {kAck, kAck});
     instrument.SetReply(Word("RF"), table);
