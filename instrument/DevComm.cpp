@@ -147,6 +147,20 @@ void CDevComm::CloseDiskFile()
     m_diskFile = nullptr;
 }
 
+bool CDevComm::FlushDiskFile()
+{
+    std::lock_guard lock(m_fileLock);
+    if (!m_diskFile)
+        return true;
+    if (std::fflush(m_diskFile) != 0)
+        return false;
+    m_lastFlush = GetClock().TickCount();
+    const off_t length = ::ftello(m_diskFile);
+    if (length >= 0)
+        m_recordedLength = static_cast<uint64_t>(length);
+    return true;
+}
+
 bool CDevComm::IsDiskFileOpen() const
 {
     std::lock_guard lock(m_fileLock);

@@ -45,6 +45,8 @@ public:
     bool OpenDiskFile(const std::string& path, bool append);
     bool WriteDiskFile(const void* bytes, size_t count);
     void CloseDiskFile();
+    // Flushes the disk recording when it is open; false when the flush fails.
+    bool FlushDiskFile();
     bool IsDiskFileOpen() const;
 
     void EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour);

@@ -15,6 +15,7 @@ constexpr int32_t kNotCommandOrUpgrade = 2138;
 constexpr int32_t kBadHeader = 2139;
 constexpr int32_t kChecksum = 2140;
 constexpr int32_t kFileNotFound = 2141;
+constexpr int32_t kNotCommandOrMeasuring = 2142;
 constexpr int32_t kAutoConnectFailed = 2143;
 constexpr int32_t kNoIdentification = 2144;
 constexpr int32_t kPortNotOpened = 2150;
@@ -33,6 +34,7 @@ constexpr int32_t kCrcDiffers = 2197;
 constexpr int32_t kDownloadFailed = 2198;
 constexpr int32_t kInvalidConfiguration = 2305;
 constexpr int32_t kConnectionFailed = 2306;
+constexpr int32_t kNoDistanceMode = 2324;
 constexpr int32_t kDeepWater = 2330;
 
 } // namespace instrument::linkerror

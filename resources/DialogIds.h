@@ -49,4 +49,14 @@ constexpr int IDC_ANALOG_SENSOR_MAX2 = 1514;
 constexpr int IDC_ANALOG_CONVERSION1 = 1515;
 constexpr int IDC_ANALOG_CONVERSION2 = 1516;
 
+// SD memory card of the data logger.
+constexpr int IDD_KRX_RECORDER = 287;
+constexpr int IDC_KRX_FILES = 1074;
+constexpr int IDC_KRX_USED_BYTES = 1318;
+constexpr int IDC_KRX_USED_MB = 1316;
+constexpr int IDC_KRX_FREE_BYTES = 1319;
+constexpr int IDC_KRX_FREE_MB = 1315;
+constexpr int IDC_KRX_CAPACITY_BYTES = 1320;
+constexpr int IDC_KRX_CAPACITY_MB = 1317;
+
 } // namespace resources

@@ -9,6 +9,9 @@ SimCommandTable BuildCommandTable()
     RegisterConnectCommands(table);
     RegisterConfigCommands(table);
     RegisterRecorderCommands(table);
+    RegisterMeasuringCommands(table);
+    RegisterClockCommands(table);
+    RegisterLoggerCommands(table);
     table[instrument::protocol::kCmdGetState].bootLoader = true;
     return table;
 }

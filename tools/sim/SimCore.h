@@ -54,6 +54,26 @@ public:
     std::vector<uint8_t> lastWrite;
     SimRecorder recorder;
 
+    // Measuring: what a start streams (SimMeasuring.cpp).
+    struct Measuring {
+        uint32_t intervalMs = 50;
+        uint32_t records = 20;
+        // Records sent in turn; empty: profiles of three beams and one cell.
+        std::vector<std::vector<uint8_t>> pattern;
+        // The start command last taken, its payload behind the word.
+        std::vector<uint8_t> lastStart;
+    } measuring;
+
+    // The SD-card data logger module (SimLogger.cpp).
+    struct Logger {
+        uint16_t status = 0;
+        uint64_t freeBytes = 3 << 20;
+        uint64_t capacity = 4 << 20;
+        std::vector<uint8_t> fileList; // the "KRXL" reply before its acknowledge
+        bool refuseStart = false;      // "KRXB" answers 2 and no acknowledge
+        std::string heard;             // the letters after "KRX", in order
+    } logger;
+
     // Misbehaviour.
     uint32_t delay = 0;
     uint32_t drop = 0;
@@ -96,6 +116,9 @@ void RegisterModeCommands(SimCommandTable& table);
 void RegisterConnectCommands(SimCommandTable& table);
 void RegisterConfigCommands(SimCommandTable& table);
 void RegisterRecorderCommands(SimCommandTable& table);
+void RegisterMeasuringCommands(SimCommandTable& table);
+void RegisterClockCommands(SimCommandTable& table);
+void RegisterLoggerCommands(SimCommandTable& table);
 
 // A current profiler of serial "QZN 1234" with a 2 MiB recorder, firmware
 // 3.36 and a default user block: the image a fresh instrument starts with.

@@ -1,0 +1,386 @@
+#include "instrument/QzComm.h"
+
+#include "instrument/BcdClock.h"
+#include "instrument/Codecs.h"
+#include "instrument/ConfigTypes.h"
+#include "instrument/LinkMessages.h"
+#include "instrument/TextFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <sys/stat.h>
+
+namespace instrument {
+
+namespace {
+
+constexpr char kFileInfoText[] = "File info:";
+constexpr char kFileMarkFormat[] = "File mark: %d";
+constexpr char kRecordingStopped[] = "Online recording stopped: unable to write ";
+constexpr size_t kFileMarkOverhead = 16; // header, clock and checksum, rounded
+constexpr size_t kMaxFileMarkText = kMaxRecordSize - kFileMarkOverhead;
+constexpr uint32_t kCommErrorRecording = 3;
+
+// Writes a text line as the framework's text files store it: CR LF line ends.
+bool WriteTextLines(std::FILE* file, const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 64);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return std::fwrite(out.data(), 1, out.size(), file) == out.size() && std::fflush(file) == 0;
+}
+
+bool IsEmptyFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 || st.st_size == 0;
+}
+
+} // namespace
+
+const char* CQzComm::AsciiExtension(int type)
+{
+    switch (type) {
+    case kTypeStavik:
+        return ".qsa";
+    case kTypeQuorvel:
+        return ".qva";
+    case kTypeRavk:
+        return ".qra";
+    case kTypeMirlo:
+        return ".qma";
+    case kTypeTessalmoran:
+        return ".qta";
+    case kTypeDorvanel:
+        return ".qda";
+    default:
+        return ".qba";
+    }
+}
+
+std::vector<uint8_t> CQzComm::BuildFileMark(const std::string& text, const uint8_t clock[6])
+{
+    const size_t n = std::min(text.size(), kMaxFileMarkText);
+    const size_t words = (n + kFileMarkOverhead) / 2;
+    std::vector<uint8_t> record(words * 2, 0);
+    record[0] = kSync;
+    record[1] = kIdFileMark;
+    WriteU16(&record[2], static_cast<uint16_t>(words));
+    std::memcpy(&record[4], clock, kBcdClockSize);
+    std::memcpy(&record[10], text.data(), n);
+    WriteU16(&record[record.size() - 2], CalcChecksum(record.data(), words - 1));
+    return record;
+}
+
+bool CQzComm::OpenAsciiFile(bool append)
+{
+    std::FILE* file = std::fopen(m_asciiPath.c_str(), append || m_asciiOpenPerRecord ? "ab" : "wb");
+    if (!file)
+        return false;
+    if (m_asciiOpenPerRecord)
+        std::fclose(file);
+    else
+        m_asciiFile = file;
+    return true;
+}
+
+bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks)
+{
+    std::lock_guard lock(m_recordingLock);
+    m_timeStampNaming = timeStampNaming;
+    m_pathBase = pathBase;
+    m_recordingActive = true;
+    m_fileMark = !continueMarks;
+    if (!continueMarks)
+        m_fileMarkCounter = 0;
+
+    const int type = GetInstrumentType();
+    const double word16 = m_conf.GetUserWord(16);
+    m_timeStep = type == kTypeStavik     ? word16 / 512.0
+                 : type == kTypeDorvanel ? word16 / 50000.0
+                                         : double(m_conf.GetUserWord(38));
+
+    std::string name = pathBase;
+    if (timeStampNaming) {
+        const auto t = GetClock().LocalTime();
+        name += FormatText("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    }
+
+    if (m_asciiOutput) {
+        m_asciiPath = name + AsciiExtension(type);
+        if (!OpenAsciiFile(append)) {
+            StopRecording();
+            return false;
+        }
+    }
+    if (m_binaryRecording) {
+        const std::string path = name + m_dataFileExtension;
+        if (!OpenDiskFile(path, append)) {
+            StopRecording();
+            return false;
+        }
+        // every new file starts with its configuration, a continued one has it
+        m_headerPending = IsEmptyFile(path);
+        if (type == kTypeDorvanel)
+            m_fileInfoPending = true;
+    }
+    return true;
+}
+
+bool CQzComm::StopRecording()
+{
+    std::lock_guard lock(m_recordingLock);
+    CloseDiskFile();
+    m_headerPending = true;
+    if (m_asciiFile)
+        std::fclose(m_asciiFile);
+    m_asciiFile = nullptr;
+    m_recordingActive = false;
+    m_fileMark = false;
+    if (GetInstrumentType() == kTypeDorvanel)
+        m_fileInfoPending = true;
+    return true;
+}
+
+void CQzComm::RecordingFailed(const std::string& what)
+{
+    std::lock_guard lock(m_recordingLock);
+    StopRecording();
+    PostToTarget(WM_COMM_ERROR, 1, kCommErrorRecording);
+    PostToTarget(WM_LOG_TEXT, 1, 0, kRecordingStopped + what);
+}
+
+bool CQzComm::WriteRecordingHeader(const uint8_t* record, size_t length)
+{
+    if (!m_headerPending)
+        return true;
+    std::vector<uint8_t> header(kRecordingHeaderSize);
+    uint8_t* hw = header.data();
+    uint8_t* head = hw + kHardwareConfigSize;
+    uint8_t* user = head + kHeadConfigSize;
+    std::memcpy(hw, m_conf.Hardware().data(), kHardwareConfigSize);
+    std::memcpy(head, m_conf.Head().data(), kHeadConfigSize);
+    std::memcpy(user, m_conf.User().data(), kUserConfigSize);
+    SealConfigBlock(hw, kHardwareConfigSize);
+    SealConfigBlock(head, kHeadConfigSize);
+    SealConfigBlock(user, kUserConfigSize);
+    if (GetInstrumentType() == kTypeDorvanel) {
+        const uint8_t id = length >= 2 && record[0] == kSync ? record[1] : 0xFF;
+        std::lock_guard lock(RecordLock());
+        if (m_haveVelocityHeader && id != 0x50)
+            header.insert(header.end(), m_lastVelocityHeader.begin(), m_lastVelocityHeader.end());
+        else if (m_haveSensorBytes && id != kIdSensor)
+            header.insert(header.end(), m_lastSensorBytes.begin(), m_lastSensorBytes.end());
+    }
+    if (!WriteDiskFile(header.data(), header.size()) || !FlushDiskFile())
+        return false;
+    m_headerPending = false;
+    return true;
+}
+
+bool CQzComm::WriteFileMark(const std::string& text)
+{
+    std::lock_guard lock(m_recordingLock);
+    if (!IsDiskFileOpen())
+        return false;
+    uint8_t clock[kBcdClockSize];
+    LocalTimeToBcdClock(clock, GetClock());
+    const auto record = BuildFileMark(text, clock);
+    if (!m_recordingActive)
+        return true;
+    return WriteDiskFile(record.data(), record.size());
+}
+
+bool CQzComm::WriteRecord(const uint8_t* bytes, size_t length)
+{
+    std::lock_guard lock(m_recordingLock);
+    if (!IsDiskFileOpen() || !m_binaryRecording)
+        return true;
+    const std::string path = GetDiskFilePath();
+    bool ok = WriteRecordingHeader(bytes, length);
+    if (ok && m_fileInfoPending && GetInstrumentType() == kTypeDorvanel && length >= 2 && bytes[0] == kSync &&
+        bytes[1] == kIdLabVelocity) {
+        ok = WriteFileMark(kFileInfoText);
+        m_fileInfoPending = false;
+    }
+    if (ok && !m_fileMark) {
+        ++m_fileMarkCounter;
+        ok = WriteFileMark(FormatText(kFileMarkFormat, static_cast<int>(m_fileMarkCounter)));
+        m_fileMark = true;
+    }
+    if (ok)
+        ok = WriteDiskFile(bytes, length);
+    if (!ok)
+        RecordingFailed(path);
+    return ok;
+}
+
+bool CQzComm::WriteOnlineText(uint8_t recordId)
+{
+    if (!m_asciiOutput)
+        return true;
+    // one lock for the line and the close, so a stop cannot pull the file away
+    std::lock_guard lock(m_recordingLock);
+    bool ok = true;
+    if (m_asciiOpenPerRecord && !m_asciiPath.empty() && m_recordingActive) {
+        std::FILE* file = std::fopen(m_asciiPath.c_str(), "ab");
+        ok = file && WriteOnlineTextLine(file, recordId);
+        if (file && std::fclose(file) != 0)
+            ok = false;
+    } else if (m_asciiFile) {
+        ok = WriteOnlineTextLine(m_asciiFile, recordId);
+    }
+    if (!ok)
+        RecordingFailed(m_asciiPath);
+    return ok;
+}
+
+bool CQzComm::WriteOnlineTextLine(std::FILE* file, uint8_t recordId)
+{
+    const std::string line = FormatOnlineTextLine(recordId);
+    return line.empty() || WriteTextLines(file, line);
+}
+
+std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
+{
+    const CCurrentData& c = m_currentData;
+    const CSensorData& s = m_sensorData;
+    const int beams = std::clamp(m_beams, 0, kMaxBeams);
+    const int cells = std::clamp(m_cells, 0, kMaxCells);
+    const SYSTEMTIME& t = c.m_time;
+    const std::string date =
+        FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
+    auto sensors = [&](double pressure) {
+        return FormatText("%4d %4d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f %5d %5d", s.m_error, s.m_status,
+                          s.m_battery, s.m_soundSpeed, s.m_heading, s.m_pitch, s.m_roll, pressure, s.m_temperature,
+                          s.m_analogInput1, s.m_analogInput2);
+    };
+    const bool correlations = m_conf.GetHardwareWord(30) == 0x6767;
+    std::string line;
+    switch (id) {
+    case 0x20:
+    case 0x21:
+    case 0x24:
+    case 0x28:
+    case 0x29:
+    case 0x2A: {
+        line = date + sensors(id == 0x28 ? c.m_pressure : s.m_pressure) + FormatText(" %1d %3d\n", beams, cells);
+        for (int k = 0; k < cells; ++k) {
+            const CellSlot& cell = c.m_cells[static_cast<size_t>(k)];
+            if (id == 0x29) {
+                line += FormatText("%3d %3d", k + 1, cell.amplitude[0]);
+                for (int b = 1; b < beams; ++b)
+                    line += FormatText(" %3d", cell.amplitude[b]);
+            } else {
+                line += FormatText("%3d %8.3f", k + 1, cell.velocity[0]);
+                for (int b = 1; b < beams; ++b)
+                    line += FormatText(" %8.3f", cell.velocity[b]);
+                for (int b = 0; b < beams; ++b)
+                    line += FormatText(" %3d", cell.amplitude[b]);
+                if (correlations)
+                    for (int b = 0; b < beams; ++b)
+                        line += FormatText(" %3d", cell.correlation[b]);
+            }
+            line += '\n';
+        }
+        break;
+    }
+    case 0x40: {
+        // the profile record keeps no stage readings of its own; its extra values stand in
+        line = date + sensors(s.m_pressure) +
+               FormatText(" %5.1f %4d %5.1f %4d", c.m_extraValues[0], static_cast<int16_t>(c.m_extraValues[1]),
+                          c.m_extraValues[4], static_cast<int16_t>(c.m_extraValues[5]));
+        for (int b = 0; b < beams; ++b)
+            for (int k = 0; k < cells; ++k)
+                line += FormatText(" %7.3f", c.m_cells[static_cast<size_t>(k)].velocity[b]);
+        for (int b = 0; b < beams; ++b)
+            for (int k = 0; k < cells; ++k)
+                line += FormatText(" %3d", c.m_cells[static_cast<size_t>(k)].amplitude[b]);
+        line += '\n';
+        break;
+    }
+    case 0x10: {
+        line = date + FormatText("%5d ", c.m_counter) + sensors(s.m_pressure);
+        const CellSlot& cell = c.m_cells[0];
+        for (int b = 0; b < beams; ++b)
+            line += FormatText(" %7.3f", cell.velocity[b]);
+        for (int b = 0; b < beams; ++b)
+            line += FormatText(" %3d", cell.amplitude[b]);
+        for (int b = 0; b < beams; ++b)
+            line += FormatText(" %3d", cell.correlation[b]);
+        line += '\n';
+        break;
+    }
+    case 0x01: {
+        const CellSlot& cell = c.m_cells[0];
+        const double a = cell.velocity[0];
+        const double b = cell.velocity[1];
+        double speed = 0.0, direction = 0.0;
+        if (m_conf.GetUserWord(32) != kCoordBEAM) {
+            speed = std::sqrt(a * a + b * b);
+            if (a != 0.0 || b != 0.0) {
+                direction = std::atan2(a, b) * 180.0 / std::numbers::pi;
+                if (direction < 0)
+                    direction += 360.0;
+            }
+        }
+        line = date + FormatText("%4d %4d %7.3f %7.3f %7.3f %3d %3d %3d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f "
+                                 "%5d %5d %7.3f %7.1f\n",
+                                 s.m_error, s.m_status, cell.velocity[0], cell.velocity[1], cell.velocity[2],
+                                 cell.amplitude[0], cell.amplitude[1], cell.amplitude[2], s.m_battery, s.m_soundSpeed,
+                                 s.m_heading, s.m_pitch, s.m_roll, s.m_pressure, s.m_temperature, s.m_analogInput1,
+                                 s.m_analogInput2, speed, direction);
+        break;
+    }
+    case kIdLabVelocity: {
+        line =
+            FormatText("%5d %9.3lf %8d ", static_cast<int>(m_fileMarkCounter), c.m_counter * m_timeStep, c.m_counter) +
+            ByteToBinaryText(c.m_status);
+        for (int k = 0; k < cells; ++k) {
+            const CellSlot& cell = c.m_cells[static_cast<size_t>(k)];
+            for (int b = 0; b < beams; ++b)
+                line += FormatText(" %8.4f", cell.velocity[b]);
+            for (int b = 0; b < beams; ++b)
+                line += FormatText(" %5d", cell.amplitude[b]);
+            for (int b = 0; b < beams; ++b)
+                line += FormatText(" %6.1f",
+                                   20.0 * std::log10(cell.amplitude[b] / double(std::max<uint16_t>(c.m_noise[b], 1))));
+            for (int b = 0; b < beams; ++b)
+                line += FormatText(" %5d", cell.correlation[b]);
+        }
+        line += '\n';
+        break;
+    }
+    default:
+        break;
+    }
+    return line;
+}
+
+bool CQzComm::SaveConfigFile(const std::string& path, int blocks)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = true;
+    auto write = [&](auto& block, int bit) {
+        if (ok && (blocks & bit)) {
+            SealConfigBlock(block.data(), block.size());
+            ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+        }
+    };
+    write(m_conf.Hardware(), kBlockHardware);
+    write(m_conf.Head(), kBlockHead);
+    write(m_conf.User(), kBlockUser);
+    if (std::fclose(file) != 0)
+        ok = false;
+    return ok;
+}
+
+} // namespace instrument

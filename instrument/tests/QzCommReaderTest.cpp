@@ -1,0 +1,126 @@
+#include "instrument/MemoryLine.h"
+#include "instrument/tests/OnlineFixture.h"
+
+#include <chrono>
+#include <thread>
+
+namespace instrument {
+namespace {
+
+using testkit::Announced;
+using testkit::Bytes;
+using testkit::Concat;
+using testkit::OnlineLink;
+using testkit::Profile;
+using ::testkit::RecordBuilder;
+
+Bytes Text(const char* text)
+{
+    return Bytes(text, text + std::strlen(text));
+}
+
+// A profile with a wrong checksum whose payload holds a whole velocimeter
+// system record: the search behind the failed sync byte must find it.
+Bytes BadProfileHolding(const Bytes& inner)
+{
+    RecordBuilder b(0x20);
+    b.TotalSize(130).BadChecksum();
+    for (size_t i = 0; i < inner.size(); ++i)
+        b.At(10 + i, inner[i]);
+    return b.Build();
+}
+
+TEST(QzCommReaderTest, FramesTheStreamInChunksOfEverySize)
+{
+    const Bytes system = RecordBuilder(0x11).TotalSize(28).Build();
+    const Bytes stream = Concat({
+        Text("Prompt>\r\n"),
+        {0xA5, 0x99},                                              // no record id
+        Profile(1),                                                //
+        BadProfileHolding(system),                                 // posts error 1, then the inner record
+        RecordBuilder(0x03).TotalSize(6148).BadChecksum().Build(), // never tested
+        RecordBuilder(0x07).TotalSize(20).Checksum(0).Build(),     // zero checksum: not tested
+        {0xA5, 0x20, 0x00, 0x00, 0xA5, 0x20, 0x01, 0x00, 0x17},    // size fields 0 and 1
+        Profile(2),
+    });
+    const std::vector<std::string> expected = {"R20", "E1", "R11", "R03", "R07", "R20"};
+
+    std::vector<size_t> chunks;
+    for (size_t n = 1; n <= 300; ++n)
+        chunks.push_back(n);
+    for (size_t n : {511u, 1000u, 4095u, 4096u, 6148u, 8191u, 8192u, 9000u})
+        chunks.push_back(n);
+    chunks.push_back(stream.size());
+    for (const size_t chunk : chunks) {
+        OnlineLink o(kTypeStavik); // velocimeters announce every record
+        o.Feed(stream, chunk);
+        ASSERT_EQ(Announced(o.Messages()), expected) << "chunk " << chunk;
+    }
+}
+
+TEST(QzCommReaderTest, ProfilesEvery50msAreAnnouncedEverySecondOne)
+{
+    OnlineLink o(kTypeQuorvel);
+    Bytes all;
+    for (int i = 0; i < 20; ++i) {
+        o.clock.Advance(50);
+        o.Feed(Profile(static_cast<uint8_t>(i)), 130);
+    }
+    const auto announced = Announced(o.Messages());
+    EXPECT_EQ(announced, std::vector<std::string>(10, "R20"));
+}
+
+TEST(QzCommReaderTest, AWholeBurstIsAnnouncedOnceAtItsEnd)
+{
+    struct Case {
+        int samples;
+        bool profileAfter;
+    };
+    const Case cases[] = {{1024, false}, {1000, true}};
+    for (const auto& c : cases) {
+        OnlineLink o(kTypeRavk, 0); // nothing is due before the burst ends
+        Bytes stream = RecordBuilder(0x31).TotalSize(60).At(6, 0x00).At(7, 0x04).Build(); // 1024 samples
+        const Bytes sample = RecordBuilder(0x30).TotalSize(24).Build();
+        for (int i = 0; i < c.samples; ++i)
+            stream.insert(stream.end(), sample.begin(), sample.end());
+        if (c.profileAfter)
+            stream = Concat({stream, Profile()});
+        o.Feed(stream, 97);
+        EXPECT_EQ(Announced(o.Messages()), std::vector<std::string>{"R34"}) << c.samples;
+    }
+}
+
+TEST(QzCommReaderTest, ReaderThreadFramesWhatTheLineBrings)
+{
+    auto wire = CMemoryWire::Create();
+    platform::MessageQueue queue;
+    testkit::CTestLink link;
+    link.SetLineFactory([&] { return wire->MakePortEnd(); });
+    link.SetTarget(&queue);
+    link.SetType(kTypeStavik);
+    wire->SetFarBaud(115200);
+    ASSERT_TRUE(link.Open("wire"));
+    ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
+    link.SetReaderTimeout(50);
+    ASSERT_TRUE(link.StartAcquisition());
+    // the reader purges the line when it starts, so the far end keeps
+    // sending, in pieces, until three records came through
+    std::vector<std::string> got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        const Bytes stream = Concat({Text("noise"), Profile(1)});
+        for (size_t at = 0; at < stream.size(); at += 50)
+            wire->FarWrite(stream.data() + at, std::min<size_t>(50, stream.size() - at));
+        platform::Message m;
+        while (queue.WaitAndTake(m, 100))
+            if (m.id == WM_RECORD_ARRIVED)
+                got.push_back("R" + std::to_string(m.wParam));
+    }
+    link.StopAcquisition();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[2], "R32");
+    EXPECT_FALSE(link.IsCommEventRunning());
+}
+
+} // namespace
+} // namespace instrument
