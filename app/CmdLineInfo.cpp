@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdio>
 
 namespace app {
 namespace {
@@ -15,20 +14,50 @@ bool IsWord(std::string_view text, std::string_view word)
            });
 }
 
-// Leading digits after an optional sign, 0 when there are none; clamped
-// instead of overflowing.
-int DecimalValue(std::string_view text)
+// Reads leading digits after blanks and an optional sign from `pos`, clamped
+// instead of overflowing; false, with `pos` left alone, when there are none.
+bool ReadDecimal(std::string_view text, size_t& pos, int& result)
 {
-    size_t i = 0;
+    size_t i = pos;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
+    const size_t digits = i;
     long long value = 0;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
         value = std::min<long long>(value * 10 + (text[i] - '0'), INT_MAX);
-    return static_cast<int>(negative ? -value : value);
+    if (i == digits)
+        return false;
+    pos = i;
+    result = static_cast<int>(negative ? -value : value);
+    return true;
+}
+
+// Leading digits after an optional sign, 0 when there are none.
+int DecimalValue(std::string_view text)
+{
+    size_t pos = 0;
+    int value = 0;
+    ReadDecimal(text, pos, value);
+    return value;
+}
+
+// Reads "<a>,<b>,<c>" as far as it matches, as scanning "%d,%d,%d" does but
+// without overflowing; fields that are not read keep their values.
+void ReadCommaList(std::string_view text, int* values, int count)
+{
+    size_t pos = 0;
+    for (int n = 0; n < count; ++n) {
+        if (n > 0) {
+            if (pos >= text.size() || text[pos] != ',')
+                return;
+            ++pos;
+        }
+        if (!ReadDecimal(text, pos, values[n]))
+            return;
+    }
 }
 
 int StartMinutes(int n)
@@ -58,8 +87,7 @@ void CCmdLineInfo::ParseParam(std::string_view text, bool isFlag, bool isLast)
         return;
     }
     if (beginsWith("test:")) {
-        const std::string values(text.substr(5));
-        std::sscanf(values.c_str(), "%d,%d,%d", &m_nTest[0], &m_nTest[1], &m_nTest[2]);
+        ReadCommaList(text.substr(5), m_nTest, 3);
         m_bTest = true;
         return;
     }

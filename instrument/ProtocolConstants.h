@@ -50,24 +50,23 @@ constexpr char kDefaultSoftBreakConfirm[] = "ZQX7KJ";
 struct ProtocolConstants {
     // sent after the six "@" of a soft break; the instrument takes the break only with it
     std::string softBreakConfirm = kDefaultSoftBreakConfirm;
+    // after "SB": the instrument keeps the new rate
+    uint16_t keepBaudGuard[2] = {0x5AB1, 0x0C4E};
+    // after "FO": the recorder is really to be erased
+    uint16_t formatGuard[2] = {0xE7A5, 0x3C18};
+    // exclusive-or'ed into the sum of the file table's words
+    uint16_t fileTableGuard = 0x9D2B;
 };
 
-// Settings key of each guard value.
+// Settings key of each guard value; the words take 0 to 65535.
 constexpr char kKeySoftBreakConfirm[] = "SoftBreakConfirm";
+constexpr char kKeyKeepBaudGuard1[] = "KeepBaudGuard1";
+constexpr char kKeyKeepBaudGuard2[] = "KeepBaudGuard2";
+constexpr char kKeyFormatGuard1[] = "FormatGuard1";
+constexpr char kKeyFormatGuard2[] = "FormatGuard2";
+constexpr char kKeyFileTableGuard[] = "FileTableGuard";
 
 // The guard values of a settings section; a value of the wrong length keeps the default.
 ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const std::string& section);
-
-} // namespace instrument::protocol
-
-namespace instrument::protocol {
-
-// ---- guard values of the baud, erase and file-table commands
-// after "SB": the instrument keeps the new rate
-constexpr uint16_t kKeepBaudGuard[2] = {0x5AB1, 0x0C4E};
-// after "FO": the recorder is really to be erased
-constexpr uint16_t kFormatGuard[2] = {0xE7A5, 0x3C18};
-// exclusive-or'ed into the sum of the file table's words
-constexpr uint16_t kFileTableGuard = 0x9D2B;
 
 } // namespace instrument::protocol

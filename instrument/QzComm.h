@@ -348,6 +348,8 @@ protected:
     bool StepAndPoll();
     // One "DC" block of [a, b) and its CRC into data.
     bool ReadBlock(uint64_t a, uint64_t b, uint8_t* data, bool checkCrc);
+    // A break after a cancelled read, keeping the cancel as the last error.
+    void InterruptRead();
     void FindFirstRecord(RecorderFileInfo& info, const uint8_t* data, size_t received);
     uint64_t FileSize(const RecorderFileEntry& entry) const;
     // From the start to the end of the recorder, then from its data start to the end.

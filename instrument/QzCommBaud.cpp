@@ -229,7 +229,7 @@ bool CQzComm::SetInstrumentBaudRate(uint32_t rate, bool keep)
     m_instrumentBaudRate = rate;
     if (!keep)
         return true;
-    const auto retain = BuildCommand({Word("SB"), kKeepBaudGuard[0], kKeepBaudGuard[1]});
+    const auto retain = BuildCommand({Word("SB"), m_protocol.keepBaudGuard[0], m_protocol.keepBaudGuard[1]});
     if (SendCommand(true, static_cast<uint32_t>(m_commandTimeout), retain.data(), retain.length, nullptr, 0, true))
         return true;
     const auto start = BuildCommand({Word("ST")});

@@ -82,8 +82,12 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
             }
             if (instrument.GetHardwareWord(36) != 0xABCD) {
                 const uint16_t interval = candidate.GetUserWord(16);
-                // a zero interval is no rate the instrument could run
-                const int rate = interval == 0 ? kMaxLabRate + 1 : 50000 / interval;
+                if (interval == 0) {
+                    // no rate the instrument could run
+                    say("Invalid sampling interval (0).\rPlease change your settings.", false);
+                    return false;
+                }
+                const int rate = 50000 / interval;
                 if (rate > kMaxLabRate) {
                     say(formatted(kIdRateLimited, rate, kMaxLabRate), true);
                     candidate.SetUserWord(16, 2000);

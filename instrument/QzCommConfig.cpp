@@ -47,6 +47,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, bool& opened)
 
 std::string CQzComm::ConfErrReason(uint32_t hintId)
 {
+    if (m_userCancelled)
+        return {};
     const int32_t id = m_lastErrorId;
     const std::string text = m_lastErrorText;
     const int16_t code = GetConfErr();
@@ -83,6 +85,12 @@ int16_t CQzComm::GetPressOffset()
 
 bool CQzComm::FailShown(const char* operation, int32_t id, const std::string& reason, bool batteryNote)
 {
+    if (m_userCancelled) {
+        // the user's own decision, no failure to tell
+        m_lastErrorId = linkerror::kConnectCancelled;
+        m_lastErrorText = resources::LoadString(linkerror::kConnectCancelled);
+        return false;
+    }
     SetOperationError(operation, id, reason);
     if (batteryNote)
         m_lastErrorText += GetRtcBatteryNote();

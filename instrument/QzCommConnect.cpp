@@ -38,7 +38,7 @@ bool CQzComm::Connect(bool readRunningConfig)
     m_instrumentBaudRate = GetBaudRate();
 
     // the failing step's text, then what the step below it said
-    auto fail = [this](int32_t id, const std::string& stepText) {
+    auto fail = [this](int32_t id, const std::string& stepText, bool shown = false) {
         if (m_progress && m_progress->Exists()) {
             m_progress->SetPos(1 << 30);
             m_progress->Destroy();
@@ -49,7 +49,8 @@ bool CQzComm::Connect(bool readRunningConfig)
             m_lastErrorId = id;
         if (!stepText.empty())
             m_lastErrorText = m_lastErrorText.empty() ? stepText : stepText + "\r" + m_lastErrorText;
-        ShowLastError();
+        if (!shown)
+            ShowLastError();
         return false;
     };
 
@@ -89,7 +90,7 @@ bool CQzComm::Connect(bool readRunningConfig)
         ProgressStatus(status);
         // a failed or partial read would leave a mixed image
         if (!ReadAllConfig())
-            return fail(0, {});
+            return fail(0, {}, true); // it said why itself
         if (m_instrumentType == 0 && m_conf.GetHeadSerial().size() > 2 && m_conf.GetHeadSerial()[2] == 'L' &&
             !m_extended) {
             m_lastErrorText.clear();

@@ -106,7 +106,7 @@ bool CQzComm::Format(bool reportReadOnly)
                 platform::Buttons::YesNo) == platform::IDNO)
             return false;
     }
-    const auto command = BuildCommand({Word("FO"), kFormatGuard[0], kFormatGuard[1]});
+    const auto command = BuildCommand({Word("FO"), m_protocol.formatGuard[0], m_protocol.formatGuard[1]});
     if (!SendCommand(true, 120000, command.data(), command.length, nullptr, 0, true)) {
         SetOperationError("Format", linkerror::kCommandFailed, ConfErrReason(kHintInvalidConfiguration));
         return false;
@@ -142,7 +142,7 @@ uint16_t CQzComm::ReadFAT(uint16_t* entryCount)
     uint16_t sum = 0;
     for (size_t w = 0; w < 255; ++w)
         sum = static_cast<uint16_t>(sum + ReadU16(&table[2 * w]));
-    if (static_cast<uint16_t>(sum ^ kFileTableGuard) != ReadU16(&table[510])) {
+    if (static_cast<uint16_t>(sum ^ m_protocol.fileTableGuard) != ReadU16(&table[510])) {
         SetOperationError("ReadFAT", linkerror::kChecksum);
         return 0xFFFF;
     }
@@ -513,10 +513,20 @@ bool CQzComm::ReadMemory(uint64_t start, uint64_t end, uint64_t& position, uint8
     } else {
         CloseProgress();
         if (m_cancel)
-            SendBreak(); // stops the instrument's sending
+            InterruptRead();
     }
     ResumeReader(wasPaused);
     return ok;
+}
+
+void CQzComm::InterruptRead()
+{
+    // the break stops the instrument's sending; the cancel stays the news
+    const int32_t id = m_lastErrorId;
+    const std::string text = m_lastErrorText;
+    SendBreak();
+    m_lastErrorId = id;
+    m_lastErrorText = text;
 }
 
 bool CQzComm::ReadBlock(uint64_t a, uint64_t b, uint8_t* data, bool checkCrc)
@@ -617,7 +627,7 @@ bool CQzComm::ReadData(uint64_t start, uint64_t end, uint32_t /*blockHint*/, uin
         else
             ShowLastError();
         if (m_cancel)
-            SendBreak();
+            InterruptRead();
     }
     ResumeReader(wasPaused);
     return ok;

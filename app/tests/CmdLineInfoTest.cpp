@@ -1,5 +1,7 @@
 #include "app/CmdLineInfo.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +108,27 @@ TEST(CmdLineInfo, TextsAndFileName)
     EXPECT_EQ(info.m_nTest[1], 6);
     EXPECT_EQ(info.m_nTest[2], 1000);
     EXPECT_EQ(info.m_strFileName, "/home/sea/dep1.qvf");
+}
+
+TEST(CmdLineInfo, TestNumbersReadAsFarAsTheyMatch)
+{
+    struct Case {
+        const char* arg;
+        int expected[3];
+    };
+    const Case cases[] = {
+        {"/test:7, -8,+9", {7, -8, 9}},
+        {"/test:3,x,9", {3, 1, 1000}},
+        {"/test:3 ,4", {3, 1, 1000}},
+        {"/test:", {1000, 1, 1000}},
+        {"/test:99999999999,-99999999999", {INT_MAX, -INT_MAX, 1000}},
+    };
+    for (const Case& c : cases) {
+        const app::CCmdLineInfo info = Parse({c.arg});
+        EXPECT_TRUE(info.m_bTest) << c.arg;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(info.m_nTest[i], c.expected[i]) << c.arg << " field " << i;
+    }
 }
 
 } // namespace

@@ -71,7 +71,9 @@ TEST_F(Connecting, ThirdProbeFindsAnInstrumentAt38400AndKeepsTheSoftBreak)
 
 TEST_F(Connecting, ConnectAtMovesTheInstrumentOnlyWhenItTookTheRate)
 {
-    link.SetClock(&fast);
+    testkit::FastClock quick{5}; // the rate change's pauses, with room for the replies
+    link.SetClock(&quick);
+    link.m_commandTimeout = 1000;
     instrument.SetBaud(38400);
     ASSERT_TRUE(link.ConnectAt(115200)) << link.GetLastErrorText();
     EXPECT_EQ(instrument.GetBaud(), 115200u);
@@ -188,6 +190,7 @@ TEST_F(Connecting, ConnectFromEachState)
          kStateCommand},
     };
     link.SetClock(&fast);
+    link.m_commandTimeout = 1000; // 50 ms of the line's time
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CSimInstrument fresh;
@@ -215,6 +218,7 @@ TEST_F(Connecting, ConnectFromEachState)
 TEST_F(Connecting, TheSecondConnectReadsNothingMore)
 {
     link.SetClock(&fast);
+    link.m_commandTimeout = 1000;
     ASSERT_TRUE(link.Connect(false)) << link.GetLastErrorText();
     EXPECT_EQ(link.GetInstrumentType(), kTypeQuorvel);
     EXPECT_EQ(link.Conf().GetHardwareSerial(), "QZN 1234");
@@ -232,6 +236,7 @@ TEST_F(Connecting, ABootLoaderWithoutIdentificationIsTypedFromItsHardwareBlock)
         core.state = kStateBootLoader;
     });
     link.SetClock(&fast);
+    link.m_commandTimeout = 1000;
     ASSERT_TRUE(link.Connect(false)) << link.GetLastErrorText();
     EXPECT_EQ(link.GetInstrumentType(), kTypeStavik);
     EXPECT_EQ(link.GetIdText(), "XXX XXXX");

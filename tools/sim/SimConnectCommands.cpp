@@ -52,7 +52,7 @@ void RegisterConnectCommands(SimCommandTable& table)
     };
     table[Word("SB")].payload = 4;
     table[Word("SB")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
-        if (ReadU16(&p[0]) != kKeepBaudGuard[0] || ReadU16(&p[2]) != kKeepBaudGuard[1])
+        if (ReadU16(&p[0]) != core.constants.keepBaudGuard[0] || ReadU16(&p[2]) != core.constants.keepBaudGuard[1])
             return core.Nak();
         core.keepsBaud = true;
         core.Ack();

@@ -242,6 +242,7 @@ std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
     if (m_core.nextBaud != 0 && out.empty()) {
         m_core.baud = m_core.nextBaud;
         m_core.nextBaud = 0;
+        ++m_baudChanges;
     }
     return due;
 }
@@ -286,6 +287,17 @@ void CSimInstrument::SetBaud(uint32_t baud)
 {
     std::lock_guard lock(m_mutex);
     m_core.baud = baud;
+    ++m_baudChanges;
+}
+
+bool CSimInstrument::BaudChangedSince(uint32_t& seen, uint32_t& baud) const
+{
+    std::lock_guard lock(m_mutex);
+    baud = m_core.baud;
+    if (seen == m_baudChanges)
+        return false;
+    seen = m_baudChanges;
+    return true;
 }
 
 uint32_t CSimInstrument::GetBaud() const

@@ -38,6 +38,8 @@ public:
     int16_t GetState() const;
     void SetBaud(uint32_t baud);
     uint32_t GetBaud() const;
+    // True, with the rate, when the rate changed since `seen` changes; takes them.
+    bool BaudChangedSince(uint32_t& seen, uint32_t& baud) const;
     // Asleep, it loses the bytes that wake it and says "WAKEUP".
     void SetSleeping(bool sleeping);
     bool IsSleeping() const;
@@ -93,6 +95,7 @@ private:
     mutable std::mutex m_mutex;
     CSimCore m_core;
     const SimCommandTable m_commands = BuildCommandTable();
+    uint32_t m_baudChanges = 0;
     bool m_sleeping = false;
     bool m_waking = false;
     uint32_t m_wokenAt = 0;

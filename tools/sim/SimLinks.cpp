@@ -16,6 +16,12 @@ namespace {
 constexpr int kPollMs = 5;
 }
 
+int CSimLink::PollMs() const
+{
+    // paced output goes out in small steps
+    return m_instrument.HasOutput() ? 1 : kPollMs;
+}
+
 uint32_t CSimLink::Now() const
 {
     return static_cast<uint32_t>(
@@ -85,7 +91,7 @@ std::vector<uint8_t> CSimPty::Take()
 {
     pollfd pfd{m_master, POLLIN, 0};
     std::vector<uint8_t> bytes;
-    if (::poll(&pfd, 1, kPollMs) <= 0 || !(pfd.revents & POLLIN))
+    if (::poll(&pfd, 1, PollMs()) <= 0 || !(pfd.revents & POLLIN))
         return bytes;
     uint8_t buffer[4096];
     const ssize_t n = ::read(m_master, buffer, sizeof buffer);
@@ -113,7 +119,9 @@ void CSimPty::Put(const std::vector<uint8_t>& bytes)
 CSimWire::CSimWire(CSimInstrument& instrument, std::shared_ptr<instrument::CMemoryWire> wire)
     : CSimLink(instrument), m_wire(std::move(wire))
 {
-    m_wire->SetFarBaud(m_instrument.GetBaud());
+    uint32_t baud = 0;
+    m_instrument.BaudChangedSince(m_baudChanges, baud);
+    m_wire->SetFarBaud(baud);
     m_wire->SetBreakHandler([this](bool on) {
         if (on)
             m_instrument.LineBreak(Now());
@@ -132,8 +140,12 @@ CSimWire::~CSimWire()
 
 std::vector<uint8_t> CSimWire::Take()
 {
-    m_wire->SetFarBaud(m_instrument.GetBaud());
-    return m_wire->FarRead(kPollMs);
+    // only a change of the instrument's rate moves the wire's, so that a
+    // rate the owner set on both is never overtaken by an older one
+    uint32_t baud = 0;
+    if (m_instrument.BaudChangedSince(m_baudChanges, baud))
+        m_wire->SetFarBaud(baud);
+    return m_wire->FarRead(static_cast<uint32_t>(PollMs()));
 }
 
 void CSimWire::Put(const std::vector<uint8_t>& bytes)

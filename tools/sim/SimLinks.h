@@ -29,6 +29,8 @@ protected:
     // Waits a little for bytes from the port and takes them.
     virtual std::vector<uint8_t> Take() = 0;
     virtual void Put(const std::vector<uint8_t>& bytes) = 0;
+    // How long Take may wait for the port.
+    int PollMs() const;
 
     CSimInstrument& m_instrument;
     std::atomic<bool> m_running{false};
@@ -68,6 +70,7 @@ private:
     void Put(const std::vector<uint8_t>& bytes) override;
 
     std::shared_ptr<instrument::CMemoryWire> m_wire;
+    uint32_t m_baudChanges = ~0u; // the instrument's rate changes the wire has taken
 };
 
 } // namespace sim

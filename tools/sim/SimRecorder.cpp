@@ -12,7 +12,7 @@ namespace sim {
 using namespace instrument;
 using namespace instrument::protocol;
 
-std::vector<uint8_t> SimRecorder::TableBytes() const
+std::vector<uint8_t> SimRecorder::TableBytes(uint16_t guard) const
 {
     std::vector<uint8_t> table(kFileTableSize);
     for (size_t i = 0; i < entries.size(); ++i)
@@ -20,7 +20,7 @@ std::vector<uint8_t> SimRecorder::TableBytes() const
     uint16_t sum = 0;
     for (size_t w = 0; w < 255; ++w)
         sum = static_cast<uint16_t>(sum + ReadU16(&table[2 * w]));
-    WriteU16(&table[510], static_cast<uint16_t>(sum ^ kFileTableGuard));
+    WriteU16(&table[510], static_cast<uint16_t>(sum ^ guard));
     return table;
 }
 
@@ -46,7 +46,8 @@ void RegisterRecorderCommands(SimCommandTable& table)
 {
     table[Word("FO")].payload = 4;
     table[Word("FO")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
-        if (!InRecorderState(core) || ReadU16(&p[0]) != kFormatGuard[0] || ReadU16(&p[2]) != kFormatGuard[1])
+        if (!InRecorderState(core) || ReadU16(&p[0]) != core.constants.formatGuard[0] ||
+            ReadU16(&p[2]) != core.constants.formatGuard[1])
             return core.Nak();
         core.recorder.entries.fill({});
         core.recorder.fileConfig.clear();
@@ -56,7 +57,7 @@ void RegisterRecorderCommands(SimCommandTable& table)
     table[Word("RF")].answer = [](CSimCore& core, const std::vector<uint8_t>&) {
         if (!InRecorderState(core))
             return core.Nak();
-        core.Ack(core.recorder.TableBytes());
+        core.Ack(core.recorder.TableBytes(core.constants.fileTableGuard));
     };
     table[Word("FC")].payload = 2;
     table[Word("FC")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {

@@ -20,8 +20,8 @@ struct SimRecorder {
     uint32_t badCrcReplies = 0; // the next n "DC" blocks carry a wrong CRC
     int formats = 0;
 
-    // The table as "RF" answers it, with its check word.
-    std::vector<uint8_t> TableBytes() const;
+    // The table as "RF" answers it, with its check word made with `guard`.
+    std::vector<uint8_t> TableBytes(uint16_t guard) const;
     // Bytes [start, end) of the memory; 0xFF beyond it.
     std::vector<uint8_t> Read(uint64_t start, uint64_t end) const;
 };
