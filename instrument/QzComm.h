@@ -287,6 +287,13 @@ public:
     // "KRXL": the file list; false when the transaction or the reply fails.
     bool ReadLoggerFileList(std::vector<LoggerFileEntry>& files);
     std::string GetSdCardVersion() const;
+    // The module's firmware from a file of its own, or from `offset` of an
+    // open firmware file; the image's CRC is in the file's last two bytes.
+    bool UpgradeTavrinFirmware(const std::string& path, uint32_t rate);
+    bool UpgradeTavrinImage(std::FILE* file, int64_t offset, uint32_t rate);
+    // Rounds of switching the module to its upgrade mode before giving up.
+    static constexpr int kMaxUpgradeModeTries = 4;
+    static constexpr size_t kTavrinBlockSize = 4096;
     uint64_t GetLoggerFreeBytes() const { return m_loggerFree; }
     uint64_t GetLoggerCapacity() const { return m_loggerCapacity; }
     uint32_t GetLoggerStatus() const { return m_loggerStatus; }
@@ -415,6 +422,8 @@ private:
     bool CheckSdCard();
     bool CheckClock();
     bool ShowStartFailure(bool ok);
+    bool EnterTavrinUpgradeMode(uint32_t rate);
+    bool TavrinFailed(int32_t id, const std::string& text);
     bool SendLoggerCommand(const char* letters, std::initializer_list<int> words, uint32_t timeoutMs,
                            size_t replyLength);
 

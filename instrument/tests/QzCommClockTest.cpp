@@ -400,3 +400,97 @@ TEST(QzCommStartModeTest, CommandWords)
 
 } // namespace
 } // namespace instrument
+
+namespace instrument {
+namespace {
+
+class QzCommTavrinTest : public QzCommStartTest {
+protected:
+    void SetUp() override
+    {
+        QzCommStartTest::SetUp();
+        WithLogger((1 << 10) | (1 << 13)); // a supported card: the format asks nothing
+        link.Conf().Hardware()[0] = kSync;
+        link.Conf().Hardware()[1] = kIdHardwareConfig;
+        WriteU16(&link.Conf().Hardware()[2], 24);
+        link.Conf().SealHardwareBlock();
+        const Bytes hardware(link.Conf().Hardware().begin(), link.Conf().Hardware().end());
+        far.On("TS", 4, {ScriptedInstrument::Ack()});
+        far.On("IN", 6, {ScriptedInstrument::Ack()});
+        far.On("@@@@@@", 12, {ScriptedInstrument::Ack({'C', 'o', 'n', 'f', 'i', 'r', 'm'})});
+        far.On("UG", 4, {ScriptedInstrument::Ack()});
+        far.On("BLK", 4096, {ScriptedInstrument::Ack()});
+        far.On("BU", 8, {ScriptedInstrument::Ack()});
+        far.On("FO", 6, {ScriptedInstrument::Ack()});
+        far.On("GP", 2, {ScriptedInstrument::Ack(hardware)});
+        EnterState(2);
+        ASSERT_TRUE(link.StartReading());
+        link.StopAcquisition();
+        far.ClearHeard();
+    }
+    static Bytes ModuleMode(uint16_t mode) { return ScriptedInstrument::Ack({uint8_t(mode), uint8_t(mode >> 8)}); }
+
+    // A module image of 10000 bytes, each 4096-byte block marked, and its CRC.
+    std::string WriteImage()
+    {
+        Bytes image(10000, 0x5A);
+        for (size_t at = 0; at < image.size(); at += 4096)
+            std::memcpy(&image[at], "BLK", 3);
+        image.push_back(0x34);
+        image.push_back(0x12);
+        const std::string path = dir.Path("tavrin.bin");
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(image.data(), 1, image.size(), f);
+        std::fclose(f);
+        return path;
+    }
+
+    ::testkit::TempDir dir;
+};
+
+TEST_F(QzCommTavrinTest, ModuleUpgradeModesAndTransfer)
+{
+    struct Case {
+        std::vector<Bytes> modes; // replies to "RR 0" in turn
+        bool ok;
+        size_t modeRounds;
+    };
+    const Case cases[] = {
+        {{ModuleMode(0x10)}, true, 1},
+        {{ModuleMode(0x12), ModuleMode(0x12), ModuleMode(0x10)}, true, 3},
+        {{ModuleMode(0x11)}, false, 1},
+        {{ModuleMode(0x12)}, false, CQzComm::kMaxUpgradeModeTries}, // never switches: bounded
+    };
+    const std::string path = WriteImage();
+    for (const auto& c : cases) {
+        far.On("RR", 4, c.modes);
+        far.ClearHeard();
+        EnterState(2);
+        EXPECT_EQ(link.UpgradeTavrinFirmware(path, link.GetInstrumentBaudRate()), c.ok) << link.GetLastErrorText();
+        const auto names = far.HeardNames();
+        EXPECT_EQ(static_cast<size_t>(std::count(names.begin(), names.end(), "TS")), c.modeRounds);
+        if (c.ok) {
+            EXPECT_EQ(std::count(names.begin(), names.end(), "BLK"), 2);
+            const auto heard = far.Heard();
+            const auto bu = std::find(names.begin(), names.end(), "BU") - names.begin();
+            // two whole blocks, 8192 bytes, and the image's CRC
+            EXPECT_EQ(heard[static_cast<size_t>(bu)], std::string("BU\x00\x20\x00\x00\x34\x12", 8));
+        } else {
+            EXPECT_NE(link.GetLastErrorText().find("(Unable to enter Tavrin firmware upgrade mode.)"),
+                      std::string::npos);
+            EXPECT_EQ(std::count(names.begin(), names.end(), "UG"), 0);
+        }
+    }
+}
+
+TEST_F(QzCommTavrinTest, ModuleUpgradeNeedsTheModuleAndTheFile)
+{
+    EXPECT_FALSE(link.UpgradeTavrinFirmware(dir.Path("missing.bin"), 0));
+    EXPECT_EQ(link.GetLastErrorId(), 2141);
+    WriteU16(&link.Conf().Hardware()[18], 0);
+    EXPECT_FALSE(link.UpgradeTavrinFirmware(WriteImage(), 0));
+    EXPECT_TRUE(far.Heard().empty());
+}
+
+} // namespace
+} // namespace instrument
