@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QString Id(int id)
 {
@@ -110,7 +112,8 @@ void CProgressDlg::SetStep(int step)
 
 void CProgressDlg::SetPos(int position)
 {
-    m_bar->setValue(position);
+    // a position past either end holds the bar there; the bar alone would ignore it
+    m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
 }
 
 void CProgressDlg::StepIt()
