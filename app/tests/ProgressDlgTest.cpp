@@ -65,6 +65,22 @@ TEST(ProgressDlg, PositionsOutsideTheRangeStopAtItsEnds)
     }
 }
 
+// Each operation gets a fresh window: nothing the last one showed is left.
+TEST(ProgressDlg, ANewWindowStartsFromItsInitialTexts)
+{
+    TestApp();
+    CProgressDlg dlg;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.SetTitle("Data Retrieval");
+    dlg.SetStatus("Done");
+    dlg.UpdatePercent(100);
+    dlg.Destroy();
+    ASSERT_TRUE(dlg.Create(nullptr));
+    EXPECT_EQ(dlg.PercentText(), " 0 %");
+    EXPECT_EQ(dlg.StatusText(), "Status (9600 bps) ...");
+    EXPECT_EQ(dlg.windowTitle(), "Firmware Upgrade");
+}
+
 TEST(ProgressDlg, OwnerIsDisabledWhileTheWindowExists)
 {
     TestApp();
