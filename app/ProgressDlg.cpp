@@ -11,18 +11,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QString Id(int id)
 {
     return QString::number(id);
 }
+const QString kInitialPercent = QStringLiteral(" 0 %");
+const QString kInitialStatus = QStringLiteral("Status (9600 bps) ...");
 } // namespace
 
 // The window has no Qt parent: a disabled owner would otherwise disable it too.
 CProgressDlg::CProgressDlg(QWidget* owner)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint), m_bar(new QProgressBar(this)),
-      m_percent(new QLabel(QStringLiteral(" 0 %"), this)),
-      m_status(new QLabel(QStringLiteral("Status (9600 bps) ..."), this)),
+      m_percent(new QLabel(kInitialPercent, this)), m_status(new QLabel(kInitialStatus, this)),
       m_cancel(new QPushButton(QStringLiteral("Cancel"), this)), m_owner(owner)
 {
     setObjectName(Id(resources::IDD_PROGRESS));
@@ -59,6 +62,9 @@ bool CProgressDlg::Create(QWidget* parent)
         owner->setEnabled(false);
         m_disabledOwner = owner;
     }
+    // the window lives on between operations; each one starts from its initial texts
+    m_percent->setText(kInitialPercent);
+    m_status->setText(kInitialStatus);
     m_bar->setRange(m_lower, m_upper);
     m_bar->setValue(m_lower);
     setWindowTitle(QString::fromStdString(resources::LoadString(static_cast<uint32_t>(m_titleId))));
@@ -110,7 +116,8 @@ void CProgressDlg::SetStep(int step)
 
 void CProgressDlg::SetPos(int position)
 {
-    m_bar->setValue(position);
+    // a position past either end holds the bar there; the bar alone would ignore it
+    m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
 }
 
 void CProgressDlg::StepIt()

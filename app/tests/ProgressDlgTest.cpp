@@ -48,6 +48,39 @@ TEST(ProgressDlg, ShowsWholePercentModuloHundred)
     EXPECT_EQ(dlg.PercentText(), "0%"); // no window, no update
 }
 
+// The link puts the bar to its end with a position far past the range.
+TEST(ProgressDlg, PositionsOutsideTheRangeStopAtItsEnds)
+{
+    TestApp();
+    CProgressDlg dlg;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.SetRange(0, 10);
+    struct Case {
+        int position, held;
+    };
+    const Case cases[] = {{4, 4}, {1 << 30, 10}, {-5, 0}, {10, 10}};
+    for (const auto& c : cases) {
+        dlg.SetPos(c.position);
+        EXPECT_EQ(dlg.GetPos(), c.held) << c.position;
+    }
+}
+
+// Each operation gets a fresh window: nothing the last one showed is left.
+TEST(ProgressDlg, ANewWindowStartsFromItsInitialTexts)
+{
+    TestApp();
+    CProgressDlg dlg;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.SetTitle("Data Retrieval");
+    dlg.SetStatus("Done");
+    dlg.UpdatePercent(100);
+    dlg.Destroy();
+    ASSERT_TRUE(dlg.Create(nullptr));
+    EXPECT_EQ(dlg.PercentText(), " 0 %");
+    EXPECT_EQ(dlg.StatusText(), "Status (9600 bps) ...");
+    EXPECT_EQ(dlg.windowTitle(), "Firmware Upgrade");
+}
+
 TEST(ProgressDlg, OwnerIsDisabledWhileTheWindowExists)
 {
     TestApp();
