@@ -71,7 +71,8 @@ TEST_F(Connecting, ThirdProbeFindsAnInstrumentAt38400AndKeepsTheSoftBreak)
 
 TEST_F(Connecting, ConnectAtMovesTheInstrumentOnlyWhenItTookTheRate)
 {
-    testkit::FastClock quick{5}; // the rate change's pauses, with room for the replies
+    // the link follows a rate change after a second; the instrument takes it after 200 ms
+    testkit::FastClock quick{2};
     link.SetClock(&quick);
     link.m_commandTimeout = 1000;
     instrument.SetBaud(38400);

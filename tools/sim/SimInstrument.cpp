@@ -238,11 +238,18 @@ std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
             out.pop_front();
         }
     }
-    // a new rate counts once the acknowledge at the old one has left
+    // a new rate counts a while after the acknowledge at the old one has
+    // left, as the link waits before it follows
     if (m_core.nextBaud != 0 && out.empty()) {
-        m_core.baud = m_core.nextBaud;
-        m_core.nextBaud = 0;
-        ++m_baudChanges;
+        if (!m_baudSwitchPending) {
+            m_baudSwitchPending = true;
+            m_baudSwitchAt = now + kBaudSwitchMs;
+        } else if (IsDue(m_baudSwitchAt, now)) {
+            m_baudSwitchPending = false;
+            m_core.baud = m_core.nextBaud;
+            m_core.nextBaud = 0;
+            ++m_baudChanges;
+        }
     }
     return due;
 }

@@ -21,6 +21,8 @@ public:
     static constexpr uint32_t kWakeupMs = 100;
     // A half command whose last byte is older than this is forgotten.
     static constexpr uint32_t kPartialCommandMs = 250;
+    // Time after the acknowledge of "BR" before the new rate counts.
+    static constexpr uint32_t kBaudSwitchMs = 200;
     // Quiet time that ends a payload of open length.
     static constexpr uint32_t kPayloadQuietMs = 50;
 
@@ -96,6 +98,8 @@ private:
     CSimCore m_core;
     const SimCommandTable m_commands = BuildCommandTable();
     uint32_t m_baudChanges = 0;
+    bool m_baudSwitchPending = false;
+    uint32_t m_baudSwitchAt = 0;
     bool m_sleeping = false;
     bool m_waking = false;
     uint32_t m_wokenAt = 0;
