@@ -148,6 +148,9 @@ public:
     static constexpr uint32_t kMaxReadRequest = 0xC000;
     static constexpr uint32_t kReadPiece = 4096;
     bool Format(bool reportReadOnly);
+    // Sets the instrument clock from the PC when it lags by more than 120 s;
+    // false only when setting it failed.
+    bool CorrectLaggingClock();
     uint16_t ReadFAT(uint16_t* entryCount);
     uint64_t GetRecorderFreeSpace(uint16_t* entryCount);
     bool ReadFileConfig(int index);

@@ -5,12 +5,14 @@
 #include "instrument/ConfigErrorText.h"
 #include "instrument/Crc16.h"
 #include "instrument/LinkErrorIds.h"
+#include "instrument/SystemTime.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -84,6 +86,22 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
+// The logger names its files by the instrument's clock: a clock far behind
+// the PC's is set right before the card is erased.
+bool CQzComm::CorrectLaggingClock()
+{
+    constexpr double kHalfSecondDays = 5.787037037037037e-6;
+    constexpr double kMaxLagDays = 120.0 / 86400.0;
+    const double instrumentClock = GetInstrumentClock();
+    if (std::fabs(instrumentClock) <= kHalfSecondDays)
+        return true;
+    const CSystemTime pcNow = CSystemTime::Now(GetClock());
+    double pcClock = 0.0;
+    if (!SystemTimeToOleDate(pcNow.GetSystemTime(), pcClock) || pcClock - instrumentClock <= kMaxLagDays)
+        return true;
+    return SetClock(pcNow.GetSystemTime());
+}
+
 bool CQzComm::Format(bool reportReadOnly)
 {
     if (!RequireState("Format", {kStateCommand, kStateDataRetrieval}, linkerror::kNotCommandMode))
@@ -105,6 +123,8 @@ bool CQzComm::Format(bool reportReadOnly)
             ask("The SD card is write protected.\r\rAre you sure you want to erase the recorder?",
                 platform::Buttons::YesNo) == platform::IDNO)
             return false;
+        if (!CorrectLaggingClock())
+            ask("Unable to set clock!", platform::Buttons::Ok);
     }
     const auto command = BuildCommand({Word("FO"), m_protocol.formatGuard[0], m_protocol.formatGuard[1]});
     if (!SendCommand(true, 120000, command.data(), command.length, nullptr, 0, true)) {

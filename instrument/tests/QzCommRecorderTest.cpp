@@ -323,6 +323,30 @@ TEST_F(Recorder, ACancelledDownloadIsACancel)
     link.SetProgress(nullptr);
 }
 
+TEST_F(Recorder, ErasingTheCardSetsALaggingInstrumentClockFirst)
+{
+    // An instrument with the data logger and an inserted, supported card.
+    std::memcpy(&link.Conf().Hardware()[42], "3.50", 4);
+    WriteU16(&link.Conf().Hardware()[18], 0x0010 | 0x0400 | 0x2000);
+    struct Case {
+        int instrumentYear;
+        int setsClock;
+    };
+    const Case cases[] = {{2020, 1}, {2026, 0}};
+    platform::ManualClock pc(platform::CivilTime{2026, 12, 5, 18, 10, 30, 0, 0});
+    link.SetClock(&pc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instrumentYear);
+        instrument.Edit(
+            [&](CSimCore& core) { core.clock = platform::CivilTime{c.instrumentYear, 12, 5, 18, 10, 30, 0, 0}; });
+        instrument.ClearHeard();
+        link.Format(false);
+        EXPECT_EQ(instrument.HeardText().find("SC") != std::string::npos, c.setsClock == 1);
+        EXPECT_EQ(instrument.Edit([](CSimCore& core) { return core.clock.year; }), 2026);
+    }
+    link.SetClock(nullptr);
+}
+
 TEST_F(Recorder, EraseAndCoupler)
 {
     SetEntries({{0, Entry("DEP", 0x7000, 0x8000)}});
