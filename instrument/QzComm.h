@@ -119,6 +119,8 @@ public:
     int16_t GetConfErr();
     int16_t GetPressOffset();
     bool ReadAllConfig();
+    // Hands the head's compass set to the calibration calculator.
+    void LoadCompassCalibration();
     bool ReadProdConfig();
     bool ReadHeadConfig(bool verify);
     bool ReadExtHeadConfig();

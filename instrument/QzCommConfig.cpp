@@ -235,10 +235,20 @@ bool CQzComm::ReadAllConfig()
     if (m_instrumentType == kTypeDorvanel)
         m_conf.SetUserWord(18, m_conf.GetNumberOfBeams());
     m_conf.SealHeadBlock();
+    LoadCompassCalibration();
     if (HasExtHead(m_conf.Head().data()) && !ReadExtHeadConfig())
         return false;
     m_configLoaded = true;
     return true;
+}
+
+void CQzComm::LoadCompassCalibration()
+{
+    CompassCalSet set{};
+    for (size_t i = 0; i < set.size(); ++i)
+        set[i] = static_cast<int16_t>(ReadU16(&m_conf.Head()[kCompassCalSetOffset + 2 * i]));
+    std::lock_guard lock(RecordLock());
+    m_compassCalib.SetCalibration(set.data());
 }
 
 bool CQzComm::ReadProdConfig()

@@ -46,6 +46,20 @@ TEST_F(Configuring, ReadAllConfigTakesTheBlocksAndTheType)
     EXPECT_TRUE(link.IsConfigLoaded());
 }
 
+TEST_F(Configuring, ReadAllConfigHandsTheHeadsCompassSetToTheCalculator)
+{
+    instrument.Edit([](CSimCore& core) {
+        auto& head = core.image.Head();
+        WriteU16(&head[kCompassCalSetOffset], 16384);                            // matrix 0.5
+        WriteU16(&head[kCompassCalSetOffset + 18], static_cast<uint16_t>(-250)); // x offset
+        core.image.SealHeadBlock();
+    });
+    ASSERT_TRUE(link.ReadAllConfig()) << link.GetLastErrorText();
+    const auto& set = link.m_compassCalib.GetWorkingSet();
+    EXPECT_NEAR(set[0], 16384.0 / 32767.0, 1e-9);
+    EXPECT_NEAR(set[9], 2.5, 1e-9) << "offsets are kept as value / -100";
+}
+
 TEST_F(Configuring, AUserBlockWithABadChecksumKeepsTheNewHardwareAndHead)
 {
     instrument.Edit([](CSimCore& core) {
