@@ -51,9 +51,12 @@ void Date(std::string& out, const instrument::SYSTEMTIME& t, const std::string& 
 const char* AmplitudeText(uint8_t value)
 {
     static const auto table = [] {
-        std::array<std::array<char, 8>, 256> t{};
-        for (int a = 0; a < 256; ++a)
-            text::ScaledDigitsTo(t[static_cast<size_t>(a)].data(), a * 10LL, 1, 5);
+        std::array<std::array<char, kAmplitudeWidth>, 256> t{};
+        for (int a = 0; a < 256; ++a) {
+            char field[text::kFieldRoom];
+            text::ScaledDigitsTo(field, a * 10LL, 1, static_cast<int>(kAmplitudeWidth));
+            std::memcpy(t[static_cast<size_t>(a)].data(), field, kAmplitudeWidth);
+        }
         return t;
     }();
     return table[value].data();

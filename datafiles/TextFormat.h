@@ -15,6 +15,8 @@
 namespace datafiles::text {
 
 // Room that any one field below needs at most; widths beyond it are cut.
+// The ...To forms write at `dst`, which must have this much room (they may
+// touch all of it), and return the field's end.
 constexpr size_t kFieldRoom = 112;
 
 // Copies the field built at [p, end) to `dst`, right-aligned in `width`.
@@ -34,32 +36,46 @@ constexpr double kPower[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
 inline int DigitCount(unsigned long long m, int least)
 {
     int digits = 1;
-    for (unsigned long long limit = 10; digits < 20 && m >= limit; limit *= 10)
+    for (; digits < 20 && m >= 10; m /= 10)
         ++digits;
     return digits > least ? digits : least;
 }
 
-// Writes m's last `digits` digits ending at `last`, backwards.
+// Writes m's last `digits` digits ending at `last`, backwards, two at a time.
 inline char* DigitsBackwards(char* last, unsigned long long& m, int digits)
 {
-    for (int i = 0; i < digits; ++i) {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    for (; digits >= 2; digits -= 2) {
+        last -= 2;
+        std::memcpy(last, kPairs + 2 * (m % 100), 2);
+        m /= 100;
+    }
+    if (digits > 0) {
         *--last = static_cast<char>('0' + m % 10);
         m /= 10;
     }
     return last;
 }
 
-// Blanks that right-align a field of `length` characters in `width`.
+// Blanks that right-align a field of `length` characters in `width`; the
+// field's room takes a whole run of them at once.
 inline char* Blanks(char* dst, int length, int width)
 {
     const int w = width < static_cast<int>(kFieldRoom) ? width : static_cast<int>(kFieldRoom);
+    if (length >= w)
+        return dst;
+    if (w - length <= 16) {
+        std::memcpy(dst, "                ", 16);
+        return dst + (w - length);
+    }
     for (int i = length; i < w; ++i)
         *dst++ = ' ';
     return dst;
 }
 
-// "%W.Md" at `dst`, which has kFieldRoom bytes: at least `minDigits`
-// digits, right-aligned in `width`. Returns the end.
+// "%W.Md": at least `minDigits` digits, right-aligned in `width`.
 inline char* IntTo(char* dst, long long value, int width, int minDigits = 1)
 {
     unsigned long long m = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
