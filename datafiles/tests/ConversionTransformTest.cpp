@@ -30,9 +30,14 @@ int S16(const uint8_t* r, size_t offset)
 
 // Lines that show what the run hands to the velocimeter, IMU and wave writers.
 struct ShowingWriters final : datafiles::ConversionWriters {
-    std::string FormatLine(CQzFile&, RecordLine kind, const datafiles::LineArgs& a) override
+    // The inertial unit's counter at the start of every velocimeter burst.
+    std::vector<int> burstStarts;
+    void StartVelocimeterBurst(CQzFile& f) override { burstStarts.push_back(f.m_nImuCounter); }
+    std::string FormatLine(CQzFile& f, RecordLine kind, const datafiles::LineArgs& a) override
     {
         char b[160];
+        if (kind == RecordLine::ImuRaw || kind == RecordLine::ImuColumns)
+            f.m_nImuCounter += 1; // as the unit's writer counts its samples
         switch (kind) {
         case RecordLine::VelocimeterVelocity:
             std::snprintf(b, sizeof b, "vel %d: %d %d %d%s%s", a.sample, S16(a.record, 10), S16(a.record, 12),
@@ -179,6 +184,19 @@ TEST_F(ConversionTransformTest, FailedVelocitySamplesStandInOneAfterAnother)
     EXPECT_EQ(Output(".dat"), "vel 0: 100 -200 300 end\r\nvel 1: 100 -200 300 bad end\r\n"
                               "vel 2: 100 -200 300 bad end\r\n");
     EXPECT_EQ(m_file.m_nChecksumErrors, 2);
+}
+
+TEST_F(ConversionTransformTest, EveryVelocimeterBurstRestartsTheInertialUnitCounter)
+{
+    kit::Bytes bytes = VelocimeterFile(true, 0xCC, 1);
+    kit::Bytes header = ::testkit::RecordBuilder(18).TotalSize(42).Build();
+    kit::PutClock(header, {});
+    kit::Seal(header);
+    bytes.insert(bytes.begin() + 784, header.begin(), header.end());
+    kit::Append(bytes, header);
+    ASSERT_TRUE(OpenAndConvert("v.qsv", bytes, datafiles::kExportVelocity));
+    EXPECT_EQ(m_writers.burstStarts, (std::vector<int>{0, 0}));
+    EXPECT_EQ(m_file.m_nImuCounter, 0);
 }
 
 // A current profiler's wave file: head matrix, optional profile record that
