@@ -36,7 +36,7 @@ constexpr double kPower[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
 inline int DigitCount(unsigned long long m, int least)
 {
     int digits = 1;
-    for (; digits < 20 && m >= 10; m /= 10)
+    for (unsigned long long limit = 10; digits < 20 && m >= limit; limit *= 10)
         ++digits;
     return digits > least ? digits : least;
 }
