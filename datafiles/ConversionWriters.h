@@ -23,7 +23,9 @@ enum class RecordLine {
     AdvHeader,              // id 80 -> .adv (bytes)
     LabVelocimeter,         // id 81 -> .dat
     AdvRecord,              // id 81 -> .adv (bytes)
-    ImuRaw,                 // id 113 -> .dat
+    ImuRaw,                 // id 113 -> .dat, the unit's columns ending the line
+    ImuColumns,             // id 113 -> .dat, _ENU.dat, the unit's columns, the line left open
+    ImuAttitude,            // id 113 -> .dat, _ENU.dat, heading, pitch and roll ending the line
     ProbeCheck,             // id 7 -> .pck
     MirloVelocity,          // id 64 -> .dat
     Range,                  // id 65 -> .ra(beam + 1)
@@ -54,8 +56,11 @@ struct LineArgs {
     int cells = 0;
     bool valid = true;
     double temperature = 0;
+    // A velocimeter line in the instrument's XYZ: no inertial-unit columns
+    // follow, so the line ends.
     bool xyz = false;
     double velocities[4] = {0, 0, 0, 0};
+    double heading = 0, pitch = 0, roll = 0; // degrees, from the inertial unit
 };
 
 // The writers the conversion run calls besides the current-profile lines it
@@ -77,6 +82,9 @@ public:
     // The per-beam files and the .sen line of a raw profile record.
     virtual void WriteCellFiles(CQzFile&, const uint8_t* /*record*/, ExportFileTypes, int /*burst*/, int /*sample*/) {}
     virtual void UpdateBoundaryDistances(CQzFile&) {}
+    // A velocimeter burst header starts its line: the header writer's burst
+    // accumulators start again.
+    virtual void StartVelocimeterBurst(CQzFile&) {}
     // Appends the sentences of a raw profile record.
     virtual void FormatProfileNmea(CQzFile&, std::string& /*out*/, const uint8_t* /*record*/, int /*burst*/,
                                    int /*sample*/)

@@ -68,6 +68,27 @@ void OutputFile::Write(std::string_view text)
     }
     const char* p = text.data();
     const char* const end = p + text.size();
+    // Room for every character doubled: one pass straight into the buffer.
+    if (text.size() <= kBufferSize / 2) {
+        if (kBufferSize - m_fill < 2 * text.size())
+            Flush();
+        char* const first = m_buffer.get() + m_fill;
+        char* out = first;
+        while (p < end) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* stop = lf ? lf : end;
+            std::memcpy(out, p, static_cast<size_t>(stop - p));
+            out += stop - p;
+            if (!lf)
+                break;
+            *out++ = '\r';
+            *out++ = '\n';
+            p = lf + 1;
+        }
+        m_fill += static_cast<size_t>(out - first);
+        m_length += out - first;
+        return;
+    }
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!lf) {

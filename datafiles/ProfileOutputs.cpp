@@ -9,7 +9,9 @@
 #include "instrument/TextFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 using instrument::ReadU16;
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kHighResolutionId = 0x2A;
 constexpr int kAmplitudeOnlyId = 0x29;
+constexpr size_t kAmplitudeWidth = 5;
 
 int16_t S16(const uint8_t* r, int off)
 {
@@ -42,6 +45,21 @@ void Date(std::string& out, const instrument::SYSTEMTIME& t, const std::string& 
     text::Int(out, t.wMinute, 2, 2);
     out += sep;
     text::Int(out, t.wSecond, 2, 2);
+}
+
+// "%5.1f" of every amplitude count, made once.
+const char* AmplitudeText(uint8_t value)
+{
+    static const auto table = [] {
+        std::array<std::array<char, kAmplitudeWidth>, 256> t{};
+        for (int a = 0; a < 256; ++a) {
+            char field[text::kFieldRoom];
+            text::ScaledDigitsTo(field, a * 10LL, 1, static_cast<int>(kAmplitudeWidth));
+            std::memcpy(t[static_cast<size_t>(a)].data(), field, kAmplitudeWidth);
+        }
+        return t;
+    }();
+    return table[value].data();
 }
 
 double RoundHalfAway(double v)
@@ -105,11 +123,13 @@ const ProfileWriter::Geometry& ProfileWriter::GeometryFor(int id)
     m_geometry.id = id;
     m_geometry.cells = m_format.cells;
     m_geometry.cellColumns.clear();
+    m_geometry.widestColumn = 0;
     for (int i = 0; i < m_format.cells; ++i) {
         std::string column;
         text::Int(column, CellNumber(i), 3);
         column += m_format.separator;
         text::Fixed(column, CellPosition(id, i), id == kHighResolutionId ? 7 : 6, id == kHighResolutionId ? 3 : 2);
+        m_geometry.widestColumn = std::max(m_geometry.widestColumn, column.size());
         m_geometry.cellColumns.push_back(std::move(column));
     }
     return m_geometry;
@@ -238,17 +258,25 @@ void ProfileWriter::LoadCells(const uint8_t* r)
     m_loaded.assign(r, r + size);
     m_loadedBeams = m_format.beams;
     m_loadedCells = m_format.cells;
-    m_cellBuffer.clear();
     m_cellTexts.clear();
+    m_widestCell = 0;
 
     const int id = r[1];
     const int beams = m_format.beams;
     const int cells = m_format.cells;
+    const std::string& sep = m_format.separator;
     const bool fine = id == kHighResolutionId && m_format.fineVelocity;
     const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
+    // Every field is written in place; the buffer only ever grows.
+    const size_t room = static_cast<size_t>(cells) *
+                        (static_cast<size_t>(beams) * (sep.size() + text::kFieldRoom) + 2 * text::kFieldRoom);
+    if (m_cellBuffer.size() < room)
+        m_cellBuffer.resize(room);
+    char* const start = m_cellBuffer.data();
+    char* p = start;
     for (int c = 0; c < cells; ++c) {
         CellText t{};
-        t.velocities = m_cellBuffer.size();
+        t.velocities = static_cast<size_t>(p - start);
         double first = 0;
         double second = 0;
         for (int b = 0; b < beams; ++b) {
@@ -259,17 +287,21 @@ void ProfileWriter::LoadCells(const uint8_t* r)
                 first = v;
             else if (b == 1)
                 second = v;
-            m_cellBuffer += m_format.separator;
-            text::Scaled(m_cellBuffer, count, decimals, 7, fine ? 4 : 3);
+            if (sep.size() == 1)
+                *p++ = sep[0];
+            else
+                p = std::copy(sep.begin(), sep.end(), p);
+            p = text::ScaledTo(p, count, decimals, 7, fine ? 4 : 3);
         }
         double speed = 0;
         double direction = 0;
         SpeedDirection(m_format.coordinateSystem, first, second, speed, direction);
-        t.speed = m_cellBuffer.size();
-        text::Fixed(m_cellBuffer, speed, 7, fine ? 4 : 3);
-        t.direction = m_cellBuffer.size();
-        text::Fixed(m_cellBuffer, direction, 7, 2);
-        t.end = m_cellBuffer.size();
+        t.speed = static_cast<size_t>(p - start);
+        p = text::FixedTo(p, speed, 7, fine ? 4 : 3);
+        t.direction = static_cast<size_t>(p - start);
+        p = text::FixedTo(p, direction, 7, 2);
+        t.end = static_cast<size_t>(p - start);
+        m_widestCell = std::max(m_widestCell, t.end - t.velocities);
         m_cellTexts.push_back(t);
     }
 }
@@ -277,19 +309,19 @@ void ProfileWriter::LoadCells(const uint8_t* r)
 std::string_view ProfileWriter::Velocities(int c) const
 {
     const CellText& t = m_cellTexts[static_cast<size_t>(c)];
-    return std::string_view(m_cellBuffer).substr(t.velocities, t.speed - t.velocities);
+    return {m_cellBuffer.data() + t.velocities, t.speed - t.velocities};
 }
 
 std::string_view ProfileWriter::Speed(int c) const
 {
     const CellText& t = m_cellTexts[static_cast<size_t>(c)];
-    return std::string_view(m_cellBuffer).substr(t.speed, t.direction - t.speed);
+    return {m_cellBuffer.data() + t.speed, t.direction - t.speed};
 }
 
 std::string_view ProfileWriter::Direction(int c) const
 {
     const CellText& t = m_cellTexts[static_cast<size_t>(c)];
-    return std::string_view(m_cellBuffer).substr(t.direction, t.end - t.direction);
+    return {m_cellBuffer.data() + t.direction, t.end - t.direction};
 }
 
 void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, int ensemble)
@@ -299,7 +331,8 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     const std::string& sep = m_format.separator;
     const int id = r[1];
     const int beams = m_format.beams;
-    const int n = beams * m_format.cells;
+    const int cells = m_format.cells;
+    const int n = beams * cells;
     // A record shorter than its layout writes no cell lines rather than read
     // past its end.
     const int arrays = id == kAmplitudeOnlyId ? 1 : (id == kHighResolutionId ? 4 : 3);
@@ -308,7 +341,7 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     out += sep;
     text::Int(out, beams, 1);
     out += sep;
-    text::Int(out, m_format.cells, 3);
+    text::Int(out, cells, 3);
     out += '\n';
     if (!fits)
         return;
@@ -317,31 +350,52 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     const bool hr = id == kHighResolutionId;
     LoadCells(r);
     const int amplitudes = ProfileDataStart(id) + (id == kAmplitudeOnlyId ? 0 : 2 * n);
-    for (int c = 0; c < m_format.cells; ++c) {
-        out += g.cellColumns[static_cast<size_t>(c)];
-        out += Velocities(c);
-        for (int b = 0; b < beams; ++b) {
-            out += sep;
-            text::Scaled(out, r[amplitudes + b * m_format.cells + c] * 10LL, 1, 5, 1);
-        }
+    // The cell lines are written in place, then appended at once.
+    const size_t perLine =
+        g.widestColumn + m_widestCell + static_cast<size_t>(2 * beams + 8) * (sep.size() + kAmplitudeWidth) + 1;
+    const size_t room = static_cast<size_t>(cells) * perLine;
+    if (m_blockBuffer.size() < room)
+        m_blockBuffer.resize(room);
+    char* const first = m_blockBuffer.data();
+    char* p = first;
+    const auto put = [&p](std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    };
+    const bool oneChar = sep.size() == 1;
+    const auto separator = [&] {
+        if (oneChar)
+            *p++ = sep[0];
+        else
+            put(sep);
+    };
+    const auto amplitude = [&](uint8_t value) {
+        separator();
+        std::memcpy(p, AmplitudeText(value), kAmplitudeWidth);
+        p += kAmplitudeWidth;
+    };
+    for (int c = 0; c < cells; ++c) {
+        put(g.cellColumns[static_cast<size_t>(c)]);
+        put(Velocities(c));
+        for (int b = 0; b < beams; ++b)
+            amplitude(r[amplitudes + b * cells + c]);
         if (hr) {
-            for (int b = 0; b < beams; ++b) {
-                out += sep;
-                text::Scaled(out, r[amplitudes + n + b * m_format.cells + c] * 10LL, 1, 5, 1);
-            }
+            for (int b = 0; b < beams; ++b)
+                amplitude(r[amplitudes + n + b * cells + c]);
         }
-        out += sep;
-        out += Speed(c);
-        out += sep;
-        out += Direction(c);
+        separator();
+        put(Speed(c));
+        separator();
+        put(Direction(c));
         if (hr) {
             for (int k = 0; k < 6; ++k) {
-                out += sep;
-                out += '0';
+                separator();
+                *p++ = '0';
             }
         }
-        out += '\n';
+        *p++ = '\n';
     }
+    out.append(first, static_cast<size_t>(p - first));
 }
 
 void ProfileWriter::CsvLine(std::string& out, const instrument::SYSTEMTIME& t, const uint8_t* r, bool withHeader)

@@ -66,6 +66,7 @@ private:
         int id = -1;
         int cells = -1;
         std::vector<std::string> cellColumns; // "%3d%s%6.2f" of each cell
+        size_t widestColumn = 0;
     };
     const Geometry& GeometryFor(int id);
     void AnalogValue(std::string& out, int raw, double temperature, int input) const;
@@ -83,8 +84,10 @@ private:
     Geometry m_geometry;
     std::vector<uint8_t> m_loaded;
     int m_loadedBeams = 0, m_loadedCells = 0;
-    std::string m_cellBuffer;
+    std::vector<char> m_cellBuffer;
     std::vector<CellText> m_cellTexts;
+    size_t m_widestCell = 0; // the longest cell text
+    std::vector<char> m_blockBuffer;
 };
 
 // Offset of the velocity array in a raw profile record.

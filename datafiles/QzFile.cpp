@@ -410,7 +410,22 @@ void CQzFile::PrepareRecords()
         m_waveData.m_analogInput2Kind = kind2;
         m_waveData.m_modeWords = waveMode;
         m_waveData.m_slantCorrection = (waveMode >> 4) & 1;
+        if (m_bSecondGeneration)
+            m_waveData.m_coordinateSystem = conf.GetUserWord(32);
+        else if (m_nFileType == kTypeWaveProfiler && (waveMode & 0x10))
+            m_waveData.m_coordinateSystem = instrument::kCoordENU;
+        else
+            m_waveData.m_coordinateSystem = instrument::kCoordBEAM;
+        m_waveData.m_userWord66 = conf.GetUserWord(66);
+        m_waveData.m_userWord440 = conf.GetUserWord(440);
+        m_waveData.m_secondGeneration = m_bSecondGeneration ? 1 : 0;
+        for (size_t i = 0; i < m_waveData.m_headMatrix.size(); ++i)
+            m_waveData.m_headMatrix[i] = static_cast<int16_t>(conf.GetHeadWord(30 + 2 * i));
+        m_waveData.m_planWaveCellSize = plan[planning::kWaveT1Dist];
+        m_waveData.m_planBlanking = plan[planning::kBlanking];
+        m_waveData.m_planCellSize = plan[planning::kCellSize];
         m_waveData.m_sampleIndex = 0;
+        m_waveData.m_samples.fill({});
     }
 
     ProfileFormat format;
@@ -847,7 +862,11 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
     m_nOrientation = 0;
     m_nFileMark = 0;
     m_bDiagnosticsWritten = m_bWaveDataWritten = m_bStageWritten = m_bRangeWritten = m_bProbeCheckWritten = false;
-    m_bHaveLastSystem = m_bHaveLastVelocity = false;
+    m_bHaveLastSystem = m_bHaveLastVelocity = m_bLastVelocityValid = false;
+    m_nLastVelocitySize = 0;
+    m_nImuCounter = m_nImuWrap = 0;
+    m_bEnuOutput = false;
+    m_waveTransform = instrument::CCoordTrans();
     m_dLastSystemTime = 0;
     m_dVelocimeterSoundSpeed = 1500;
     std::fill(std::begin(m_nNoise), std::end(m_nNoise), 45);
@@ -897,7 +916,11 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
             m_sensorData.m_extensionValues.fill(0);
             m_sensorData.m_extensionPresent = 1;
         }
-        m_bEnuOutput = false; // turning velocities to east-north-up belongs to the inertial-unit writers
+        // The inertial unit's word and its data type 3 (orientation matrix).
+        m_bEnuOutput = InertialUnitOn() && plan[planning::kHeadChoice] == 3;
+        m_scourData.Clear();
+        m_scourData.m_cells = plan[planning::kCells];
+        m_scourData.m_beams = plan[planning::kBeams];
         m_bSinglePointVariant = conf.GetInstrumentType() == kTypeSinglePoint && conf.GetUserWord(12) == 128;
         const double rate = plan[planning::kSamplingRate];
         m_dSampleInterval = rate > 0 ? 1.0 / rate : 0;
@@ -944,6 +967,9 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                     break;
                 m_nWaveRecordSize = ReadU16(w + 12);
                 h = m_file.Peek(4, got);
+            } else if (id >= 101 && id <= 104) {
+                // Sized by the samples of the burst the wave record expects.
+                m_nWaveRecordSize = m_waveData.m_expectedSamples;
             }
             int size = 0;
             if (!CheckRecordSize(h, &size) || size < 4) {
@@ -986,11 +1012,12 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                     if (stand)
                         converted = ConvertRecord(stand, id == 17 ? 28 : size, false, base, prefix, burstFiles, from,
                                                   to, &status, errorText);
-                    else if (id != 17 && (bits & kExportVelocity) && m_outputs.IsOpen(Output::Data))
+                    else if (id != 17 && (bits & kExportVelocity) && m_outputs.IsOpen(Output::Data)) {
+                        LineArgs missing{nullptr, 0, {}, m_nBurstCounter, m_nSampleCounter, 0, 0, false};
+                        missing.xyz = !InertialUnitOn();
                         m_outputs.Write(Output::Data,
-                                        m_pWriters->FormatLine(
-                                            *this, RecordLine::VelocimeterVelocity,
-                                            LineArgs{nullptr, 0, {}, m_nBurstCounter, m_nSampleCounter, 0, 0, false}));
+                                        m_pWriters->FormatLine(*this, RecordLine::VelocimeterVelocity, missing));
+                    }
                 } else if (id == 48 || id == 54 || id == 57) {
                     converted = ConvertRecord(r, size, false, base, prefix, burstFiles, from, to, &status, errorText);
                 }

@@ -7,9 +7,11 @@
 #include "datafiles/RecordReader.h"
 #include "datafiles/RecordScanning.h"
 #include "instrument/AnalogInput.h"
+#include "instrument/CoordTrans.h"
 #include "instrument/CurrentData.h"
 #include "instrument/INSData.h"
 #include "instrument/QzConf.h"
+#include "instrument/ScourData.h"
 #include "instrument/SensorData.h"
 #include "instrument/SystemTime.h"
 #include "instrument/WaveData.h"
@@ -114,6 +116,7 @@ public:
     instrument::CSensorData m_sensorData;
     instrument::CWaveData m_waveData;
     instrument::CINSData m_insData;
+    instrument::CScourData m_scourData;
 
     // Run statistics for the summary header.
     int m_nMeasurements = 0;
@@ -130,6 +133,10 @@ public:
     int m_nBurstCounter = 0, m_nSampleCounter = 0, m_nBurstFileCounter = 0;
     int m_nOrientation = 0;
     int m_nFileMark = 0; // from the last file-mark record
+    // Velocimeter velocities also go east-north-up with the inertial unit.
+    bool m_bEnuOutput = false;
+    // The inertial unit's sample counter and its wraps, restarted every burst.
+    int m_nImuCounter = 0, m_nImuWrap = 0;
 
 private:
     int Ask(const std::string& text, bool okCancel = false, bool always = false);
@@ -145,11 +152,18 @@ private:
     // The record that stands in for one of id 8, 9, 16 or 17 whose checksum
     // failed; null when there is none yet.
     const uint8_t* Substitute(int id);
+    // Velocimeter samples carry no clock: the window test with the time of
+    // the last system record; false drops the sample.
+    bool VelocimeterWindow(const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status);
+    bool ConvertImu(LineArgs& args, const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status,
+                    std::string& errorText);
     void WriteLine(Output output, RecordLine kind, const LineArgs& args);
     bool ConvertAveragedProfile(const uint8_t* record, int size, const std::string& prefix,
                                 const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status,
                                 std::string& errorText);
     bool ExemptFromDiscrepancy() const;
+    // The plan's inertial-unit word: velocimeter lines stay open for its columns.
+    bool InertialUnitOn() { return plan[planning::kVelOption1254] != 0; }
     RecordLayout Layout() const;
     void SetLayout(const RecordLayout& layout);
 
@@ -169,7 +183,6 @@ private:
     double m_dFirstConverted = 0, m_dLastConverted = 0;
     bool m_bFirstConvertedSet = false;
     bool m_bCsvHeaderWritten = false;
-    bool m_bEnuOutput = false;
     std::vector<uint8_t> m_previousProfile;
     double m_dPreviousProfileTime = 0;
     bool m_bHavePreviousProfile = false;
@@ -183,6 +196,8 @@ private:
     std::array<uint8_t, 64> m_lastVelocity{};
     std::array<uint8_t, 64> m_substitute{};
     bool m_bHaveLastSystem = false, m_bHaveLastVelocity = false;
+    bool m_bLastVelocityValid = false;
+    int m_nLastVelocitySize = 0;
     double m_dLastSystemTime = 0;
     double m_dVelocimeterSoundSpeed = 1500;
     int m_nNoise[4] = {45, 45, 45, 45};
@@ -190,6 +205,8 @@ private:
     bool m_bHeaderPending = false;
     bool m_bWaveHeaderSeen = false;
     instrument::CSystemTime m_waveSampleTime;
+    // Beam to the plan's system with the attitude of the last wave burst header.
+    instrument::CCoordTrans m_waveTransform;
     int m_nWaveSampleIndex = 0;
     int m_nLevelCount = 0;
     int64_t m_nDatLengthBeforeVelocity = -1;

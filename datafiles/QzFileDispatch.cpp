@@ -9,6 +9,7 @@
 #include "instrument/Seawater.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using instrument::ReadU16;
@@ -19,6 +20,15 @@ namespace {
 int16_t S16(const uint8_t* r, int offset)
 {
     return static_cast<int16_t>(ReadU16(r + offset));
+}
+
+// A velocity in counts, truncated, within the record's word; a unit that
+// gave no number gives 0.
+int16_t Counts(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0, 32767.0));
 }
 
 instrument::SYSTEMTIME ClockOf(const uint8_t* r)
@@ -63,6 +73,77 @@ const uint8_t* CQzFile::Substitute(int id)
     return m_substitute.data();
 }
 
+bool CQzFile::VelocimeterWindow(const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status)
+{
+    // A window that starts inside the file drops the samples before the
+    // first system record.
+    if (!from || !from->valid || from->date <= m_dFirstRecordTime)
+        return true;
+    if (m_dLastSystemTime == 0)
+        return false;
+    instrument::SYSTEMTIME t{};
+    instrument::OleDateToSystemTime(m_dLastSystemTime, t);
+    CheckRecordDate(t, from, to, status);
+    return *status == 0;
+}
+
+bool CQzFile::ConvertImu(LineArgs& args, const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                         int* status, std::string& errorText)
+{
+    const ExportFileTypes bits = m_nExportFileTypes;
+    if (!m_bEnuOutput) {
+        if ((bits & kExportVelocity) && VelocimeterWindow(from, to, status))
+            WriteLine(Output::Data, RecordLine::ImuRaw, args);
+        return true;
+    }
+    m_insData.Decode(nullptr, args.record, static_cast<size_t>(args.size));
+    // The last velocity sample in the instrument's axes.
+    double xyz[3] = {0, 0, 0};
+    if (m_bHaveLastVelocity)
+        for (int i = 0; i < 3; ++i)
+            xyz[i] = S16(m_lastVelocity.data(), 10 + 2 * i) * m_dVelocityScale;
+    if (plan[planning::kCoordinates] == instrument::kCoordBEAM) {
+        instrument::CCoordTrans beamToXyz;
+        if (!beamToXyz.SetHeadTransform(instrument::kCoordBEAM, instrument::kCoordXYZ,
+                                        m_currentData.m_headMatrix.data(), m_nOrientation != 0) ||
+            !beamToXyz.Transform(xyz, xyz)) {
+            errorText = beamToXyz.GetErrorText();
+            return false;
+        }
+    }
+    double enu[3] = {0, 0, 0};
+    try {
+        m_insData.ComputeAttitude(xyz, enu, args.heading, args.pitch, args.roll);
+    } catch (const math::matrix_error& e) {
+        errorText = e.what();
+        return false;
+    }
+    if (!(bits & kExportVelocity) || !VelocimeterWindow(from, to, status))
+        return true;
+    WriteLine(Output::Data, RecordLine::ImuColumns, args);
+    WriteLine(Output::Data, RecordLine::ImuAttitude, args);
+    if (!m_outputs.IsOpen(Output::EnuData))
+        return true;
+    // The velocity line once more, east-north-up, with the unit's columns.
+    std::array<uint8_t, 64> turned = m_lastVelocity;
+    for (int i = 0; i < 3; ++i)
+        instrument::WriteU16(&turned[10 + 2 * static_cast<size_t>(i)],
+                             static_cast<uint16_t>(Counts(enu[i] / m_dVelocityScale)));
+    LineArgs velocity;
+    velocity.record = turned.data();
+    velocity.size = m_nLastVelocitySize;
+    velocity.valid = m_bLastVelocityValid;
+    velocity.burst = m_nBurstCounter;
+    velocity.sample = m_nSampleCounter;
+    velocity.temperature = m_bHaveLastSystem ? S16(m_lastSystem.data(), 20) * 0.01 : 0;
+    velocity.xyz = false;
+    WriteLine(Output::EnuData, RecordLine::VelocimeterVelocity, velocity);
+    WriteLine(Output::EnuData, RecordLine::ImuColumns, args);
+    WriteLine(Output::EnuData, RecordLine::ImuAttitude, args);
+    m_nEnuLength = m_outputs[Output::EnuData].Length();
+    return true;
+}
+
 bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::string& base, std::string& prefix,
                             bool burstFiles, const instrument::OleDateTime* from, const instrument::OleDateTime* to,
                             int* status, std::string& errorText)
@@ -85,19 +166,7 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         return *status == 0;
     };
     const auto numbered = [&](int counter) { return burstFiles ? NumberedPrefix(base, counter) : prefix; };
-    // Velocimeter samples carry no clock: a window that starts inside the file
-    // is tested with the time of the last system record, and samples before
-    // any are dropped.
-    const auto velocimeterWindow = [&] {
-        if (!from || !from->valid || from->date <= m_dFirstRecordTime)
-            return true;
-        if (m_dLastSystemTime == 0)
-            return false;
-        instrument::SYSTEMTIME t{};
-        instrument::OleDateToSystemTime(m_dLastSystemTime, t);
-        CheckRecordDate(t, from, to, status);
-        return *status == 0;
-    };
+    const auto velocimeterWindow = [&] { return VelocimeterWindow(from, to, status); };
 
     switch (id) {
     case 1:
@@ -184,6 +253,7 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         m_dLastSystemTime = instrument::BcdClockToDate(r + 4);
         ++m_nBurstCounter;
         m_nSampleCounter = m_nSampleWrap = 0;
+        m_nImuCounter = m_nImuWrap = 0;
         if (!window(r))
             return true;
         if (m_bHeaderPending)
@@ -198,6 +268,7 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         line += sep;
         m_outputs.Write(Output::VelocimeterHeader, line);
         m_bHeaderPending = true;
+        m_pWriters->StartVelocimeterBurst(*this);
         m_dVelocimeterSoundSpeed = 1500;
         return true;
     }
@@ -205,10 +276,11 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
     case 9:
     case 16: {
         m_nFileType = kTypeVelocimeter;
-        if (valid) {
-            std::copy(r, r + std::min<int>(size, 64), m_lastVelocity.begin());
-            m_bHaveLastVelocity = true;
-        }
+        // A stand-in becomes the last record too, so that the next one counts on.
+        std::copy(r, r + std::min<int>(size, 64), m_lastVelocity.begin());
+        m_bHaveLastVelocity = true;
+        m_bLastVelocityValid = valid;
+        m_nLastVelocitySize = std::min<int>(size, 64);
         if (!(bits & kExportVelocity))
             return true;
         if (!open(16, numbered(m_nBurstFileCounter + 1), m_nBeams))
@@ -223,19 +295,16 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         args.temperature = m_bHaveLastSystem ? S16(m_lastSystem.data(), 20) * 0.01 : 0;
         args.burst = m_nBurstCounter;
         args.sample = m_nSampleCounter;
-        args.xyz = true;
+        args.xyz = !InertialUnitOn();
         m_nDatLengthBeforeVelocity = m_outputs[Output::Data].Length();
         WriteLine(Output::Data, RecordLine::VelocimeterVelocity, args);
         m_bVelocityWritten = true;
         return true;
     }
     case 113:
-        if (!m_outputs.IsOpen(Output::Data) || !(bits & kExportVelocity))
+        if (!m_outputs.IsOpen(Output::Data))
             return true;
-        if (!velocimeterWindow())
-            return true;
-        WriteLine(Output::Data, RecordLine::ImuRaw, args);
-        return true;
+        return ConvertImu(args, from, to, status, errorText);
     case 80:
         m_nFileType = kTypeLabVelocimeter;
         if (!open(id, prefix, m_nBeams))
@@ -427,6 +496,13 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         m_nSampleCounter = m_nWaveSampleIndex = 0;
         m_waveSampleTime = instrument::CSystemTime(args.time);
         args.burst = m_nBurstCounter;
+        if (m_nFileType == kTypeProfiler &&
+            (!m_waveTransform.SetHeadTransform(instrument::kCoordBEAM, plan[planning::kCoordinates],
+                                               m_currentData.m_headMatrix.data(), m_nOrientation != 0) ||
+             !m_waveTransform.SetAttitude(ReadU16(r + 18) * 0.1, S16(r, 20) * 0.1, S16(r, 22) * 0.1))) {
+            errorText = m_waveTransform.GetErrorText();
+            return false;
+        }
         if (bits & kExportWave) {
             if (plan[planning::kSecondGenFormat] != 0) {
                 std::string line;
@@ -474,6 +550,11 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
             return false;
         for (int i = 0; i < 4 && 18 <= size; ++i)
             args.velocities[i] = S16(r, 10 + 2 * i) * 0.001;
+        if (m_nFileType == kTypeProfiler && plan[planning::kCoordinates] != instrument::kCoordBEAM &&
+            !m_waveTransform.Transform(args.velocities, args.velocities)) {
+            errorText = m_waveTransform.GetErrorText();
+            return false;
+        }
         const bool timed = m_bIncludeVelocityTime && !m_waveSampleTime.IsEmpty();
         if (timed && id != 57 && m_nWaveSampleIndex > 0) {
             const uint16_t mode = conf.GetUserWord(436);

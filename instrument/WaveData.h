@@ -40,6 +40,17 @@ struct WaveValues {
     int32_t m_analogInput2Kind = 0;
     int32_t m_modeWords = 0;
     uint8_t m_slantCorrection = 0;
+    // Further settings the data-file reader gives before a run.
+    int32_t m_coordinateSystem = 0; // of the samples' velocities: 0 ENU, 1 XYZ, 2 beam
+    uint16_t m_userWord66 = 0;
+    uint16_t m_userWord440 = 0;
+    uint8_t m_secondGeneration = 0;
+    // The head's transformation matrix as stored (head block bytes 30-61).
+    std::array<int16_t, 16> m_headMatrix{};
+    // The plan's derived wave cell size, its blanking (cm) and cell size (m).
+    double m_planWaveCellSize = 0.0;
+    double m_planBlanking = 0.0;
+    double m_planCellSize = 0.0;
 
     // Burst header values of the last 0x31 record.
     SYSTEMTIME m_time{};

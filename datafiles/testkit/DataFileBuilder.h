@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Synthetic recorder files for tests and benchmarks: configuration blocks
@@ -36,6 +38,15 @@ inline Bytes Block(uint8_t id, size_t size)
 inline void Seal(Bytes& b)
 {
     ::testkit::SealBlock(b, b.size() / 2 - 1);
+}
+
+// A sealed block with further words set at their offsets.
+inline Bytes WithWords(Bytes block, std::initializer_list<std::pair<size_t, int>> words)
+{
+    for (const auto& [offset, value] : words)
+        Put16(block, offset, value);
+    Seal(block);
+    return block;
 }
 
 // "QZN" serials make a current profiler.
