@@ -7,7 +7,7 @@ bool CLogFile::Open(const std::string& path, bool append)
     std::lock_guard lock(m_lock);
     if (m_file)
         std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), append ? "ab" : "wb");
+    m_file = std::fopen(path.c_str(), append ? "abe" : "wbe");
     m_fileName = m_file ? path : std::string();
     return m_file != nullptr;
 }
