@@ -43,21 +43,6 @@ std::string SerialDevicePath(const std::string& name)
     return "/dev/" + name;
 }
 
-std::vector<int> PortNumbersFromNames(const std::vector<std::string>& names)
-{
-    std::vector<int> numbers;
-    for (const auto& name : names) {
-        const auto digit = std::find_if(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-        if (digit == name.end())
-            continue;
-        const int n = std::atoi(&*digit);
-        if (n > 0)
-            numbers.push_back(n);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 CSerialPort::CSerialPort() = default;
 
 CSerialPort::~CSerialPort()
@@ -509,11 +494,9 @@ bool CSerialPort::SetLatencyTimer(uint32_t milliseconds)
     return true;
 }
 
-bool CSerialPort::EnumeratePorts(std::vector<int>& numbers)
+bool CSerialPort::EnumeratePorts(std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    CEnumerateSerial::UsingRegistry(names);
-    numbers = PortNumbersFromNames(names);
+    CEnumerateSerial::UsingRegistry(names, m_sysfsRoot);
     return true;
 }
 
