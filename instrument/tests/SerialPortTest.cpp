@@ -184,6 +184,46 @@ TEST_F(SerialPortPty, ReadBytesStopsAtItsTimeout)
     EXPECT_GE(MsSince(start), 30);
 }
 
+// A pseudo-terminal whose far end closes hangs up like an unplugged USB adapter.
+TEST_F(SerialPortPty, AReadOnALineThatIsGoneFailsWithDeviceNotConnected)
+{
+    struct Case {
+        const char* what;
+        bool monitor;
+    };
+    const Case cases[] = {{"no monitor", false}};
+    for (const auto& c : cases) {
+        PtyPair far;
+        ASSERT_TRUE(port.Open(far.slave)) << c.what;
+        ASSERT_TRUE(port.SetReadTimeouts(0, 1, 3000));
+        char buffer[16];
+        uint32_t got = 0;
+        if (c.monitor) {
+            platform::Event* ready = port.EnableCommEvent(0, 0, nullptr, 0);
+            ASSERT_NE(ready, nullptr);
+            far.Send("ab");
+            ASSERT_TRUE(ready->Wait(1000));
+            far.CloseMaster();
+            // what arrived before comes first
+            ASSERT_TRUE(port.Read(buffer, sizeof buffer, 3000, &got)) << port.GetLastError();
+            EXPECT_EQ(std::string(buffer, got), "ab");
+        } else {
+            far.CloseMaster();
+        }
+        const auto start = Steady::now();
+        EXPECT_FALSE(c.monitor ? port.Read(buffer, sizeof buffer, 3000, &got) : port.ReadBytes(buffer, 4, &got))
+            << c.what;
+        EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected) << c.what;
+        EXPECT_LT(MsSince(start), 1500) << c.what;
+        EXPECT_EQ(got, 0u);
+        if (c.monitor) { // and so does every later read, after its wait
+            EXPECT_FALSE(port.Read(buffer, sizeof buffer, 20, &got));
+            EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected);
+        }
+        port.Close();
+    }
+}
+
 TEST_F(SerialPortPty, DrainInputOnAQuietLine)
 {
     const auto start = Steady::now();
