@@ -135,6 +135,8 @@ private:
     uint8_t m_eventChar = 0;
     std::unique_ptr<CSerialLine> m_line;
     std::atomic<uint32_t> m_commErrors{0};
+    // what ended the monitor: the line failed (gone), reported by every read after the queued bytes
+    std::atomic<uint32_t> m_lineError{0};
     std::atomic<bool> m_eventRunning{false};
     mutable std::mutex m_stampMutex;
     platform::CivilTime m_timeStamp;

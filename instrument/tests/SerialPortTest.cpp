@@ -191,7 +191,7 @@ TEST_F(SerialPortPty, AReadOnALineThatIsGoneFailsWithDeviceNotConnected)
         const char* what;
         bool monitor;
     };
-    const Case cases[] = {{"no monitor", false}};
+    const Case cases[] = {{"monitor", true}, {"no monitor", false}};
     for (const auto& c : cases) {
         PtyPair far;
         ASSERT_TRUE(port.Open(far.slave)) << c.what;
@@ -218,6 +218,8 @@ TEST_F(SerialPortPty, AReadOnALineThatIsGoneFailsWithDeviceNotConnected)
         EXPECT_EQ(got, 0u);
         if (c.monitor) { // and so does every later read, after its wait
             EXPECT_FALSE(port.Read(buffer, sizeof buffer, 20, &got));
+            EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected);
+            EXPECT_FALSE(port.ReadBytes(buffer, 4, &got));
             EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected);
         }
         port.Close();
