@@ -271,7 +271,12 @@ TEST_F(SerialPortPty, LatencyTimerReopensTheSamePort)
 
 TEST_F(SerialPortPty, LatencyTimerFailsWhenThePortDoesNotComeBack)
 {
-    pty.CloseMaster();
+    // a name that goes away: a freed pseudo-terminal number may be taken again at once by another test
+    TempDir dir;
+    const std::string name = dir.path + "/ttyGone";
+    fs::create_symlink(pty.slave, name);
+    ASSERT_TRUE(port.Open(name));
+    fs::remove(name);
     EXPECT_FALSE(port.SetLatencyTimer(1));
     EXPECT_FALSE(port.IsOpen());
 }
