@@ -104,7 +104,7 @@ bool CDevComm::OpenDiskFile(const std::string& path, bool append)
     std::lock_guard lock(m_fileLock);
     if (m_diskFile)
         return true;
-    m_diskFile = std::fopen(path.c_str(), append ? "ab" : "wb");
+    m_diskFile = std::fopen(path.c_str(), append ? "abe" : "wbe");
     if (!m_diskFile)
         return false;
     std::error_code ec;
@@ -211,7 +211,7 @@ void CDevComm::EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour)
 bool CDevComm::OpenPlaybackFile(const std::string& path)
 {
     ClosePlaybackFile();
-    m_playbackFile = std::fopen(path.c_str(), "rb");
+    m_playbackFile = std::fopen(path.c_str(), "rbe");
     m_playbackPosition = 0;
     return m_playbackFile != nullptr;
 }

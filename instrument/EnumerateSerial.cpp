@@ -22,6 +22,18 @@ std::vector<std::string> SortedEntries(const std::string& dir, bool needDevice)
     return names;
 }
 
+// The device a by-id name leads to; empty when it leads nowhere.
+std::string LinkedDevice(const fs::path& link)
+{
+    std::error_code ec;
+    fs::path target = fs::read_symlink(link, ec);
+    if (ec)
+        target = link;
+    else if (target.is_relative())
+        target = (link.parent_path() / target).lexically_normal();
+    return fs::exists(target, ec) ? target.string() : std::string();
+}
+
 } // namespace
 
 bool CEnumerateSerial::UsingRegistry(std::vector<std::string>& names, const std::string& sysRoot,
@@ -35,7 +47,10 @@ bool CEnumerateSerial::UsingRegistry(std::vector<std::string>& names, const std:
     for (const auto& tty : SortedEntries(classDir, true))
         names.push_back(devRoot + "/" + tty);
     for (const auto& id : SortedEntries(devRoot + "/serial/by-id", false))
-        names.push_back(devRoot + "/serial/by-id/" + id);
+        if (auto device = LinkedDevice(devRoot + "/serial/by-id/" + id); !device.empty())
+            names.push_back(std::move(device));
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     return true;
 }
 

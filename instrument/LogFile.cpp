@@ -5,9 +5,8 @@ namespace instrument {
 bool CLogFile::Open(const std::string& path, bool append)
 {
     std::lock_guard lock(m_lock);
-    if (m_file)
-        std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), append ? "ab" : "wb");
+    CloseLocked();
+    m_file = std::fopen(path.c_str(), append ? "abe" : "wbe");
     m_fileName = m_file ? path : std::string();
     return m_file != nullptr;
 }
@@ -18,12 +17,17 @@ bool CLogFile::Write(const std::string& text)
     return m_file && std::fwrite(text.data(), 1, text.size(), m_file) == text.size() && std::fflush(m_file) == 0;
 }
 
-void CLogFile::Close()
+bool CLogFile::Close()
 {
     std::lock_guard lock(m_lock);
-    if (m_file)
-        std::fclose(m_file);
+    return CloseLocked();
+}
+
+bool CLogFile::CloseLocked()
+{
+    std::FILE* file = m_file;
     m_file = nullptr;
+    return !file || std::fclose(file) == 0;
 }
 
 bool CLogFile::IsOpen() const

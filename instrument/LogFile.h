@@ -6,7 +6,8 @@
 
 namespace instrument {
 
-// A log file with its own lock; Close marks it invalid.
+// A log file with its own lock; Close marks it invalid and is false when
+// what was written could not all reach the disk.
 class CLogFile {
 public:
     CLogFile() = default;
@@ -16,11 +17,13 @@ public:
 
     bool Open(const std::string& path, bool append);
     bool Write(const std::string& text);
-    virtual void Close();
+    virtual bool Close();
     bool IsOpen() const;
     const std::string& GetFileName() const { return m_fileName; }
 
 private:
+    bool CloseLocked();
+
     mutable std::mutex m_lock;
     std::string m_fileName;
     std::FILE* m_file = nullptr;

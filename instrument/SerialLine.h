@@ -37,7 +37,8 @@ public:
     virtual bool WaitReadable(uint32_t timeoutMs) = 0;
     // Ends one pending or the next WaitReadable early (from any thread).
     virtual void Interrupt() = 0;
-    // Takes what is queued, up to count bytes, without waiting.
+    // Takes what is queued, up to count bytes, without waiting; an error once
+    // the device is gone (hung up, unplugged).
     virtual uint32_t ReadSome(uint8_t* buffer, size_t count, size_t& got) = 0;
     virtual uint32_t Write(const uint8_t* buffer, size_t count, uint32_t timeoutMs, size_t& written) = 0;
     virtual uint32_t Queued(uint32_t& count) = 0;

@@ -165,10 +165,17 @@ public:
     uint32_t ReadSome(uint8_t* buffer, size_t count, size_t& got) override
     {
         got = 0;
-        const ssize_t n = ::read(m_fd.load(), buffer, count);
+        const int fd = m_fd.load();
+        const ssize_t n = ::read(fd, buffer, count);
         if (n < 0)
             return errno == EAGAIN ? 0 : LastErrno();
         got = static_cast<size_t>(n);
+        // raw mode reads nothing from a quiet line as well as from one that hung up (an unplugged adapter)
+        if (n == 0 && count > 0) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                return platform::kErrorDeviceNotConnected;
+        }
         return 0;
     }
 

@@ -43,21 +43,6 @@ std::string SerialDevicePath(const std::string& name)
     return "/dev/" + name;
 }
 
-std::vector<int> PortNumbersFromNames(const std::vector<std::string>& names)
-{
-    std::vector<int> numbers;
-    for (const auto& name : names) {
-        const auto digit = std::find_if(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-        if (digit == name.end())
-            continue;
-        const int n = std::atoi(&*digit);
-        if (n > 0)
-            numbers.push_back(n);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
-}
-
 CSerialPort::CSerialPort() = default;
 
 CSerialPort::~CSerialPort()
@@ -88,6 +73,7 @@ bool CSerialPort::Open(const std::string& name)
     if (const uint32_t error = line->Open(SerialDevicePath(name)); error != 0)
         return Fail(error);
     m_line = std::move(line);
+    m_lineError = 0;
     {
         std::lock_guard lock(m_rxMutex);
         m_inbox.clear();
@@ -192,6 +178,7 @@ platform::Event* CSerialPort::EnableCommEvent(uint8_t eventMode, uint8_t timeSta
         m_inbox.clear();
         m_pumping = true;
     }
+    m_lineError = 0;
     {
         std::lock_guard lock(m_handMutex);
         m_consumerDone = true;
@@ -242,8 +229,14 @@ void CSerialPort::CommEventThread()
                 m_commErrors |= kRxOverflow;
             m_inbox.insert(m_inbox.end(), chunk.begin(), chunk.begin() + static_cast<long>(std::min(got, room)));
         }
-        if (error != 0 || got == 0) {
-            // a line that hung up stays readable; don't spin on it
+        if (error != 0) {
+            // the device is gone: the consumer hears of it instead of waiting for data that never come
+            m_lineError = error;
+            m_rxArrived.notify_all();
+            m_dataReady.Set();
+            break;
+        }
+        if (got == 0) {
             m_monitorStop.Wait(100);
             continue;
         }
@@ -340,6 +333,10 @@ bool CSerialPort::ReadBytes(void* buffer, uint32_t count, uint32_t* bytesRead)
         }
         if (got >= count || immediate)
             break;
+        if (m_pumping && m_lineError != 0) {
+            *bytesRead = static_cast<uint32_t>(got);
+            return Fail(m_lineError);
+        }
         uint32_t wait = MsUntil(deadline);
         if (useInterval && got > 0)
             wait = std::min(wait, m_readInterval);
@@ -347,7 +344,7 @@ bool CSerialPort::ReadBytes(void* buffer, uint32_t count, uint32_t* bytesRead)
             break;
         if (m_pumping) {
             if (!m_rxArrived.wait_for(lock, std::chrono::milliseconds(wait),
-                                      [this] { return !m_inbox.empty() || !m_pumping; }) &&
+                                      [this] { return !m_inbox.empty() || !m_pumping || m_lineError != 0; }) &&
                 useInterval && got > 0)
                 break;
         } else {
@@ -381,16 +378,20 @@ bool CSerialPort::Read(void* buffer, uint32_t count, uint32_t timeoutMs, uint32_
     if (m_eventThread.joinable()) {
         if (!m_dataReady.Wait(timeoutMs)) {
             ConsumerDone();
-            return false; // a plain time-out leaves no error
+            // a plain time-out leaves no error; a line that is gone says so after every wait
+            return m_lineError == 0 ? false : Fail(m_lineError);
         }
         m_dataReady.ResetEvent();
+        // bytes that came before the line went: the next read, at once, tells of its end
+        if (m_lineError != 0 && QueuedBytes() > 0)
+            m_dataReady.Set();
         if (m_timeStampMode == 2)
             StampTime();
         ConsumerDone();
     }
     const uint32_t queued = QueuedBytes();
     if (queued == 0)
-        return true;
+        return m_lineError == 0 || Fail(m_lineError);
     if (!ReadBytes(buffer, std::min(queued, count), bytesRead)) {
         const uint32_t error = m_lastError;
         PurgeInput();
@@ -509,11 +510,9 @@ bool CSerialPort::SetLatencyTimer(uint32_t milliseconds)
     return true;
 }
 
-bool CSerialPort::EnumeratePorts(std::vector<int>& numbers)
+bool CSerialPort::EnumeratePorts(std::vector<std::string>& names)
 {
-    std::vector<std::string> names;
-    CEnumerateSerial::UsingRegistry(names);
-    numbers = PortNumbersFromNames(names);
+    CEnumerateSerial::UsingRegistry(names, m_sysfsRoot);
     return true;
 }
 

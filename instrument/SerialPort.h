@@ -22,10 +22,6 @@ namespace instrument {
 // standard port, any other name under /dev.
 std::string SerialDevicePath(const std::string& name);
 
-// The numbers in port names (from the first digit on), without names that
-// have none or a number below 1, ascending.
-std::vector<int> PortNumbersFromNames(const std::vector<std::string>& names);
-
 // The one serial port of the program: line settings, per-byte time-outs
 // from the baud rate, an event monitor that wakes one consumer when data
 // arrive, purge, BREAK and DTR. Operations never throw or show anything;
@@ -76,7 +72,8 @@ public:
     // Writes the USB-serial adapter's latency timer and reopens the port so
     // that the driver takes it; false when the port does not reopen.
     bool SetLatencyTimer(uint32_t milliseconds);
-    bool EnumeratePorts(std::vector<int>& numbers);
+    // The PC's serial ports as device paths (CEnumerateSerial); empty when none are found.
+    bool EnumeratePorts(std::vector<std::string>& names);
 
     uint32_t GetLastError() const { return m_lastError; }
     const std::string& GetPortName() const { return m_portName; }
@@ -138,6 +135,8 @@ private:
     uint8_t m_eventChar = 0;
     std::unique_ptr<CSerialLine> m_line;
     std::atomic<uint32_t> m_commErrors{0};
+    // what ended the monitor: the line failed (gone), reported by every read after the queued bytes
+    std::atomic<uint32_t> m_lineError{0};
     std::atomic<bool> m_eventRunning{false};
     mutable std::mutex m_stampMutex;
     platform::CivilTime m_timeStamp;

@@ -10,7 +10,9 @@ namespace instrument {
 
 CStdioFileExt::~CStdioFileExt()
 {
-    Close();
+    // a destructor cannot report; whoever must know closes first
+    if (m_file)
+        std::fclose(m_file);
 }
 
 bool CStdioFileExt::Open(const std::string& path, unsigned flags)
@@ -44,14 +46,23 @@ bool CStdioFileExt::Open(const std::string& path, unsigned flags)
 
 void CStdioFileExt::Close()
 {
-    if (m_file)
-        std::fclose(m_file);
+    std::FILE* file = m_file;
     m_file = nullptr;
+    if (file && std::fclose(file) != 0)
+        ThrowWriteError(errno);
 }
 
 void CStdioFileExt::Throw(int cause) const
 {
     throw CFileException(cause, errno, m_path);
+}
+
+void CStdioFileExt::ThrowWriteError(int error) const
+{
+    const int cause = error == ENOSPC || error == EDQUOT ? CFileException::diskFull
+                      : error == EBADF                   ? CFileException::invalidFile
+                                                         : CFileException::hardIO;
+    throw CFileException(cause, error, m_path);
 }
 
 int64_t CStdioFileExt::GetPosition() const
@@ -86,12 +97,9 @@ void CStdioFileExt::WriteString(const std::string& text)
     if (!m_file)
         Throw(CFileException::invalidFile);
     for (const char c : text) {
-        if (c == '\n')
-            std::fputc('\r', m_file);
-        std::fputc(c, m_file);
+        if ((c == '\n' && std::fputc('\r', m_file) == EOF) || std::fputc(c, m_file) == EOF)
+            ThrowWriteError(errno);
     }
-    if (std::ferror(m_file))
-        Throw(CFileException::diskFull);
 }
 
 bool CStdioFileExt::ReadString(std::string& line)
@@ -114,8 +122,8 @@ bool CStdioFileExt::ReadString(std::string& line)
 
 void CStdioFileExt::Flush()
 {
-    if (m_file)
-        std::fflush(m_file);
+    if (m_file && std::fflush(m_file) != 0)
+        ThrowWriteError(errno);
 }
 
 } // namespace instrument

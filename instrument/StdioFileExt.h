@@ -25,6 +25,7 @@ public:
     CStdioFileExt& operator=(const CStdioFileExt&) = delete;
 
     bool Open(const std::string& path, unsigned flags);
+    // Throws CFileException when buffered text could not be written; the file is closed all the same.
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
     const std::string& GetFilePath() const { return m_path; }
@@ -34,6 +35,7 @@ public:
     int64_t GetLength() const;
     int64_t Seek(int64_t offset, SeekPosition from);
 
+    // Throw CFileException with the cause of the write error (disk full, ...).
     void WriteString(const std::string& text);
     // One line without its line end; false at the end of the file.
     bool ReadString(std::string& line);
@@ -41,6 +43,7 @@ public:
 
 private:
     [[noreturn]] void Throw(int cause) const;
+    [[noreturn]] void ThrowWriteError(int error) const;
 
     std::FILE* m_file = nullptr;
     std::string m_path;

@@ -1,11 +1,14 @@
 #include "instrument/FileException.h"
+#include "instrument/LogFile.h"
 #include "instrument/SplitPath.h"
 #include "instrument/StdioFileExt.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace instrument {
@@ -75,6 +78,51 @@ TEST_F(StdioFileExtTest, LinesAreWrittenWithCrLfAndReadWithout)
     ASSERT_TRUE(file.ReadString(line));
     EXPECT_EQ(line, "second");
     EXPECT_FALSE(file.ReadString(line));
+}
+
+// /dev/full takes the open and buffered text, and refuses the bytes when they reach it.
+TEST(StdioFileExt, TextThatDoesNotReachTheDiskThrowsDiskFull)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    struct Case {
+        const char* what;
+        std::function<void(CStdioFileExt&)> write;
+    };
+    const Case cases[] = {
+        {"flush", [](CStdioFileExt& f) { f.WriteString("abc\n"), f.Flush(); }},
+        {"close", [](CStdioFileExt& f) { f.WriteString("abc\n"), f.Close(); }},
+        {"long text", [](CStdioFileExt& f) { f.WriteString(std::string(1 << 20, 'x')); }},
+    };
+    for (const auto& c : cases) {
+        CStdioFileExt file;
+        ASSERT_TRUE(file.Open("/dev/full", CStdioFileExt::modeWrite)) << c.what;
+        try {
+            c.write(file);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const CFileException& e) {
+            EXPECT_EQ(e.m_cause, CFileException::diskFull) << c.what;
+            EXPECT_EQ(e.m_lOsError, ENOSPC) << c.what;
+            EXPECT_EQ(e.m_strFileName, "/dev/full") << c.what;
+        }
+    }
+}
+
+TEST_F(StdioFileExtTest, LogFileTellsWhetherTheTextReachedTheDisk)
+{
+    CLogFile log;
+    ASSERT_TRUE(log.Open(path, false));
+    EXPECT_TRUE(log.Write("line\r\n"));
+    EXPECT_TRUE(log.Close());
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_TRUE(log.Close());
+    std::ifstream raw(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(raw), {}), "line\r\n");
+
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(log.Open("/dev/full", false));
+    EXPECT_FALSE(log.Write("lost"));
 }
 
 TEST(SplitPath, PartsOfAPath)

@@ -8,6 +8,7 @@
 
 #include <asm/termios.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -183,6 +184,48 @@ TEST_F(SerialPortPty, ReadBytesStopsAtItsTimeout)
     EXPECT_GE(MsSince(start), 30);
 }
 
+// A pseudo-terminal whose far end closes hangs up like an unplugged USB adapter.
+TEST_F(SerialPortPty, AReadOnALineThatIsGoneFailsWithDeviceNotConnected)
+{
+    struct Case {
+        const char* what;
+        bool monitor;
+    };
+    const Case cases[] = {{"monitor", true}, {"no monitor", false}};
+    for (const auto& c : cases) {
+        PtyPair far;
+        ASSERT_TRUE(port.Open(far.slave)) << c.what;
+        ASSERT_TRUE(port.SetReadTimeouts(0, 1, 3000));
+        char buffer[16];
+        uint32_t got = 0;
+        if (c.monitor) {
+            platform::Event* ready = port.EnableCommEvent(0, 0, nullptr, 0);
+            ASSERT_NE(ready, nullptr);
+            far.Send("ab");
+            ASSERT_TRUE(ready->Wait(1000));
+            far.CloseMaster();
+            // what arrived before comes first
+            ASSERT_TRUE(port.Read(buffer, sizeof buffer, 3000, &got)) << port.GetLastError();
+            EXPECT_EQ(std::string(buffer, got), "ab");
+        } else {
+            far.CloseMaster();
+        }
+        const auto start = Steady::now();
+        EXPECT_FALSE(c.monitor ? port.Read(buffer, sizeof buffer, 3000, &got) : port.ReadBytes(buffer, 4, &got))
+            << c.what;
+        EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected) << c.what;
+        EXPECT_LT(MsSince(start), 1500) << c.what;
+        EXPECT_EQ(got, 0u);
+        if (c.monitor) { // and so does every later read, after its wait
+            EXPECT_FALSE(port.Read(buffer, sizeof buffer, 20, &got));
+            EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected);
+            EXPECT_FALSE(port.ReadBytes(buffer, 4, &got));
+            EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected);
+        }
+        port.Close();
+    }
+}
+
 TEST_F(SerialPortPty, DrainInputOnAQuietLine)
 {
     const auto start = Steady::now();
@@ -228,7 +271,12 @@ TEST_F(SerialPortPty, LatencyTimerReopensTheSamePort)
 
 TEST_F(SerialPortPty, LatencyTimerFailsWhenThePortDoesNotComeBack)
 {
-    pty.CloseMaster();
+    // a name that goes away: a freed pseudo-terminal number may be taken again at once by another test
+    TempDir dir;
+    const std::string name = dir.path + "/ttyGone";
+    fs::create_symlink(pty.slave, name);
+    ASSERT_TRUE(port.Open(name));
+    fs::remove(name);
     EXPECT_FALSE(port.SetLatencyTimer(1));
     EXPECT_FALSE(port.IsOpen());
 }
@@ -250,25 +298,36 @@ TEST(VORegistry, PortNameAndLatencyTimerOfAnAdapter)
     EXPECT_TRUE(CVORegistry::Enumerate(sys.path + "/none").empty());
 }
 
-TEST(EnumerateSerial, PortNamesAndNumbers)
+TEST(EnumerateSerial, PortListHoldsEachDeviceOnceByItsPath)
 {
     TempDir root;
-    root.Touch("sys/class/tty/ttyUSB0/device/uevent");
-    root.Touch("sys/class/tty/ttyS0/device/uevent");
+    for (const char* tty : {"ttyUSB0", "ttyUSB1", "ttyS0", "ttyS1"}) {
+        root.Touch(std::string("sys/class/tty/") + tty + "/device/uevent");
+        root.Touch(std::string("dev/") + tty);
+    }
     root.Touch("sys/class/tty/tty1/uevent"); // a console, no device
-    root.Touch("dev/serial/by-id/usb-Maker_Cable-if00-port0");
+    root.Touch("dev/ttyACM0");               // not in the tty class, named only by its link
+    fs::create_directories(root.path + "/dev/serial/by-id");
+    fs::create_symlink("../../ttyUSB1", root.path + "/dev/serial/by-id/usb-Maker_Cable_FT4X2Q9-if00-port0");
+    fs::create_symlink("../../ttyACM0", root.path + "/dev/serial/by-id/usb-Maker_Modem_20-if00");
+    fs::create_symlink("../../ttyUSB7", root.path + "/dev/serial/by-id/usb-Maker_Gone_3-if00-port0");
     std::vector<std::string> names;
-    ASSERT_TRUE(CEnumerateSerial::UsingRegistry(names, root.path + "/sys", "/dev"));
-    const std::vector<std::string> expected = {"/dev/ttyS0", "/dev/ttyUSB0"};
-    EXPECT_EQ(names, expected);
     ASSERT_TRUE(CEnumerateSerial::UsingRegistry(names, root.path + "/sys", root.path + "/dev"));
-    EXPECT_EQ(names.back(), root.path + "/dev/serial/by-id/usb-Maker_Cable-if00-port0");
+    std::vector<std::string> expected;
+    for (const char* tty : {"ttyACM0", "ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1"})
+        expected.push_back(root.path + "/dev/" + tty);
+    EXPECT_EQ(names, expected);
+    for (const auto& name : names)
+        EXPECT_EQ(SerialDevicePath(name), name);
 
     EXPECT_FALSE(CEnumerateSerial::UsingRegistry(names, root.path + "/none"));
     EXPECT_TRUE(names.empty());
 
-    EXPECT_EQ(PortNumbersFromNames({"COM12", "COM3", "COM1", "NUL", "COM0"}), (std::vector<int>{1, 3, 12}));
-    EXPECT_TRUE(PortNumbersFromNames({}).empty());
+    CSerialPort port;
+    port.SetSysfsRoot(root.path + "/sys");
+    ASSERT_TRUE(port.EnumeratePorts(names));
+    for (const char* path : {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), path), 1) << path;
 }
 
 } // namespace
