@@ -493,6 +493,10 @@ bool CSerialPort::DrainInput(uint32_t limitMs)
 
 bool CSerialPort::SetLatencyTimer(uint32_t milliseconds)
 {
+    m_lastError = 0;
+    // the reopen would take the line from under the monitor and its reader
+    if (m_eventThread.joinable())
+        return Fail(platform::kErrorBusy);
     std::error_code ec;
     const std::string device = SerialDevicePath(m_portName);
     const auto real = std::filesystem::weakly_canonical(device, ec);

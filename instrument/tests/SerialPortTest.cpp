@@ -281,6 +281,19 @@ TEST_F(SerialPortPty, LatencyTimerFailsWhenThePortDoesNotComeBack)
     EXPECT_FALSE(port.IsOpen());
 }
 
+TEST_F(SerialPortPty, LatencyTimerIsRefusedWhileTheMonitorReads)
+{
+    ASSERT_NE(port.EnableCommEvent(0, 0, nullptr, 0), nullptr);
+    EXPECT_FALSE(port.SetLatencyTimer(1));
+    EXPECT_EQ(port.GetLastError(), platform::kErrorBusy);
+    EXPECT_TRUE(port.IsCommEventRunning());
+    pty.Send("still here");
+    char buffer[16];
+    uint32_t got = 0;
+    ASSERT_TRUE(port.Read(buffer, sizeof buffer, 1000, &got)) << port.GetLastError();
+    EXPECT_EQ(std::string(buffer, got), "still here");
+}
+
 TEST(VORegistry, PortNameAndLatencyTimerOfAnAdapter)
 {
     TempDir sys;
