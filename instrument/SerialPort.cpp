@@ -204,6 +204,8 @@ bool CSerialPort::DisableCommEvent()
     m_line->Interrupt();
     ConsumerDone();
     m_eventThread.join();
+    // a monitor that was not waiting left the wake-up behind; it would cut the next wait short
+    m_line->ClearInterrupt();
     {
         std::lock_guard lock(m_rxMutex);
         m_pumping = false;
