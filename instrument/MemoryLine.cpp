@@ -68,6 +68,12 @@ public:
         m_wire->m_toPortCv.notify_all();
     }
 
+    void ClearInterrupt() override
+    {
+        std::lock_guard lock(m_wire->m_mutex);
+        m_wire->m_interrupt = false;
+    }
+
     uint32_t ReadSome(uint8_t* buffer, size_t count, size_t& got) override
     {
         std::lock_guard lock(m_wire->m_mutex);

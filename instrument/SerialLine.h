@@ -37,6 +37,8 @@ public:
     virtual bool WaitReadable(uint32_t timeoutMs) = 0;
     // Ends one pending or the next WaitReadable early (from any thread).
     virtual void Interrupt() = 0;
+    // Forgets an Interrupt that no WaitReadable took.
+    virtual void ClearInterrupt() = 0;
     // Takes what is queued, up to count bytes, without waiting; an error once
     // the device is gone (hung up, unplugged).
     virtual uint32_t ReadSome(uint8_t* buffer, size_t count, size_t& got) = 0;

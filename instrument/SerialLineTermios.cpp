@@ -28,7 +28,12 @@ uint32_t LastErrno()
 
 class CTermiosLine final : public CSerialLine {
 public:
-    CTermiosLine() : m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    CTermiosLine()
+    {
+        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wake < 0)
+            m_wakeError = LastErrno();
+    }
     ~CTermiosLine() override
     {
         Close();
@@ -39,6 +44,9 @@ public:
     uint32_t Open(const std::string& path) override
     {
         Close();
+        // without its wake-up the monitor could never be stopped
+        if (m_wake < 0)
+            return m_wakeError;
         const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return LastErrno();
@@ -147,8 +155,7 @@ public:
             if (n <= 0)
                 return false;
             if (fds[1].revents & POLLIN) {
-                uint64_t count = 0;
-                [[maybe_unused]] const ssize_t r = ::read(m_wake, &count, sizeof count);
+                ClearInterrupt();
                 return false;
             }
             // a hang-up counts as readable: the read that follows reports it
@@ -160,6 +167,12 @@ public:
     {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t r = ::write(m_wake, &one, sizeof one);
+    }
+
+    void ClearInterrupt() override
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t r = ::read(m_wake, &count, sizeof count);
     }
 
     uint32_t ReadSome(uint8_t* buffer, size_t count, size_t& got) override
@@ -229,7 +242,8 @@ private:
     }
 
     std::atomic<int> m_fd{-1};
-    int m_wake;
+    int m_wake = -1;
+    uint32_t m_wakeError = 0;
     termios2 m_saved{};
 };
 

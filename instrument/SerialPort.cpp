@@ -204,6 +204,8 @@ bool CSerialPort::DisableCommEvent()
     m_line->Interrupt();
     ConsumerDone();
     m_eventThread.join();
+    // a monitor that was not waiting left the wake-up behind; it would cut the next wait short
+    m_line->ClearInterrupt();
     {
         std::lock_guard lock(m_rxMutex);
         m_pumping = false;
@@ -493,6 +495,10 @@ bool CSerialPort::DrainInput(uint32_t limitMs)
 
 bool CSerialPort::SetLatencyTimer(uint32_t milliseconds)
 {
+    m_lastError = 0;
+    // the reopen would take the line from under the monitor and its reader
+    if (m_eventThread.joinable())
+        return Fail(platform::kErrorBusy);
     std::error_code ec;
     const std::string device = SerialDevicePath(m_portName);
     const auto real = std::filesystem::weakly_canonical(device, ec);

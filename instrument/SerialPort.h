@@ -70,7 +70,8 @@ public:
     bool DrainInput(uint32_t limitMs);
 
     // Writes the USB-serial adapter's latency timer and reopens the port so
-    // that the driver takes it; false when the port does not reopen.
+    // that the driver takes it; false when the port does not reopen, and
+    // refused (busy) while the event monitor runs.
     bool SetLatencyTimer(uint32_t milliseconds);
     // The PC's serial ports as device paths (CEnumerateSerial); empty when none are found.
     bool EnumeratePorts(std::vector<std::string>& names);

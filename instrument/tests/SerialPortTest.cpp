@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/resource.h>
+
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace instrument {
@@ -279,6 +281,51 @@ TEST_F(SerialPortPty, LatencyTimerFailsWhenThePortDoesNotComeBack)
     fs::remove(name);
     EXPECT_FALSE(port.SetLatencyTimer(1));
     EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialPortPty, LatencyTimerIsRefusedWhileTheMonitorReads)
+{
+    ASSERT_NE(port.EnableCommEvent(0, 0, nullptr, 0), nullptr);
+    EXPECT_FALSE(port.SetLatencyTimer(1));
+    EXPECT_EQ(port.GetLastError(), platform::kErrorBusy);
+    EXPECT_TRUE(port.IsCommEventRunning());
+    pty.Send("still here");
+    char buffer[16];
+    uint32_t got = 0;
+    ASSERT_TRUE(port.Read(buffer, sizeof buffer, 1000, &got)) << port.GetLastError();
+    EXPECT_EQ(std::string(buffer, got), "still here");
+}
+
+TEST(TermiosLine, OpenFailsWhenTheLineHasNoWakeUp)
+{
+    PtyPair pty;
+    ASSERT_FALSE(pty.slave.empty());
+    // the sanitizers' type checks need descriptors of their own the first time they see the class
+    ASSERT_EQ(MakeTermiosLine()->Open(pty.slave), 0u);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit full = saved;
+    full.rlim_cur = static_cast<rlim_t>(lowestFree); // no descriptor is left for the wake-up
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+    auto line = MakeTermiosLine();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(line->Open(pty.slave), platform::kErrorTooManyOpenFiles);
+    EXPECT_FALSE(line->IsOpen());
+}
+
+TEST(TermiosLine, AClearedInterruptLeavesTheNextWaitWhole)
+{
+    PtyPair pty;
+    auto line = MakeTermiosLine();
+    ASSERT_EQ(line->Open(pty.slave), 0u);
+    line->Interrupt();
+    line->ClearInterrupt();
+    const auto start = Steady::now();
+    EXPECT_FALSE(line->WaitReadable(60));
+    EXPECT_GE(MsSince(start), 55);
 }
 
 TEST(VORegistry, PortNameAndLatencyTimerOfAnAdapter)
