@@ -293,7 +293,11 @@ bool CQzComm::StartReading()
 
 bool CQzComm::Stop()
 {
-    m_fileMark = false;
+    {
+        // the reader may still be recording: the switch is its to read under the lock
+        std::lock_guard lock(m_recordingLock);
+        m_fileMark = false;
+    }
     StopAcquisition();
     const int type = GetInstrumentType();
     bool ok = true;

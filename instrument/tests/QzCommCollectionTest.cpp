@@ -107,5 +107,31 @@ TEST(QzCommCollectionTest, WindowCopiesWhileTheReaderCollects)
     EXPECT_FALSE(testkit::ReadWholeFile(dir.Path("first.qsa")).empty());
 }
 
+// A stop on the window's thread clears the file-mark switch while the reader
+// may still be recording what came in; the two must not race.
+TEST(QzCommCollectionTest, StopClearsTheFileMarkWhileTheReaderRecords)
+{
+    ::testkit::TempDir dir;
+    platform::MessageQueue queue;
+    testkit::CTestLink link;
+    link.SetTarget(&queue);
+    ASSERT_TRUE(link.StartRecording(dir.Path("stopped"), false, false, false));
+    std::atomic<bool> started{false}, done{false};
+    std::thread reader([&] {
+        for (int i = 0; !done; ++i) {
+            const Bytes r = Tagged(static_cast<int16_t>(i));
+            link.ProcessReceived(r.data(), r.size(), nullptr);
+            started = true;
+        }
+    });
+    while (!started)
+        std::this_thread::yield();
+    link.Stop(); // no port: the mode command fails, the recording ends all the same
+    done = true;
+    reader.join();
+    EXPECT_FALSE(link.IsRecording());
+    EXPECT_FALSE(link.IsDiskFileOpen());
+}
+
 } // namespace
 } // namespace instrument
