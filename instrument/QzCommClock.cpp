@@ -293,11 +293,7 @@ bool CQzComm::StartReading()
 
 bool CQzComm::Stop()
 {
-    {
-        // the reader may still be recording: the switch is its to read under the lock
-        std::lock_guard lock(m_recordingLock);
-        m_fileMark = false;
-    }
+    ClearFileMark();
     StopAcquisition();
     const int type = GetInstrumentType();
     bool ok = true;
