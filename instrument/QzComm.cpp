@@ -53,7 +53,7 @@ CQzComm::~CQzComm()
 
 bool CQzComm::Disconnect()
 {
-    m_fileMark = false; // the next recorded data begin with a new file mark
+    ClearFileMark();
     StopAcquisition();
     m_connected = false;
     m_state = kStateUnknown;

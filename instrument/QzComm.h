@@ -418,6 +418,8 @@ private:
     void PostToTarget(uint32_t message, uintptr_t wParam, intptr_t lParam, std::string text = {});
     // A recording that cannot be written stops; the window hears of it.
     void RecordingFailed(const std::string& what);
+    // The next recorded data begin with a new file mark; safe while the reader records.
+    void ClearFileMark();
 
     bool WriteOnlineTextLine(std::FILE* file, uint8_t recordId);
     std::string FormatOnlineTextLine(uint8_t recordId) const;

@@ -293,7 +293,7 @@ bool CQzComm::StartReading()
 
 bool CQzComm::Stop()
 {
-    m_fileMark = false;
+    ClearFileMark();
     StopAcquisition();
     const int type = GetInstrumentType();
     bool ok = true;

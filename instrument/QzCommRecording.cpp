@@ -148,6 +148,12 @@ bool CQzComm::StopRecording()
     return true;
 }
 
+void CQzComm::ClearFileMark()
+{
+    std::lock_guard lock(m_recordingLock);
+    m_fileMark = false;
+}
+
 void CQzComm::RecordingFailed(const std::string& what)
 {
     std::lock_guard lock(m_recordingLock);

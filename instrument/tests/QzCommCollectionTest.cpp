@@ -107,5 +107,39 @@ TEST(QzCommCollectionTest, WindowCopiesWhileTheReaderCollects)
     EXPECT_FALSE(testkit::ReadWholeFile(dir.Path("first.qsa")).empty());
 }
 
+// A stop or a disconnect on the window's thread clears the file-mark switch
+// while the reader may still be recording what came in; the two must not race.
+TEST(QzCommCollectionTest, EndingClearsTheFileMarkWhileTheReaderRecords)
+{
+    struct Case {
+        const char* name;
+        bool (CQzComm::*end)();
+    };
+    const Case cases[] = {{"stop", &CQzComm::Stop}, {"disconnect", &CQzComm::Disconnect}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testkit::TempDir dir;
+        platform::MessageQueue queue;
+        testkit::CTestLink link;
+        link.SetTarget(&queue);
+        ASSERT_TRUE(link.StartRecording(dir.Path("ended"), false, false, false));
+        std::atomic<bool> started{false}, done{false};
+        std::thread reader([&] {
+            for (int i = 0; !done; ++i) {
+                const Bytes r = Tagged(static_cast<int16_t>(i));
+                link.ProcessReceived(r.data(), r.size(), nullptr);
+                started = true;
+            }
+        });
+        while (!started)
+            std::this_thread::yield();
+        (link.*c.end)(); // no port: a mode command fails, which does not matter here
+        done = true;
+        reader.join();
+        link.StopRecording();
+        EXPECT_FALSE(link.IsDiskFileOpen());
+    }
+}
+
 } // namespace
 } // namespace instrument
