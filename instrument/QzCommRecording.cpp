@@ -200,6 +200,9 @@ bool CQzComm::WriteFileMark(const std::string& text)
     const auto record = BuildFileMark(text, clock);
     if (!m_recordingActive)
         return true;
+    // a mark set before the first data must not take the configuration's place at the file's start
+    if (!WriteRecordingHeader(nullptr, 0))
+        return false;
     return WriteDiskFile(record.data(), record.size());
 }
 

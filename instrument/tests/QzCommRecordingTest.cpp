@@ -87,6 +87,19 @@ TEST(QzCommRecordingTest, RecordingHoldsTheHeaderAndExactlyTheBytesReceived)
     EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), stream}));
 }
 
+// A mark the user sets before the first data came still follows the header.
+TEST(QzCommRecordingTest, AFileMarkBeforeTheFirstRecordFollowsTheHeader)
+{
+    RecordingLink r;
+    const std::string base = r.dir.Path("marked");
+    ASSERT_TRUE(r.link.StartRecording(base, false, false, false));
+    ASSERT_TRUE(r.link.WriteFileMark("buoy over"));
+    const Bytes one = Profile(1);
+    r.Feed(one, one.size());
+    r.link.StopRecording();
+    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), r.Mark("buoy over"), one}));
+}
+
 TEST(QzCommRecordingTest, ContinuedMarksAndEveryNewFileItsHeader)
 {
     RecordingLink r;
