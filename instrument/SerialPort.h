@@ -39,7 +39,8 @@ public:
 
     // Where Open gets its line; a termios device unless a test gives another.
     void SetLineFactory(LineFactory factory) { m_lineFactory = std::move(factory); }
-    void SetClock(platform::Clock* clock) { m_clock = clock; }
+    // No clock means the PC's own.
+    void SetClock(platform::Clock* clock) { m_clock = clock ? clock : &platform::SystemClock::Instance(); }
     platform::Clock& GetClock() const { return *m_clock; }
 
     bool Open(const std::string& name);

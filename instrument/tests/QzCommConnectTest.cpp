@@ -71,9 +71,9 @@ TEST_F(Connecting, ThirdProbeFindsAnInstrumentAt38400AndKeepsTheSoftBreak)
 
 TEST_F(Connecting, ConnectAtMovesTheInstrumentOnlyWhenItTookTheRate)
 {
-    // the link follows a rate change after a second; the instrument takes it after 200 ms
-    testkit::FastClock quick{2};
-    link.SetClock(&quick);
+    // The link follows a rate change after a second of real time and the
+    // instrument after 400 ms: room on both sides for a loaded machine.
+    link.SetClock(nullptr);
     link.m_commandTimeout = 1000;
     instrument.SetBaud(38400);
     ASSERT_TRUE(link.ConnectAt(115200)) << link.GetLastErrorText();

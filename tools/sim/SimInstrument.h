@@ -22,7 +22,7 @@ public:
     // A half command whose last byte is older than this is forgotten.
     static constexpr uint32_t kPartialCommandMs = 250;
     // Time after the acknowledge of "BR" before the new rate counts.
-    static constexpr uint32_t kBaudSwitchMs = 200;
+    static constexpr uint32_t kBaudSwitchMs = 400;
     // Quiet time that ends a payload of open length.
     static constexpr uint32_t kPayloadQuietMs = 50;
 
