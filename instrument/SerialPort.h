@@ -109,6 +109,7 @@ protected:
 private:
     bool Fail(uint32_t error);
     uint32_t QueuedBytes();
+    bool InboxFull();
     size_t TakeInbox(uint8_t* buffer, size_t count);
     void CommEventThread();
     void HandOver();
@@ -150,6 +151,7 @@ private:
     // and every read takes from there.
     std::mutex m_rxMutex;
     std::condition_variable m_rxArrived;
+    std::condition_variable m_rxRoom;
     std::deque<uint8_t> m_inbox;
     bool m_pumping = false;
 
