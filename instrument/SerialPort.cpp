@@ -18,9 +18,8 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-// arrivals the monitor keeps for a consumer that does not read, as a driver's queue would
+// arrivals the monitor takes ahead of the consumer; beyond, they wait in the line
 constexpr size_t kInboxLimit = 65536;
-constexpr uint32_t kRxOverflow = 0x0001;
 
 uint32_t MsUntil(Steady::time_point deadline)
 {
@@ -201,6 +200,10 @@ bool CSerialPort::DisableCommEvent()
     m_eventRunning = false;
     m_timeStampMode = 0;
     m_monitorStop.Set();
+    {
+        std::lock_guard lock(m_rxMutex); // a monitor waiting for room sees the flag
+    }
+    m_rxRoom.notify_all();
     m_line->Interrupt();
     ConsumerDone();
     m_eventThread.join();
@@ -218,6 +221,14 @@ void CSerialPort::CommEventThread()
 {
     std::vector<uint8_t> chunk(4096);
     while (m_eventRunning) {
+        if (InboxFull()) {
+            // a reader that lags leaves the rest in the line, where nothing is lost;
+            // it is woken in any event mode, as nothing more can come before it reads
+            HandOver();
+            std::unique_lock lock(m_rxMutex);
+            m_rxRoom.wait(lock, [this] { return m_inbox.size() < kInboxLimit || !m_eventRunning; });
+            continue;
+        }
         if (!m_line->WaitReadable(CSerialLine::kInfinite))
             continue;
         size_t got = 0;
@@ -225,11 +236,9 @@ void CSerialPort::CommEventThread()
         uint32_t error = 0;
         {
             std::lock_guard lock(m_rxMutex);
-            error = m_line->ReadSome(chunk.data(), chunk.size(), got);
             const size_t room = kInboxLimit - std::min(kInboxLimit, m_inbox.size());
-            if (got > room)
-                m_commErrors |= kRxOverflow;
-            m_inbox.insert(m_inbox.end(), chunk.begin(), chunk.begin() + static_cast<long>(std::min(got, room)));
+            error = m_line->ReadSome(chunk.data(), std::min(chunk.size(), room), got);
+            m_inbox.insert(m_inbox.end(), chunk.begin(), chunk.begin() + static_cast<long>(got));
         }
         if (error != 0) {
             // the device is gone: the consumer hears of it instead of waiting for data that never come
@@ -302,11 +311,19 @@ platform::CivilTime CSerialPort::GetTimeStamp() const
     return m_timeStamp;
 }
 
+bool CSerialPort::InboxFull()
+{
+    std::lock_guard lock(m_rxMutex);
+    return m_inbox.size() >= kInboxLimit;
+}
+
 size_t CSerialPort::TakeInbox(uint8_t* buffer, size_t count)
 {
     const size_t n = std::min(count, m_inbox.size());
     std::copy_n(m_inbox.begin(), n, buffer);
     m_inbox.erase(m_inbox.begin(), m_inbox.begin() + static_cast<long>(n));
+    if (n > 0)
+        m_rxRoom.notify_all();
     return n;
 }
 
@@ -384,9 +401,6 @@ bool CSerialPort::Read(void* buffer, uint32_t count, uint32_t timeoutMs, uint32_
             return m_lineError == 0 ? false : Fail(m_lineError);
         }
         m_dataReady.ResetEvent();
-        // bytes that came before the line went: the next read, at once, tells of its end
-        if (m_lineError != 0 && QueuedBytes() > 0)
-            m_dataReady.Set();
         if (m_timeStampMode == 2)
             StampTime();
         ConsumerDone();
@@ -400,6 +414,9 @@ bool CSerialPort::Read(void* buffer, uint32_t count, uint32_t timeoutMs, uint32_
         m_lastError = error;
         return false;
     }
+    // what this read had no room for, or the end of a line that went, comes with the next read at once
+    if (m_eventThread.joinable() && (QueuedBytes() > 0 || m_lineError != 0))
+        HandOver();
     return true;
 }
 
@@ -475,6 +492,7 @@ bool CSerialPort::PurgeInput()
         return Fail(kErrorInvalidHandle);
     std::lock_guard lock(m_rxMutex);
     m_inbox.clear();
+    m_rxRoom.notify_all();
     const uint32_t error = m_line->Purge(true, false);
     m_commErrors = 0;
     return error == 0 || Fail(error);

@@ -110,6 +110,7 @@ protected:
 private:
     bool Fail(uint32_t error);
     uint32_t QueuedBytes();
+    bool InboxFull();
     size_t TakeInbox(uint8_t* buffer, size_t count);
     void CommEventThread();
     void HandOver();
@@ -151,6 +152,7 @@ private:
     // and every read takes from there.
     std::mutex m_rxMutex;
     std::condition_variable m_rxArrived;
+    std::condition_variable m_rxRoom;
     std::deque<uint8_t> m_inbox;
     bool m_pumping = false;
 

@@ -1,5 +1,6 @@
 #include "instrument/SerialPort.h"
 #include "instrument/EnumerateSerial.h"
+#include "instrument/MemoryLine.h"
 #include "instrument/VORegistry.h"
 #include "instrument/tests/PtyPair.h"
 #include "platform/WinError.h"
@@ -14,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 extern "C" int ioctl(int fd, unsigned long request, ...);
@@ -225,6 +228,55 @@ TEST_F(SerialPortPty, AReadOnALineThatIsGoneFailsWithDeviceNotConnected)
             EXPECT_EQ(port.GetLastError(), platform::kErrorDeviceNotConnected);
         }
         port.Close();
+    }
+}
+
+// A stream sent as fast as the line takes it, to a reader that starts late
+// and reads in small pieces: every byte reaches Read, in order.
+TEST(SerialPort, AFastStreamReachesTheReaderWhole)
+{
+    std::string sent(200000, '\0');
+    for (size_t i = 0; i < sent.size(); ++i)
+        sent[i] = static_cast<char>(i % 251);
+    struct Case {
+        const char* what;
+        bool pty;
+    };
+    const Case cases[] = {{"in-memory line", false}, {"pseudo-terminal", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto wire = CMemoryWire::Create();
+        PtyPair pty;
+        CSerialPort port;
+        if (!c.pty)
+            port.SetLineFactory([&] { return wire->MakePortEnd(); });
+        ASSERT_TRUE(port.Open(c.pty ? pty.slave : std::string("COM1"))) << port.GetLastError();
+        ASSERT_NE(port.EnableCommEvent(0, 0, nullptr, 0), nullptr);
+        std::thread far([&] {
+            if (!c.pty) {
+                wire->FarWrite(reinterpret_cast<const uint8_t*>(sent.data()), sent.size());
+                return;
+            }
+            ::fcntl(pty.master, F_SETFL, O_NONBLOCK);
+            for (size_t at = 0; at < sent.size();) {
+                pollfd room{pty.master, POLLOUT, 0};
+                if (::poll(&room, 1, 2000) != 1)
+                    return; // the port stopped reading
+                const ssize_t n = ::write(pty.master, sent.data() + at, sent.size() - at);
+                if (n > 0)
+                    at += static_cast<size_t>(n);
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string received;
+        char buffer[1000];
+        uint32_t got = 0;
+        while (received.size() < sent.size() && port.Read(buffer, sizeof buffer, 1000, &got))
+            received.append(buffer, got);
+        far.join();
+        EXPECT_EQ(port.GetLastError(), 0u);
+        ASSERT_EQ(received.size(), sent.size());
+        EXPECT_TRUE(received == sent);
     }
 }
 
