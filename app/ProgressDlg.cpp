@@ -65,6 +65,7 @@ bool CProgressDlg::Create(QWidget* parent)
     // the window lives on between operations; each one starts from its initial texts
     m_percent->setText(kInitialPercent);
     m_status->setText(kInitialStatus);
+    m_cancel->setText(QStringLiteral("Cancel"));
     m_bar->setRange(m_lower, m_upper);
     m_bar->setValue(m_lower);
     setWindowTitle(QString::fromStdString(resources::LoadString(static_cast<uint32_t>(m_titleId))));
@@ -159,4 +160,9 @@ QString CProgressDlg::PercentText() const
 QString CProgressDlg::StatusText() const
 {
     return m_status->text();
+}
+
+void CProgressDlg::SetCancelText(const std::string& text)
+{
+    m_cancel->setText(QString::fromStdString(text));
 }

@@ -34,6 +34,7 @@ public:
     int GetPos() const override;
     void UpdatePercent(int position) override;
     bool CheckCancel() override;
+    void SetCancelText(const std::string& text) override;
 
     void OnCancel() { m_cancelRequested = true; }
     QString PercentText() const;

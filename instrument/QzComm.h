@@ -329,6 +329,9 @@ protected:
 
     // Creates the progress window with a title and range when none is shown.
     void OpenProgress(uint32_t titleId, int range);
+    // Leaves the result on show with Cancel relabelled "OK" until the user
+    // presses it, then closes the progress window.
+    void WaitForAcknowledge();
     void CloseProgress();
     void ProgressStatus(const std::string& text);
     // A cancel the user asked for at the progress window and confirmed.

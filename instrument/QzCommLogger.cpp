@@ -298,7 +298,7 @@ bool CQzComm::UpgradeTavrinImage(std::FILE* file, int64_t offset, uint32_t rate)
     GetClock().Sleep(kModuleWaitMs);
     if (m_progress && m_progress->Exists())
         m_progress->SetPos(static_cast<int>(std::max<uint32_t>(blocks, 1)));
-    CloseProgress();
+    WaitForAcknowledge();
     return true;
 }
 

@@ -58,6 +58,16 @@ void CQzComm::CloseProgress()
         m_progress->Destroy();
 }
 
+void CQzComm::WaitForAcknowledge()
+{
+    if (!m_progress || !m_progress->Exists())
+        return;
+    m_progress->SetCancelText("OK");
+    while (!m_progress->CheckCancel())
+        GetClock().Sleep(1000);
+    m_progress->Destroy();
+}
+
 void CQzComm::ProgressStatus(const std::string& text)
 {
     if (m_progress && m_progress->Exists())

@@ -27,6 +27,9 @@ public:
     virtual void UpdatePercent(int position) = 0;
     // Lets pending window work run, then returns and clears the cancel request.
     virtual bool CheckCancel() = 0;
+    // Relabels the Cancel button, for operations that end with a result the
+    // user acknowledges.
+    virtual void SetCancelText(const std::string& text) = 0;
 };
 
 // The percentage text of a position: whole percent, shown modulo 100 except
@@ -50,6 +53,7 @@ public:
     int GetPos() const override { return m_pos; }
     void UpdatePercent(int position) override { m_percent = PercentText(position, m_lower, m_upper); }
     bool CheckCancel() override;
+    void SetCancelText(const std::string& text) override { m_cancelText = text; }
 
     // The cancel check number n (1-based) reports a cancel request.
     void CancelAtCheck(int n) { m_cancelChecks.push_back(n); }
@@ -59,6 +63,7 @@ public:
     const std::string& Title() const { return m_title; }
     const std::vector<std::string>& Statuses() const { return m_statuses; }
     const std::string& Percent() const { return m_percent; }
+    const std::string& CancelText() const { return m_cancelText; }
     int Checks() const { return m_checks; }
     int Created() const { return m_created; }
 
@@ -68,6 +73,7 @@ private:
     std::string m_title;
     std::vector<std::string> m_statuses;
     std::string m_percent = " 0 %";
+    std::string m_cancelText = "Cancel";
     int m_lower = 0;
     int m_upper = 100;
     int m_step = 10;

@@ -74,10 +74,13 @@ TEST(ProgressDlg, ANewWindowStartsFromItsInitialTexts)
     dlg.SetTitle("Data Retrieval");
     dlg.SetStatus("Done");
     dlg.UpdatePercent(100);
+    dlg.SetCancelText("OK");
+    EXPECT_EQ(CancelButton(dlg)->text(), "OK");
     dlg.Destroy();
     ASSERT_TRUE(dlg.Create(nullptr));
     EXPECT_EQ(dlg.PercentText(), " 0 %");
     EXPECT_EQ(dlg.StatusText(), "Status (9600 bps) ...");
+    EXPECT_EQ(CancelButton(dlg)->text(), "Cancel");
     EXPECT_EQ(dlg.windowTitle(), "Firmware Upgrade");
 }
 

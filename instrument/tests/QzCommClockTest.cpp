@@ -6,6 +6,7 @@
 #include "instrument/testkit/TempDir.h"
 #include "instrument/tests/OnlineFixture.h"
 #include "instrument/tests/ScriptedInstrument.h"
+#include "platform/Progress.h"
 #include "platform/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +482,25 @@ TEST_F(QzCommTavrinTest, ModuleUpgradeModesAndTransfer)
             EXPECT_EQ(std::count(names.begin(), names.end(), "UG"), 0);
         }
     }
+}
+
+TEST_F(QzCommTavrinTest, ASuccessfulModuleUpgradeWaitsForOK)
+{
+    platform::ScriptedProgress progress;
+    progress.Create();
+    // the user presses the button once it reads "OK"
+    progress.onCheck = [&] {
+        if (progress.CancelText() == "OK")
+            progress.CancelAtCheck(progress.Checks());
+    };
+    link.SetProgress(&progress);
+    far.On("RR", 4, {ModuleMode(0x10)});
+    EnterState(2);
+    EXPECT_TRUE(link.UpgradeTavrinFirmware(WriteImage(), link.GetInstrumentBaudRate())) << link.GetLastErrorText();
+    EXPECT_EQ(progress.CancelText(), "OK");
+    EXPECT_EQ(progress.Statuses().back(), "Successful firmware upgrade!");
+    EXPECT_FALSE(progress.Exists());
+    link.SetProgress(nullptr);
 }
 
 TEST_F(QzCommTavrinTest, ModuleUpgradeNeedsTheModuleAndTheFile)
