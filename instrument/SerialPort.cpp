@@ -414,8 +414,9 @@ bool CSerialPort::Read(void* buffer, uint32_t count, uint32_t timeoutMs, uint32_
         m_lastError = error;
         return false;
     }
-    // what this read had no room for, or the end of a line that went, comes with the next read at once
-    if (m_eventThread.joinable() && (QueuedBytes() > 0 || m_lineError != 0))
+    // what this read had no room for, or the end of a line that went, comes with the next read at once;
+    // later arrivals wake it by the event mode as ever
+    if (m_eventThread.joinable() && ((*bytesRead == count && QueuedBytes() > 0) || m_lineError != 0))
         HandOver();
     return true;
 }
