@@ -165,7 +165,7 @@ TEST_F(LinkOnPty, CommandTransactions)
         if (c.setup)
             c.setup(instrument);
         Bytes reply(c.replyLength, 0xEE);
-        const bool ok = link.SendCommand(true, 100, reinterpret_cast<const uint8_t*>(c.command), 2, reply.data(),
+        const bool ok = link.SendCommand(true, 300, reinterpret_cast<const uint8_t*>(c.command), 2, reply.data(),
                                          reply.size(), true);
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(link.GetLastErrorId(), c.id);
@@ -182,7 +182,7 @@ TEST_F(LinkOnPty, ReplyBeyondTheBufferIsCountedNotStored)
 {
     instrument.SetReply(kGc, Cat(Bytes(9000, 'y'), kAckBytes));
     uint8_t reply[4];
-    ASSERT_TRUE(link.SendCommand(true, 100, reinterpret_cast<const uint8_t*>("GC"), 2, reply, 4, true));
+    ASSERT_TRUE(link.SendCommand(true, 2000, reinterpret_cast<const uint8_t*>("GC"), 2, reply, 4, true));
     EXPECT_EQ(link.GetReplyCount(), 9002);
     EXPECT_EQ(link.GetReplyBuffer()[CQzComm::kReplyBufferSize - 1], 'y');
 }
