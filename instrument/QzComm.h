@@ -413,7 +413,9 @@ private:
         int32_t burstIndex = -1;
         bool burstEnd = false;
         uint32_t lastPost = 0;
+        bool portLost = false;
     };
+    void NotePortState(bool readSucceeded);
     void FrameRecords(const SYSTEMTIME* timeStamp);
     void TrackBurst(const uint8_t* record);
     void Announce(uint8_t id);

@@ -2,6 +2,7 @@
 
 #include "instrument/ConfigTypes.h"
 #include "instrument/LinkMessages.h"
+#include "platform/WinError.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,6 +118,7 @@ int CQzComm::AcquisitionThread()
     while (ParkWhilePaused()) {
         uint32_t got = 0;
         const bool read = Read(m_readBuffer.data(), capacity, static_cast<uint32_t>(GetReaderTimeout()), &got);
+        NotePortState(read);
         if ((!read || got == 0) && m_readerState.pending < kRecordHeaderSize)
             continue;
         if (!IsRunning())
@@ -126,6 +128,22 @@ int CQzComm::AcquisitionThread()
     }
     DisableCommEvent();
     return 1;
+}
+
+// Read failures are otherwise only retried, so a device that is gone
+// (unplugged adapter) would look like a quiet instrument: tell the window once.
+void CQzComm::NotePortState(bool readSucceeded)
+{
+    ReaderState& s = m_readerState;
+    if (readSucceeded) {
+        s.portLost = false;
+        return;
+    }
+    if (s.portLost || GetLastError() != platform::kErrorDeviceNotConnected)
+        return;
+    s.portLost = true;
+    PostToTarget(WM_COMM_ERROR, 1, kCommErrorPortLost);
+    PostToTarget(WM_LOG_TEXT, 1, 0, "Serial port lost: " + GetPortName());
 }
 
 void CQzComm::ProcessReceived(const uint8_t* bytes, size_t count, const SYSTEMTIME* timeStamp)

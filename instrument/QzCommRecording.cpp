@@ -21,7 +21,6 @@ constexpr char kFileMarkFormat[] = "File mark: %d";
 constexpr char kRecordingStopped[] = "Online recording stopped: unable to write ";
 constexpr size_t kFileMarkOverhead = 16; // header, clock and checksum, rounded
 constexpr size_t kMaxFileMarkText = kMaxRecordSize - kFileMarkOverhead;
-constexpr uint32_t kCommErrorRecording = 3;
 
 // Writes a text line as the framework's text files store it: CR LF line ends.
 bool WriteTextLines(std::FILE* file, const std::string& text)
