@@ -972,13 +972,14 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                 m_nWaveRecordSize = m_waveData.m_expectedSamples;
             }
             int size = 0;
-            if (!CheckRecordSize(h, &size) || size < 4) {
+            // No record is longer than the limit: a head claiming more is a
+            // stray one, and cut short it would hide the records behind it.
+            if (!CheckRecordSize(h, &size) || size < 4 || size > kMaxRecord) {
                 m_file.Seek(p + 1);
                 ++m_nDataGaps;
                 gapOpen = true;
                 continue;
             }
-            size = std::min(size, kMaxRecord);
             gapOpen = false;
             if (id == 0 || id == 4 || id == 5) {
                 m_file.Seek(p + size);

@@ -284,6 +284,31 @@ TEST_F(QzFileTest, DamagedFileCountsGapsAndChecksumErrors)
     EXPECT_EQ(dat.find("10 00 30"), std::string::npos);
 }
 
+// Without a user block any profile size is believed. A stray head claiming
+// more than the longest record, whose truncated words even sum right, must
+// not swallow the good records behind it.
+TEST_F(QzFileTest, OverlongRecordHeadDoesNotSwallowTheRecordsBehindIt)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock());
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, Profile33(0));
+    const size_t head = bytes.size();
+    kit::Append(bytes, {instrument::kSync, 0x20, 0x00, 0x80});
+    for (int second = 1; second <= 5; ++second)
+        kit::Append(bytes, Profile33(second));
+    const size_t limit = static_cast<size_t>(CQzFile::kMaxRecord);
+    bytes.resize(head + limit, 0);
+    kit::Put16(bytes, head + limit - 2, instrument::CalcChecksum(&bytes[head], limit / 2 - 1));
+    for (int second = 6; second <= 7; ++second)
+        kit::Append(bytes, Profile33(second));
+
+    ASSERT_TRUE(Open(Write("long.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportProfile));
+    EXPECT_EQ(m_file.m_nMeasurements, 8);
+    EXPECT_EQ(m_file.m_nChecksumErrors, 0);
+}
+
 TEST_F(QzFileTest, InterpolationFillsOneMissingProfile)
 {
     struct Case {
