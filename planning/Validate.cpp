@@ -52,6 +52,21 @@ double VerticalBlanking(double cm)
 constexpr int kWarning = 1;
 constexpr int kError = -1;
 
+// What one check ends with: its last message stands in g_strConfigMessage.
+struct CheckOutcome {
+    int result = 0;
+    void Warn(std::string text)
+    {
+        g_strConfigMessage = std::move(text);
+        result = kWarning;
+    }
+    int Fail(std::string text)
+    {
+        g_strConfigMessage = std::move(text);
+        return kError;
+    }
+};
+
 } // namespace
 
 void CConfig::Notify(const std::string& text)
@@ -148,15 +163,9 @@ int CConfig::ValidateProfiler()
                 c[field] = 0;
     }
 
-    int result = 0;
-    const auto warn = [&](std::string text) {
-        g_strConfigMessage = std::move(text);
-        result = kWarning;
-    };
-    const auto fail = [&](std::string text) {
-        g_strConfigMessage = std::move(text);
-        return kError;
-    };
+    CheckOutcome outcome;
+    const auto warn = [&](std::string text) { outcome.Warn(std::move(text)); };
+    const auto fail = [&](std::string text) { return outcome.Fail(std::move(text)); };
 
     if (!Get(kUseHardware) && !Get(kSubVariant)) {
         g_strConfigMessage.clear();
@@ -266,7 +275,7 @@ int CConfig::ValidateProfiler()
     }
     if (Get(kUseHardware) && Get(kProfileInterval) != Get(kAverageInterval))
         c[kContinuous] = 0;
-    return result;
+    return outcome.result;
 }
 
 int CConfig::ValidateOther()
@@ -274,15 +283,9 @@ int CConfig::ValidateOther()
     auto& c = *this;
     const double f = Get(kFrequency);
     const bool hardware = Get(kUseHardware) != 0;
-    int result = 0;
-    const auto warn = [&](std::string text) {
-        g_strConfigMessage = std::move(text);
-        result = kWarning;
-    };
-    const auto fail = [&](std::string text) {
-        g_strConfigMessage = std::move(text);
-        return kError;
-    };
+    CheckOutcome outcome;
+    const auto warn = [&](std::string text) { outcome.Warn(std::move(text)); };
+    const auto fail = [&](std::string text) { return outcome.Fail(std::move(text)); };
     const auto fitAverage = [&] { c[kAverageInterval] = std::min(Get(kAverageInterval), Get(kProfileInterval)); };
     const auto fitDiagnostics = [&] {
         if (!Get(kDiagnostics))
@@ -356,7 +359,7 @@ int CConfig::ValidateOther()
             return fail(Text(2107));
         if (Get(kAnalogIn1) == 1 && Get(kAnalogIn2) == 1)
             return fail(Text(2108));
-        return result;
+        return outcome.result;
     }
     case kTypeSingleBeam: {
         fitAverage();
@@ -374,7 +377,7 @@ int CConfig::ValidateOther()
                            (Get(kDiagnostics) ? Get(kDiagSamples) + 2 : 0);
         if (Get(kProfileInterval) < needed)
             return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2123));
-        return result;
+        return outcome.result;
     }
     case kTypeLongRange: {
         fitAverage();
@@ -394,7 +397,7 @@ int CConfig::ValidateOther()
             if (!checkDiagnostics())
                 return kError;
         }
-        return result;
+        return outcome.result;
     }
     case kTypeLabVelocimeter: {
         const int rate = std::clamp(Get(kRateSetting), 1, 25);
@@ -442,7 +445,7 @@ int CConfig::ValidateOther()
             if (!checkDiagnostics())
                 return kError;
         }
-        return result;
+        return outcome.result;
     }
     }
 }
