@@ -1,4 +1,4 @@
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 
 #include "resources/StringTable.h"
 

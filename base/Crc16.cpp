@@ -1,4 +1,4 @@
-#include "instrument/Crc16.h"
+#include "base/Crc16.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "instrument/LogFile.h"
+#include "base/LogFile.h"
 
 namespace instrument {
 

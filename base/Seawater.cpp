@@ -1,4 +1,4 @@
-#include "instrument/Seawater.h"
+#include "base/Seawater.h"
 
 #include <algorithm>
 #include <cmath>

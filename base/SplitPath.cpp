@@ -1,4 +1,4 @@
-#include "instrument/SplitPath.h"
+#include "base/SplitPath.h"
 
 namespace instrument {
 

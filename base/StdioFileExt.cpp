@@ -1,6 +1,6 @@
-#include "instrument/StdioFileExt.h"
+#include "base/StdioFileExt.h"
 
-#include "instrument/FileException.h"
+#include "base/FileException.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "instrument/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include "platform/WinError.h"
 

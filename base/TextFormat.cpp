@@ -1,4 +1,4 @@
-#include "instrument/TextFormat.h"
+#include "base/TextFormat.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "instrument/XMLFile.h"
+#include "base/XMLFile.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,9 +1,9 @@
 // A recorder download at the fastest rate over the in-memory line, against
 // a simulated instrument that sends at the line's pace: how close the
 // download comes to the bytes' own time on the line.
-#include "instrument/MemoryLine.h"
-#include "instrument/QzComm.h"
-#include "instrument/testkit/TempDir.h"
+#include "link/MemoryLine.h"
+#include "link/QzComm.h"
+#include "base/testkit/TempDir.h"
 #include "tools/sim/SimLinks.h"
 
 #include <benchmark/benchmark.h>

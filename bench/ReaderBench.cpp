@@ -1,5 +1,5 @@
 #include "instrument/ConfigTypes.h"
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 #include "instrument/testkit/RecordBuilder.h"
 #include "platform/MessageTarget.h"
 

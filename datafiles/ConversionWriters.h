@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datafiles/ExportFileTypes.h"
-#include "instrument/SystemTime.h"
+#include "base/SystemTime.h"
 
 #include <cstdint>
 #include <string>

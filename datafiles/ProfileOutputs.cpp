@@ -3,10 +3,10 @@
 #include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "instrument/DataStructure.h"
-#include "instrument/Seawater.h"
-#include "instrument/TextFormat.h"
+#include "base/Seawater.h"
+#include "base/TextFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/AnalogInput.h"
-#include "instrument/SystemTime.h"
+#include "records/AnalogInput.h"
+#include "base/SystemTime.h"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
-#include "instrument/TextNumber.h"
+#include "base/TextNumber.h"
 #include "platform/Prompt.h"
 
 #include <algorithm>

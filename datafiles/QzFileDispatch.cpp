@@ -6,7 +6,7 @@
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
-#include "instrument/Seawater.h"
+#include "base/Seawater.h"
 
 #include <algorithm>
 #include <cmath>

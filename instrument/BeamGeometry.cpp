@@ -1,6 +1,6 @@
 #include "instrument/BeamGeometry.h"
 
-#include "instrument/Matrix.h"
+#include "base/Matrix.h"
 
 #include <algorithm>
 #include <cmath>

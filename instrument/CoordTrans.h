@@ -1,7 +1,7 @@
 #pragma once
 
 #include "instrument/ConfigTypes.h"
-#include "instrument/Matrix.h"
+#include "base/Matrix.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "instrument/DeviceDefinitions.h"
 
-#include "instrument/TextNumber.h"
-#include "instrument/XMLFile.h"
+#include "base/TextNumber.h"
+#include "base/XMLFile.h"
 
 namespace instrument {
 

@@ -3,9 +3,9 @@
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
-#include "instrument/Seawater.h"
-#include "instrument/SystemTime.h"
-#include "instrument/TextNumber.h"
+#include "base/Seawater.h"
+#include "base/SystemTime.h"
+#include "base/TextNumber.h"
 #include "platform/Clock.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // Defaults of the configuration image and the detection of the instrument type.
 #include "instrument/QzConf.h"
 
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "instrument/DataStructure.h"
 #include "platform/Clock.h"
 

@@ -1,6 +1,6 @@
 #include "instrument/QzCtrl.h"
 
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "instrument/DataStructure.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "instrument/DevComm.h"
+#include "link/DevComm.h"
 
-#include "instrument/LinkMessages.h"
+#include "link/LinkMessages.h"
 
 #include <cstring>
 #include <filesystem>

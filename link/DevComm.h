@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/SerialPort.h"
+#include "link/SerialPort.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "instrument/EnumerateSerial.h"
+#include "link/EnumerateSerial.h"
 
 #include <algorithm>
 #include <filesystem>

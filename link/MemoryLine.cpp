@@ -1,4 +1,4 @@
-#include "instrument/MemoryLine.h"
+#include "link/MemoryLine.h"
 
 #include "platform/WinError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/SerialLine.h"
+#include "link/SerialLine.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "instrument/Modem.h"
+#include "link/Modem.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/DevComm.h"
+#include "link/DevComm.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "instrument/ProtocolConstants.h"
+#include "link/ProtocolConstants.h"
 
 #include "platform/Profile.h"
 

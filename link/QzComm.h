@@ -1,17 +1,17 @@
 #pragma once
 
-#include "instrument/CompassCalib.h"
+#include "link/CompassCalib.h"
 #include "instrument/CoordTrans.h"
-#include "instrument/CurrentData.h"
-#include "instrument/INSData.h"
-#include "instrument/LogFile.h"
-#include "instrument/Modem.h"
-#include "instrument/ProtocolConstants.h"
+#include "records/CurrentData.h"
+#include "records/INSData.h"
+#include "base/LogFile.h"
+#include "link/Modem.h"
+#include "link/ProtocolConstants.h"
 #include "instrument/QzConf.h"
-#include "instrument/RecorderFile.h"
-#include "instrument/SensorData.h"
-#include "instrument/SystemTime.h"
-#include "instrument/WaveData.h"
+#include "link/RecorderFile.h"
+#include "records/SensorData.h"
+#include "base/SystemTime.h"
+#include "records/WaveData.h"
 
 #include <array>
 #include <atomic>

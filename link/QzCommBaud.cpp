@@ -1,8 +1,8 @@
 // Baud search and the instrument's baud rate.
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
-#include "instrument/LinkErrorIds.h"
-#include "instrument/VORegistry.h"
+#include "link/LinkErrorIds.h"
+#include "link/VORegistry.h"
 #include "platform/Progress.h"
 #include "resources/StringTable.h"
 

@@ -1,6 +1,6 @@
 // The check of a new configuration against the connected instrument, and
 // the online records prepared for what it will produce.
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"

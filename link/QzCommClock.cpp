@@ -1,8 +1,8 @@
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
 #include "instrument/BcdClock.h"
 #include "instrument/ConfigTypes.h"
-#include "instrument/LinkErrorIds.h"
+#include "link/LinkErrorIds.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 

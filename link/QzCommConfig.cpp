@@ -1,8 +1,8 @@
 // Reading and writing the instrument's configuration blocks.
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
 #include "instrument/ConfigErrorText.h"
-#include "instrument/LinkErrorIds.h"
+#include "link/LinkErrorIds.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 

@@ -1,8 +1,8 @@
 // Connect, identification and the mode commands.
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
-#include "instrument/LinkErrorIds.h"
-#include "instrument/LinkMessages.h"
+#include "link/LinkErrorIds.h"
+#include "link/LinkMessages.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"

@@ -1,8 +1,8 @@
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
 #include "instrument/BcdClock.h"
-#include "instrument/LinkErrorIds.h"
-#include "instrument/TextFormat.h"
+#include "link/LinkErrorIds.h"
+#include "base/TextFormat.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"

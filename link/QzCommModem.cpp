@@ -1,7 +1,7 @@
 // The inductive modem's configuration echo and the coupler impedance.
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
-#include "instrument/LinkErrorIds.h"
+#include "link/LinkErrorIds.h"
 #include <cstring>
 
 namespace instrument {

@@ -1,8 +1,8 @@
 // What the link's operations share: the state test, the one-command
 // transaction, the progress window and its cancel.
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
-#include "instrument/LinkErrorIds.h"
+#include "link/LinkErrorIds.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"

@@ -1,7 +1,7 @@
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
 #include "instrument/ConfigTypes.h"
-#include "instrument/LinkMessages.h"
+#include "link/LinkMessages.h"
 #include "platform/WinError.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The recorder: erase, file table, file configurations and downloads.
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
 #include "instrument/BcdClock.h"
 #include "instrument/ConfigErrorText.h"
-#include "instrument/Crc16.h"
-#include "instrument/LinkErrorIds.h"
-#include "instrument/SystemTime.h"
+#include "base/Crc16.h"
+#include "link/LinkErrorIds.h"
+#include "base/SystemTime.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"

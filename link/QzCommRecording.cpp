@@ -1,10 +1,10 @@
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 
 #include "instrument/BcdClock.h"
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "instrument/ConfigTypes.h"
-#include "instrument/LinkMessages.h"
-#include "instrument/TextFormat.h"
+#include "link/LinkMessages.h"
+#include "base/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "instrument/RecorderFile.h"
+#include "link/RecorderFile.h"
 
 #include "instrument/DataStructure.h"
 

@@ -2,7 +2,7 @@
 // <sys/ioctl.h>; this file uses the kernel's alone.
 #include <asm/termios.h>
 
-#include "instrument/SerialLine.h"
+#include "link/SerialLine.h"
 #include "platform/WinError.h"
 
 #include <atomic>

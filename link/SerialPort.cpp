@@ -1,7 +1,7 @@
-#include "instrument/SerialPort.h"
+#include "link/SerialPort.h"
 
-#include "instrument/EnumerateSerial.h"
-#include "instrument/VORegistry.h"
+#include "link/EnumerateSerial.h"
+#include "link/VORegistry.h"
 #include "platform/WinError.h"
 
 #include <algorithm>

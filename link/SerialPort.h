@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/SerialLine.h"
+#include "link/SerialLine.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"

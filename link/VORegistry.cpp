@@ -1,4 +1,4 @@
-#include "instrument/VORegistry.h"
+#include "link/VORegistry.h"
 
 #include <algorithm>
 #include <filesystem>

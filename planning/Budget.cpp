@@ -2,7 +2,7 @@
 
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
-#include "instrument/SystemTime.h"
+#include "base/SystemTime.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

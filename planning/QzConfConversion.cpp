@@ -1,10 +1,10 @@
 #include "planning/Config.h"
 
 #include "instrument/BeamGeometry.h"
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "instrument/DataStructure.h"
 #include "instrument/QzConf.h"
-#include "instrument/SystemTime.h"
+#include "base/SystemTime.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

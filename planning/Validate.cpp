@@ -1,7 +1,7 @@
 #include "planning/Config.h"
 
 #include "instrument/BeamGeometry.h"
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "instrument/AnalogInput.h"
+#include "records/AnalogInput.h"
 
 #include <cmath>
 

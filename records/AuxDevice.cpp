@@ -1,4 +1,4 @@
-#include "instrument/AuxDevice.h"
+#include "records/AuxDevice.h"
 
 #include "instrument/DataStructure.h"
 

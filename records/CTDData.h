@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/DataRecord.h"
-#include "instrument/SystemTime.h"
+#include "records/DataRecord.h"
+#include "base/SystemTime.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "instrument/CurrentData.h"
+#include "records/CurrentData.h"
 
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"

@@ -1,8 +1,8 @@
 // Text output of the current-profile record.
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "instrument/ConfigTypes.h"
-#include "instrument/CurrentData.h"
-#include "instrument/TextFormat.h"
+#include "records/CurrentData.h"
+#include "base/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

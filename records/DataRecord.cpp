@@ -1,4 +1,4 @@
-#include "instrument/DataRecord.h"
+#include "records/DataRecord.h"
 
 namespace instrument {
 

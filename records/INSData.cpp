@@ -1,8 +1,8 @@
-#include "instrument/INSData.h"
+#include "records/INSData.h"
 
-#include "instrument/Codecs.h"
-#include "instrument/Matrix.h"
-#include "instrument/RecordView.h"
+#include "base/Codecs.h"
+#include "base/Matrix.h"
+#include "records/RecordView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "instrument/RecordView.h"
+#include "records/RecordView.h"
 
 #include <cstring>
 

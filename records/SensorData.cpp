@@ -1,12 +1,12 @@
-#include "instrument/SensorData.h"
+#include "records/SensorData.h"
 
-#include "instrument/AnalogInput.h"
+#include "records/AnalogInput.h"
 #include "instrument/BcdClock.h"
-#include "instrument/Codecs.h"
+#include "base/Codecs.h"
 #include "instrument/ConfigTypes.h"
 #include "instrument/QzConf.h"
-#include "instrument/Seawater.h"
-#include "instrument/TextFormat.h"
+#include "base/Seawater.h"
+#include "base/TextFormat.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "instrument/DataRecord.h"
-#include "instrument/RecordView.h"
-#include "instrument/SystemTime.h"
+#include "records/DataRecord.h"
+#include "records/RecordView.h"
+#include "base/SystemTime.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "instrument/WaveData.h"
+#include "records/WaveData.h"
 
 #include "instrument/BcdClock.h"
 

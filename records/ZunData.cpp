@@ -1,6 +1,6 @@
-#include "instrument/ZunData.h"
+#include "records/ZunData.h"
 
-#include "instrument/TextFormat.h"
+#include "base/TextFormat.h"
 
 namespace instrument {
 

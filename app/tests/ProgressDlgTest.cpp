@@ -1,6 +1,6 @@
 #include "app/ProgressDlg.h"
-#include "app/tests/TestApp.h"
-#include "instrument/QzComm.h"
+#include "platform/qt/testkit/TestApp.h"
+#include "link/QzComm.h"
 #include "platform/Prompt.h"
 #include "resources/DialogIds.h"
 #include "tools/sim/SimLinks.h"

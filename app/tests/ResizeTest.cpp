@@ -1,5 +1,5 @@
 #include "app/Resize.h"
-#include "app/tests/TestApp.h"
+#include "platform/qt/testkit/TestApp.h"
 #include "resources/DialogIds.h"
 
 #include <QCoreApplication>

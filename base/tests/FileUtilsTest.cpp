@@ -1,7 +1,7 @@
-#include "instrument/FileException.h"
-#include "instrument/LogFile.h"
-#include "instrument/SplitPath.h"
-#include "instrument/StdioFileExt.h"
+#include "base/FileException.h"
+#include "base/LogFile.h"
+#include "base/SplitPath.h"
+#include "base/StdioFileExt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "instrument/Matrix.h"
+#include "base/Matrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "instrument/XMLFile.h"
-#include "instrument/testkit/TempDir.h"
+#include "base/XMLFile.h"
+#include "base/testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 

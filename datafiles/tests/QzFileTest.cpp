@@ -3,7 +3,7 @@
 #include "TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "instrument/BeamGeometry.h"
-#include "instrument/TextFormat.h"
+#include "base/TextFormat.h"
 #include "platform/Prompt.h"
 
 #include <gtest/gtest.h>

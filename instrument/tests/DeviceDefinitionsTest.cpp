@@ -1,5 +1,5 @@
 #include "instrument/DeviceDefinitions.h"
-#include "instrument/testkit/TempDir.h"
+#include "base/testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 

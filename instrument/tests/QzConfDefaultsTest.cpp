@@ -1,7 +1,7 @@
 #include "instrument/QzConf.h"
 
 #include "instrument/DataStructure.h"
-#include "instrument/Seawater.h"
+#include "base/Seawater.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>

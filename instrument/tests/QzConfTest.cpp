@@ -2,8 +2,8 @@
 
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
-#include "instrument/Seawater.h"
-#include "instrument/SystemTime.h"
+#include "base/Seawater.h"
+#include "base/SystemTime.h"
 #include "instrument/testkit/RecordBuilder.h"
 
 #include <gtest/gtest.h>

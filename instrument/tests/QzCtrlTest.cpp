@@ -2,7 +2,7 @@
 
 #include "instrument/DataStructure.h"
 #include "instrument/testkit/RecordBuilder.h"
-#include "instrument/testkit/TempDir.h"
+#include "base/testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 

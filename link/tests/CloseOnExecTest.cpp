@@ -1,5 +1,5 @@
-#include "instrument/DevComm.h"
-#include "instrument/LogFile.h"
+#include "link/DevComm.h"
+#include "base/LogFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "instrument/CompassCalib.h"
+#include "link/CompassCalib.h"
 
 #include <gtest/gtest.h>
 

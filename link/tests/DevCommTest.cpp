@@ -1,7 +1,7 @@
-#include "instrument/DevComm.h"
-#include "instrument/LinkMessages.h"
-#include "instrument/Modem.h"
-#include "instrument/tests/LinkFixture.h"
+#include "link/DevComm.h"
+#include "link/LinkMessages.h"
+#include "link/Modem.h"
+#include "link/tests/LinkFixture.h"
 
 #include <gtest/gtest.h>
 

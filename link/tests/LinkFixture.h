@@ -1,8 +1,8 @@
 #pragma once
 
-#include "instrument/MemoryLine.h"
-#include "instrument/QzComm.h"
-#include "instrument/testkit/FastClock.h"
+#include "link/MemoryLine.h"
+#include "link/QzComm.h"
+#include "base/testkit/FastClock.h"
 #include "tools/sim/SimLinks.h"
 
 #include <gtest/gtest.h>

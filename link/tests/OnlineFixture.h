@@ -1,8 +1,8 @@
 #pragma once
 
 #include "instrument/ConfigTypes.h"
-#include "instrument/LinkMessages.h"
-#include "instrument/QzComm.h"
+#include "link/LinkMessages.h"
+#include "link/QzComm.h"
 #include "instrument/testkit/RecordBuilder.h"
 #include "platform/Clock.h"
 #include "platform/MessageTarget.h"

@@ -1,4 +1,4 @@
-#include "instrument/QzComm.h"
+#include "link/QzComm.h"
 #include "platform/Prompt.h"
 
 #include <gtest/gtest.h>

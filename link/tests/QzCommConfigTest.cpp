@@ -1,7 +1,7 @@
-#include "instrument/LinkErrorIds.h"
-#include "instrument/QzComm.h"
-#include "instrument/testkit/TempDir.h"
-#include "instrument/tests/LinkFixture.h"
+#include "link/LinkErrorIds.h"
+#include "link/QzComm.h"
+#include "base/testkit/TempDir.h"
+#include "link/tests/LinkFixture.h"
 #include "platform/Prompt.h"
 
 #include <gtest/gtest.h>

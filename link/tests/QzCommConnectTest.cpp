@@ -1,6 +1,6 @@
-#include "instrument/LinkErrorIds.h"
-#include "instrument/QzComm.h"
-#include "instrument/tests/LinkFixture.h"
+#include "link/LinkErrorIds.h"
+#include "link/QzComm.h"
+#include "link/tests/LinkFixture.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 

@@ -1,8 +1,8 @@
 #include "instrument/BcdClock.h"
-#include "instrument/MemoryLine.h"
-#include "instrument/testkit/FastClock.h"
-#include "instrument/testkit/TempDir.h"
-#include "instrument/tests/OnlineFixture.h"
+#include "link/MemoryLine.h"
+#include "base/testkit/FastClock.h"
+#include "base/testkit/TempDir.h"
+#include "link/tests/OnlineFixture.h"
 #include "tools/sim/SimCore.h"
 #include "tools/sim/SimLinks.h"
 

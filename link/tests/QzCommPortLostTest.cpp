@@ -1,6 +1,6 @@
-#include "instrument/LinkMessages.h"
-#include "instrument/QzComm.h"
-#include "instrument/tests/PtyPair.h"
+#include "link/LinkMessages.h"
+#include "link/QzComm.h"
+#include "link/tests/PtyPair.h"
 #include "platform/MessageTarget.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "instrument/MemoryLine.h"
-#include "instrument/tests/OnlineFixture.h"
+#include "link/MemoryLine.h"
+#include "link/tests/OnlineFixture.h"
 
 #include <chrono>
 #include <thread>

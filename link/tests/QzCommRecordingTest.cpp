@@ -1,5 +1,5 @@
-#include "instrument/testkit/TempDir.h"
-#include "instrument/tests/OnlineFixture.h"
+#include "base/testkit/TempDir.h"
+#include "link/tests/OnlineFixture.h"
 
 #include <functional>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#include "instrument/QzComm.h"
-#include "instrument/tests/LinkFixture.h"
+#include "link/QzComm.h"
+#include "link/tests/LinkFixture.h"
 #include "platform/Profile.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"

@@ -1,8 +1,8 @@
-#include "instrument/SerialPort.h"
-#include "instrument/EnumerateSerial.h"
-#include "instrument/MemoryLine.h"
-#include "instrument/VORegistry.h"
-#include "instrument/tests/PtyPair.h"
+#include "link/SerialPort.h"
+#include "link/EnumerateSerial.h"
+#include "link/MemoryLine.h"
+#include "link/VORegistry.h"
+#include "link/tests/PtyPair.h"
 #include "platform/WinError.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "instrument/ui/KrxRecorderDlg.h"
+#include "link/ui/KrxRecorderDlg.h"
 
 #include "instrument/BcdClock.h"
-#include "instrument/Codecs.h"
-#include "instrument/QzComm.h"
-#include "instrument/TextFormat.h"
+#include "base/Codecs.h"
+#include "link/QzComm.h"
+#include "base/TextFormat.h"
 #include "platform/Prompt.h"
 #include "resources/DialogIds.h"
 

@@ -1,7 +1,7 @@
-#include "instrument/CurrentData.h"
+#include "records/CurrentData.h"
 #include "instrument/QzConf.h"
 
-#include "RecordFixture.h"
+#include "records/tests/RecordFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "instrument/Codecs.h"
-#include "instrument/INSData.h"
-#include "instrument/ScourData.h"
-#include "instrument/ZunData.h"
+#include "base/Codecs.h"
+#include "records/INSData.h"
+#include "records/ScourData.h"
+#include "records/ZunData.h"
 
-#include "RecordFixture.h"
+#include "records/tests/RecordFixture.h"
 
 #include <gtest/gtest.h>
 

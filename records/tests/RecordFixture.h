@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instrument/SystemTime.h"
-#include "instrument/TextFormat.h"
+#include "base/SystemTime.h"
+#include "base/TextFormat.h"
 #include "instrument/testkit/RecordBuilder.h"
 
 #include <cstring>

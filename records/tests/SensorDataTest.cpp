@@ -1,8 +1,8 @@
-#include "instrument/SensorData.h"
+#include "records/SensorData.h"
 
-#include "RecordFixture.h"
-#include "instrument/AnalogInput.h"
-#include "instrument/Seawater.h"
+#include "records/tests/RecordFixture.h"
+#include "records/AnalogInput.h"
+#include "base/Seawater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "instrument/WaveData.h"
+#include "records/WaveData.h"
 
-#include "RecordFixture.h"
+#include "records/tests/RecordFixture.h"
 
 #include <gtest/gtest.h>
 

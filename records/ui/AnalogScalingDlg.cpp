@@ -1,4 +1,4 @@
-#include "app/AnalogScalingDlg.h"
+#include "records/ui/AnalogScalingDlg.h"
 
 #include "resources/DialogIds.h"
 

@@ -1,4 +1,4 @@
-#include "app/AuxDevicesDlg.h"
+#include "records/ui/AuxDevicesDlg.h"
 
 #include "resources/DialogIds.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/AuxDevice.h"
+#include "records/AuxDevice.h"
 
 #include <QDialog>
 

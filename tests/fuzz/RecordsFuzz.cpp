@@ -4,11 +4,11 @@
 // id, a 16-bit payload length, a 16-bit size word and the payload. Each
 // record is framed with a right checksum (so it reaches the decoders) and is
 // also fed as raw bytes as it stands.
-#include "instrument/AnalogInput.h"
-#include "instrument/CurrentData.h"
-#include "instrument/INSData.h"
-#include "instrument/SensorData.h"
-#include "instrument/WaveData.h"
+#include "records/AnalogInput.h"
+#include "records/CurrentData.h"
+#include "records/INSData.h"
+#include "records/SensorData.h"
+#include "records/WaveData.h"
 #include "instrument/testkit/RecordBuilder.h"
 
 #include <cstddef>

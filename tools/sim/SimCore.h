@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/ProtocolConstants.h"
+#include "link/ProtocolConstants.h"
 #include "instrument/QzConf.h"
 #include "platform/Clock.h"
 #include "tools/sim/SimRecorder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/MemoryLine.h"
+#include "link/MemoryLine.h"
 #include "tools/sim/SimInstrument.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // CRC-checked reads.
 #include "tools/sim/SimCore.h"
 
-#include "instrument/Crc16.h"
+#include "base/Crc16.h"
 #include "instrument/DataStructure.h"
 
 #include <algorithm>

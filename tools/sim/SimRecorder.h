@@ -1,6 +1,6 @@
 #pragma once
 
-#include "instrument/RecorderFile.h"
+#include "link/RecorderFile.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "instrument/ui/KrxRecorderDlg.h"
+#include "link/ui/KrxRecorderDlg.h"
 
-#include "instrument/QzComm.h"
-#include "instrument/TextFormat.h"
-#include "instrument/tests/ScriptedInstrument.h"
+#include "link/QzComm.h"
+#include "base/TextFormat.h"
+#include "link/tests/ScriptedInstrument.h"
 #include "platform/Prompt.h"
 #include "resources/DialogIds.h"
 

@@ -1,6 +1,6 @@
-#include "app/AnalogScalingDlg.h"
-#include "app/AuxDevicesDlg.h"
-#include "app/tests/TestApp.h"
+#include "records/ui/AnalogScalingDlg.h"
+#include "records/ui/AuxDevicesDlg.h"
+#include "platform/qt/testkit/TestApp.h"
 #include "resources/DialogIds.h"
 
 #include <QApplication>
