@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace instrument {
+namespace base {
 
 std::string AppendNmeaChecksum(std::string_view sentence)
 {
@@ -87,4 +87,4 @@ uint16_t ByteSum16(const uint8_t* bytes, size_t count)
     return sum;
 }
 
-} // namespace instrument
+} // namespace base

@@ -6,7 +6,7 @@
 #include <string_view>
 
 // Small text and byte codecs that the link, the records and the plan share.
-namespace instrument {
+namespace base {
 
 // The sentence ("$..." without "*") with "*", the two hex digits of the XOR of
 // every character after the first, and a line feed.
@@ -34,4 +34,4 @@ void CopyTextToFixed(char* field, std::string_view text, size_t size);
 // The sum of the bytes, modulo 65536.
 uint16_t ByteSum16(const uint8_t* bytes, size_t count);
 
-} // namespace instrument
+} // namespace base

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace instrument {
+namespace base {
 
 namespace {
 
@@ -29,4 +29,4 @@ uint16_t Crc16(uint16_t crc, const uint8_t* data, size_t length)
     return crc;
 }
 
-} // namespace instrument
+} // namespace base

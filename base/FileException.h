@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace instrument {
+namespace base {
 
 // A file error with the cause numbers that callers and logs compare.
 class CFileException : public std::runtime_error {
@@ -37,4 +37,4 @@ public:
     std::string m_strFileName;
 };
 
-} // namespace instrument
+} // namespace base

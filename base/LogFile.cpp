@@ -1,6 +1,6 @@
 #include "base/LogFile.h"
 
-namespace instrument {
+namespace base {
 
 bool CLogFile::Open(const std::string& path, bool append)
 {
@@ -36,4 +36,4 @@ bool CLogFile::IsOpen() const
     return m_file != nullptr;
 }
 
-} // namespace instrument
+} // namespace base

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-namespace instrument {
+namespace base {
 
 // A log file with its own lock; Close marks it invalid and is false when
 // what was written could not all reach the disk.
@@ -29,4 +29,4 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-} // namespace instrument
+} // namespace base

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace instrument {
+namespace base {
 
 namespace {
 
@@ -65,4 +65,4 @@ double DepthFromPressure(double p, double latitude)
     return ((((-1.82e-15 * p + 2.279e-10) * p - 2.2512e-5) * p + 9.72659) * p) / gravity;
 }
 
-} // namespace instrument
+} // namespace base

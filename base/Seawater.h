@@ -1,7 +1,7 @@
 #pragma once
 
 // Seawater formulas shared by planning, decoding, display and the CT sensor.
-namespace instrument {
+namespace base {
 
 // Speed of sound in m/s (Chen and Millero 1977) from salinity, temperature
 // in degC and pressure in dbar.
@@ -14,4 +14,4 @@ double Salinity(double conductivity, double temperature, double pressure);
 // Depth in m (UNESCO 1983) from pressure in dbar and latitude in degrees.
 double DepthFromPressure(double pressure, double latitude);
 
-} // namespace instrument
+} // namespace base

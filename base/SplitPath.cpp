@@ -1,6 +1,6 @@
 #include "base/SplitPath.h"
 
-namespace instrument {
+namespace base {
 
 CSplitPath::CSplitPath(const std::string& path)
 {
@@ -18,4 +18,4 @@ CSplitPath::CSplitPath(const std::string& path)
     }
 }
 
-} // namespace instrument
+} // namespace base

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace instrument {
+namespace base {
 
 // A path in four parts: drive (empty on this system), folder with its
 // trailing slash, file name, and extension with its dot.
@@ -18,4 +18,4 @@ public:
     std::string ext;
 };
 
-} // namespace instrument
+} // namespace base

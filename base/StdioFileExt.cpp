@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace instrument {
+namespace base {
 
 CStdioFileExt::~CStdioFileExt()
 {
@@ -126,4 +126,4 @@ void CStdioFileExt::Flush()
         ThrowWriteError(errno);
 }
 
-} // namespace instrument
+} // namespace base

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-namespace instrument {
+namespace base {
 
 // A text file whose position, length and seek work past 4 GB. Lines are
 // written with CR LF on every platform, and read back without the CR.
@@ -49,4 +49,4 @@ private:
     std::string m_path;
 };
 
-} // namespace instrument
+} // namespace base

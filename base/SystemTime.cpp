@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-namespace instrument {
+namespace base {
 
 namespace {
 
@@ -401,4 +401,4 @@ std::string CSystemTime::Format(const char* format, const DateFormatter& dates) 
     return dates.ShortDate(m_st) + time;
 }
 
-} // namespace instrument
+} // namespace base

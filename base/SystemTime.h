@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace instrument {
+namespace base {
 
 // Broken-down date and time in the field order the instrument programs have
 // always kept (day of week 0 = Sunday). All zero means "empty".
@@ -167,4 +167,4 @@ private:
     SYSTEMTIME m_st{};
 };
 
-} // namespace instrument
+} // namespace base

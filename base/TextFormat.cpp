@@ -6,7 +6,7 @@
 #include <ctime>
 #include <locale.h>
 
-namespace instrument {
+namespace base {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::string FormatLocaleDateTime(const SYSTEMTIME& time)
     return f.ShortDate(time) + " " + f.Time(time);
 }
 
-} // namespace instrument
+} // namespace base

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace instrument {
+namespace base {
 
 // printf into a string with the C locale's numbers (a point as decimal
 // separator), whatever locale the program runs in.
@@ -28,4 +28,4 @@ void SetLocaleFormat(const CLocaleFormat* format);
 // sentences.
 std::string FormatLocaleDateTime(const SYSTEMTIME& time);
 
-} // namespace instrument
+} // namespace base

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace instrument {
+namespace base {
 
 // The number at the start of a text, as the C library's ato* read it:
 // leading blanks and a '+' allowed, anything after the number ignored;
@@ -22,4 +22,4 @@ template <typename T> T NumberFromText(std::string_view text)
     return value;
 }
 
-} // namespace instrument
+} // namespace base

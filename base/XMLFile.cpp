@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace instrument {
+namespace base {
 
 CXMLElement::CXMLElement(Kind kind, std::string data, std::string value)
     : m_kind(kind), m_data(std::move(data)), m_value(std::move(value))
@@ -173,4 +173,4 @@ int CXMLFile::ParseLevel(CXMLElement* parent, int start, int end, int depth)
     return result;
 }
 
-} // namespace instrument
+} // namespace base

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument {
+namespace base {
 
 // One node of the tree the reader builds: an element (named), an attribute
 // (named, with a value) or a text.
@@ -71,4 +71,4 @@ private:
     std::unique_ptr<CXMLElement> m_root;
 };
 
-} // namespace instrument
+} // namespace base

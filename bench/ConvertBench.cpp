@@ -71,8 +71,8 @@ void BM_ConvertProfiler(benchmark::State& state)
             break;
         }
         std::string output = folder + "/out.txt";
-        instrument::OleDateTime from{0, false};
-        instrument::OleDateTime to{0, false};
+        base::OleDateTime from{0, false};
+        base::OleDateTime to{0, false};
         if (!file.Convert(output, &from, &to, bits, false, true, false, true, false, false, false, ";", nullptr))
             state.SkipWithError("conversion failed");
     }

@@ -27,15 +27,15 @@ void BM_DownloadOneMiB(benchmark::State& state)
             core.recorder.memory[i] = static_cast<uint8_t>(i * 13);
         auto& entry = core.recorder.entries[0];
         std::memcpy(entry.name.data(), "BENCH", 5);
-        entry.start = static_cast<uint32_t>(instrument::kRecorderDataStart);
+        entry.start = static_cast<uint32_t>(devlink::kRecorderDataStart);
         entry.end = entry.start + kFileBytes;
     });
-    auto wire = instrument::CMemoryWire::Create();
+    auto wire = devlink::CMemoryWire::Create();
     sim::CSimWire far(instrument, wire);
-    instrument::CQzComm link;
+    devlink::CQzComm link;
     link.SetLineFactory([wire] { return wire->MakePortEnd(); });
     if (!link.Open("wire") || !link.Configure(kBaud, 8, 0, 0, 2, 10, 200) ||
-        link.GetState() != instrument::protocol::kStateCommand || link.ReadFileInfo() != 1) {
+        link.GetState() != devlink::protocol::kStateCommand || link.ReadFileInfo() != 1) {
         state.SkipWithError("no instrument");
         return;
     }

@@ -38,7 +38,7 @@ public:
 };
 
 // The link as a profiler with 20 cells, as its configuration check leaves it.
-class ProfilerLink final : public instrument::CQzComm {
+class ProfilerLink final : public devlink::CQzComm {
 public:
     ProfilerLink()
     {

@@ -49,7 +49,7 @@ enum class RecordLine {
 struct LineArgs {
     const uint8_t* record = nullptr;
     int size = 0;
-    instrument::SYSTEMTIME time{};
+    base::SYSTEMTIME time{};
     int burst = 0;
     int sample = 0;
     int beam = 0;

@@ -32,7 +32,7 @@ int RecordBytes(const uint8_t* r)
     return 2 * ReadU16(r + 2);
 }
 
-void Date(std::string& out, const instrument::SYSTEMTIME& t, const std::string& sep)
+void Date(std::string& out, const base::SYSTEMTIME& t, const std::string& sep)
 {
     text::Int(out, t.wMonth, 2, 2);
     out += sep;
@@ -143,7 +143,7 @@ void ProfileWriter::AnalogValue(std::string& out, int raw, double temperature, i
         text::Int(out, raw, 5);
 }
 
-void ProfileWriter::SensorLine(std::string& out, const instrument::SYSTEMTIME& t, const uint8_t* r, int burst,
+void ProfileWriter::SensorLine(std::string& out, const base::SYSTEMTIME& t, const uint8_t* r, int burst,
                                int ensemble) const
 {
     const std::string& sep = m_format.separator;
@@ -159,9 +159,9 @@ void ProfileWriter::SensorLine(std::string& out, const instrument::SYSTEMTIME& t
     };
     // Error and status codes, then the battery.
     const auto codes = [&](int errorOffset) {
-        out += instrument::ByteToBinaryText(ReadU16(r + errorOffset) & 0xFF);
+        out += base::ByteToBinaryText(ReadU16(r + errorOffset) & 0xFF);
         out += sep;
-        out += instrument::ByteToBinaryText(r[25]);
+        out += base::ByteToBinaryText(r[25]);
         out += sep;
         text::Scaled(out, ReadU16(r + 14), 1, 5, 1);
         out += sep;
@@ -200,7 +200,7 @@ void ProfileWriter::SensorLine(std::string& out, const instrument::SYSTEMTIME& t
         analog2 = ReadU16(r + 16);
         const double speed = m_format.fixedSoundSpeed
                                  ? m_format.soundSpeed
-                                 : instrument::SoundSpeed(m_format.salinity, temperature, fullPressure * 0.001);
+                                 : base::SoundSpeed(m_format.salinity, temperature, fullPressure * 0.001);
         text::Fixed(out, speed, 6, 1);
     } else {
         text::Scaled(out, ReadU16(r + 16), 1, 6, 1);
@@ -326,7 +326,7 @@ std::string_view ProfileWriter::Direction(int c) const
 
 void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, int ensemble)
 {
-    instrument::SYSTEMTIME t{};
+    base::SYSTEMTIME t{};
     instrument::BcdClockToSystemTime(0, t, r + 4);
     const std::string& sep = m_format.separator;
     const int id = r[1];
@@ -398,7 +398,7 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     out.append(first, static_cast<size_t>(p - first));
 }
 
-void ProfileWriter::CsvLine(std::string& out, const instrument::SYSTEMTIME& t, const uint8_t* r, bool withHeader)
+void ProfileWriter::CsvLine(std::string& out, const base::SYSTEMTIME& t, const uint8_t* r, bool withHeader)
 {
     const std::string& sep = m_format.csvSeparator;
     const int id = r[1];
@@ -428,7 +428,7 @@ void ProfileWriter::CsvLine(std::string& out, const instrument::SYSTEMTIME& t, c
         endLine();
     }
 
-    out += instrument::FormatLocaleDateTime(t);
+    out += base::FormatLocaleDateTime(t);
     out += sep;
     const double temperature = S16(r, 28) * 0.01;
     text::Scaled(out, ReadU16(r + 14), 1, 5, 1);
@@ -465,7 +465,7 @@ void ProfileWriter::CsvLine(std::string& out, const instrument::SYSTEMTIME& t, c
     endLine();
 }
 
-void ProfileWriter::Hr2Line(std::string& out, const instrument::SYSTEMTIME& t, const uint8_t* r) const
+void ProfileWriter::Hr2Line(std::string& out, const base::SYSTEMTIME& t, const uint8_t* r) const
 {
     const std::string& sep = m_format.separator;
     const bool fine = m_format.fineVelocity;

@@ -28,7 +28,7 @@ struct ProfileFormat {
     bool fixedSoundSpeed = false;
     double soundSpeed = 1500; // the plan's fixed value
     bool analogScaling = false;
-    const instrument::CAnalogInput* analog[2] = {nullptr, nullptr};
+    const records::CAnalogInput* analog[2] = {nullptr, nullptr};
     bool production = false;
     std::string separator = " "; // between the columns of the text lines
     std::string csvSeparator = ";";
@@ -43,13 +43,13 @@ public:
     const ProfileFormat& Format() const { return m_format; }
 
     // The sensor line without its line feed.
-    void SensorLine(std::string& out, const instrument::SYSTEMTIME& time, const uint8_t* record, int burst,
+    void SensorLine(std::string& out, const base::SYSTEMTIME& time, const uint8_t* record, int burst,
                     int ensemble) const;
     // The .dat block: the sensor line with beams and cells, then one line per cell.
     void ProfileBlock(std::string& out, const uint8_t* record, int burst, int ensemble);
     // The header line (when `withHeader`), then the record's line.
-    void CsvLine(std::string& out, const instrument::SYSTEMTIME& time, const uint8_t* record, bool withHeader);
-    void Hr2Line(std::string& out, const instrument::SYSTEMTIME& time, const uint8_t* record) const;
+    void CsvLine(std::string& out, const base::SYSTEMTIME& time, const uint8_t* record, bool withHeader);
+    void Hr2Line(std::string& out, const base::SYSTEMTIME& time, const uint8_t* record) const;
 
     // Vertical blanking and cell size in metres for a record id.
     double Blanking(int id) const;

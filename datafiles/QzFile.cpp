@@ -459,12 +459,12 @@ bool CQzFile::ExemptFromDiscrepancy() const
            m_bIgnoreTimeDiscrepancies;
 }
 
-double CQzFile::CheckRecordDate(const instrument::SYSTEMTIME& recordTime, const instrument::OleDateTime* from,
-                                const instrument::OleDateTime* to, int* status)
+double CQzFile::CheckRecordDate(const base::SYSTEMTIME& recordTime, const base::OleDateTime* from,
+                                const base::OleDateTime* to, int* status)
 {
     *status = 0;
     double date = 0;
-    if (!instrument::SystemTimeToOleDate(recordTime, date) || date == 0)
+    if (!base::SystemTimeToOleDate(recordTime, date) || date == 0)
         return date;
     if (!ExemptFromDiscrepancy()) {
         if (m_bHavePrevious && (m_dPreviousTime > date || std::fabs(m_dPreviousTime - date) < kHalfSecond)) {
@@ -491,8 +491,8 @@ double CQzFile::CheckRecordDate(const instrument::SYSTEMTIME& recordTime, const 
     return date;
 }
 
-instrument::CSystemTime CQzFile::CheckRecordTime(const instrument::CSystemTime& recordTime,
-                                                 const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+base::CSystemTime CQzFile::CheckRecordTime(const base::CSystemTime& recordTime,
+                                                 const base::OleDateTime* from, const base::OleDateTime* to,
                                                  int* status)
 {
     *status = 0;
@@ -509,10 +509,10 @@ instrument::CSystemTime CQzFile::CheckRecordTime(const instrument::CSystemTime& 
     }
     if (from && to && from->valid && to->valid) {
         // Whole milliseconds, the record's own dropped.
-        instrument::SYSTEMTIME t = recordTime.GetSystemTime();
+        base::SYSTEMTIME t = recordTime.GetSystemTime();
         t.wMilliseconds = 0;
         double date = 0;
-        instrument::SystemTimeToOleDate(t, date);
+        base::SystemTimeToOleDate(t, date);
         const auto ms = [](double d) { return static_cast<long long>(std::llround(d * 86400000.0)); };
         if (ms(date) < ms(from->date))
             *status = -1;
@@ -533,12 +533,12 @@ void CQzFile::WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble)
     struct BeamKind {
         ExportFileTypes bit;
         Output first;
-        std::string (instrument::CCurrentData::*line)(int, int, int) const;
+        std::string (records::CCurrentData::*line)(int, int, int) const;
     };
     const BeamKind kinds[] = {
-        {kExportVelocity, Output::Velocity1, &instrument::CCurrentData::FormatVelocityLine},
-        {kExportAmplitude, Output::Amplitude1, &instrument::CCurrentData::FormatAmplitudeLine},
-        {kExportCorrelation, Output::Correlation1, &instrument::CCurrentData::FormatCorrelationLine},
+        {kExportVelocity, Output::Velocity1, &records::CCurrentData::FormatVelocityLine},
+        {kExportAmplitude, Output::Amplitude1, &records::CCurrentData::FormatAmplitudeLine},
+        {kExportCorrelation, Output::Correlation1, &records::CCurrentData::FormatCorrelationLine},
     };
     for (const BeamKind& k : kinds) {
         if (!(bits & k.bit))
@@ -584,7 +584,7 @@ void CQzFile::WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble)
 }
 
 bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::string& prefix,
-                                     const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                                     const base::OleDateTime* from, const base::OleDateTime* to,
                                      int* status, std::string& errorText)
 {
     bool csvOpened = false;
@@ -592,10 +592,10 @@ bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::stri
         return false;
     if (csvOpened)
         m_outputs.Write(Output::Csv, m_currentData.FormatCsvLine(m_strDelimiter));
-    instrument::SYSTEMTIME t{};
+    base::SYSTEMTIME t{};
     instrument::BcdClockToSystemTime(ReadU16(r + 10), t, r + 4);
     m_nFileType = kTypeProfiler;
-    CheckRecordTime(instrument::CSystemTime(t), from, to, status);
+    CheckRecordTime(base::CSystemTime(t), from, to, status);
     if (*status != 0)
         return true;
 
@@ -620,7 +620,7 @@ bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::stri
     }
     m_nOrientation = r[25] & 1;
     double date = 0;
-    instrument::SystemTimeToOleDate(t, date);
+    base::SystemTimeToOleDate(t, date);
     m_dPreviousProfileTime = date;
     return true;
 }
@@ -725,8 +725,8 @@ bool CQzFile::ReadLastRecords()
 }
 
 bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::string& base, std::string& prefix,
-                             bool burstFiles, bool interpolation, const instrument::OleDateTime* from,
-                             const instrument::OleDateTime* to, int* status, std::string& errorText)
+                             bool burstFiles, bool interpolation, const base::OleDateTime* from,
+                             const base::OleDateTime* to, int* status, std::string& errorText)
 {
     const ExportFileTypes bits = m_nExportFileTypes;
     const auto samplesPerBurst = static_cast<int>(plan[planning::kSamplesPerBurst]);
@@ -742,7 +742,7 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
     if (csvOpened)
         m_bCsvHeaderWritten = false;
 
-    instrument::SYSTEMTIME t{};
+    base::SYSTEMTIME t{};
     instrument::BcdClockToSystemTime(0, t, r + 4);
     m_nFileType = id == 36 ? kTypeLongRange : (id == 32 ? kTypeWaveProfiler : kTypeProfiler);
     const double date = CheckRecordDate(t, from, to, status);
@@ -761,7 +761,7 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
             m_bVelocityWritten = true;
         }
         if (bits & kExportProfileCsv) {
-            instrument::SYSTEMTIME rt{};
+            base::SYSTEMTIME rt{};
             instrument::BcdClockToSystemTime(0, rt, record + 4);
             m_line.clear();
             m_profileWriter->CsvLine(m_line, rt, record, !m_bCsvHeaderWritten);
@@ -836,7 +836,7 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
     return true;
 }
 
-bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, instrument::OleDateTime* to,
+bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::OleDateTime* to,
                       ExportFileTypes bits, bool burstFiles, bool verifyChecksums, bool includeVelocityTime,
                       bool interpolation, bool ignoreTimeDiscrepancies, bool analogScaling, bool production,
                       const char* delimiter, const ProgressCallback& progress)
@@ -1049,7 +1049,7 @@ bool CQzFile::Convert(std::string& outputName, instrument::OleDateTime* from, in
                                             static_cast<size_t>(std::max(size - 12, 0)));
                 const std::string_view mark = text.substr(0, text.find('\0'));
                 if (mark.find("File mark:") != std::string_view::npos && mark.size() > 10)
-                    m_nFileMark = instrument::NumberFromText<int>(mark.substr(10));
+                    m_nFileMark = base::NumberFromText<int>(mark.substr(10));
             } else if (id == 43) {
                 if (!ConvertAveragedProfile(r, size, prefix, from, to, &status, errorText)) {
                     fail(errorText);

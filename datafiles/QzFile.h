@@ -59,19 +59,19 @@ public:
     bool DecodeRecord(const uint8_t* record, size_t available);
 
     using ProgressCallback = std::function<void(int percent)>;
-    bool Convert(std::string& outputName, instrument::OleDateTime* from, instrument::OleDateTime* to,
+    bool Convert(std::string& outputName, base::OleDateTime* from, base::OleDateTime* to,
                  ExportFileTypes bits, bool burstFiles, bool verifyChecksums, bool includeVelocityTime,
                  bool interpolation, bool ignoreTimeDiscrepancies, bool analogScaling, bool production,
                  const char* delimiter, const ProgressCallback& progress);
     void PrepareRecords();
     static bool IsHeaderOnly(ExportFileTypes bits) { return datafiles::IsHeaderOnly(bits); }
     // The window and discrepancy test: status -1 skip, +1 past the end, 0 convert.
-    double CheckRecordDate(const instrument::SYSTEMTIME& recordTime, const instrument::OleDateTime* from,
-                           const instrument::OleDateTime* to, int* status);
+    double CheckRecordDate(const base::SYSTEMTIME& recordTime, const base::OleDateTime* from,
+                           const base::OleDateTime* to, int* status);
     // The same for averaged high-resolution records, to the millisecond:
     // only a strictly earlier time is a discrepancy.
-    instrument::CSystemTime CheckRecordTime(const instrument::CSystemTime& recordTime,
-                                            const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+    base::CSystemTime CheckRecordTime(const base::CSystemTime& recordTime,
+                                            const base::OleDateTime* from, const base::OleDateTime* to,
                                             int* status);
     // The decoded lines of an averaged high-resolution profile.
     void WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble);
@@ -103,7 +103,7 @@ public:
     bool m_bAnalogScaling = false;
     bool m_bProduction = false;
     bool m_bWaveParameterFormat = false;
-    const instrument::CAnalogInput* m_pAnalog[2] = {nullptr, nullptr};
+    const records::CAnalogInput* m_pAnalog[2] = {nullptr, nullptr};
     std::string m_strDelimiter = ";";
     std::string m_strBlank = " ";
     ExportFileTypes m_nExportFileTypes = 0;
@@ -112,11 +112,11 @@ public:
     instrument::CQzConf conf;
     planning::CConfig plan;
     planning::CConfig* m_pReferencePlan = nullptr;
-    instrument::CCurrentData m_currentData;
-    instrument::CSensorData m_sensorData;
-    instrument::CWaveData m_waveData;
-    instrument::CINSData m_insData;
-    instrument::CScourData m_scourData;
+    records::CCurrentData m_currentData;
+    records::CSensorData m_sensorData;
+    records::CWaveData m_waveData;
+    records::CINSData m_insData;
+    records::CScourData m_scourData;
 
     // Run statistics for the summary header.
     int m_nMeasurements = 0;
@@ -142,24 +142,24 @@ private:
     int Ask(const std::string& text, bool okCancel = false, bool always = false);
     void FailOpen(const std::string& text);
     bool ConvertProfile(int id, const uint8_t* record, int size, const std::string& base, std::string& prefix,
-                        bool burstFiles, bool interpolation, const instrument::OleDateTime* from,
-                        const instrument::OleDateTime* to, int* status, std::string& errorText);
+                        bool burstFiles, bool interpolation, const base::OleDateTime* from,
+                        const base::OleDateTime* to, int* status, std::string& errorText);
     // Every record id but the current profiles; `valid` false for a record
     // standing in for one with a failed checksum.
     bool ConvertRecord(const uint8_t* record, int size, bool valid, const std::string& base, std::string& prefix,
-                       bool burstFiles, const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                       bool burstFiles, const base::OleDateTime* from, const base::OleDateTime* to,
                        int* status, std::string& errorText);
     // The record that stands in for one of id 8, 9, 16 or 17 whose checksum
     // failed; null when there is none yet.
     const uint8_t* Substitute(int id);
     // Velocimeter samples carry no clock: the window test with the time of
     // the last system record; false drops the sample.
-    bool VelocimeterWindow(const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status);
-    bool ConvertImu(LineArgs& args, const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status,
+    bool VelocimeterWindow(const base::OleDateTime* from, const base::OleDateTime* to, int* status);
+    bool ConvertImu(LineArgs& args, const base::OleDateTime* from, const base::OleDateTime* to, int* status,
                     std::string& errorText);
     void WriteLine(Output output, RecordLine kind, const LineArgs& args);
     bool ConvertAveragedProfile(const uint8_t* record, int size, const std::string& prefix,
-                                const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status,
+                                const base::OleDateTime* from, const base::OleDateTime* to, int* status,
                                 std::string& errorText);
     bool ExemptFromDiscrepancy() const;
     // The plan's inertial-unit word: velocimeter lines stay open for its columns.
@@ -204,7 +204,7 @@ private:
     int m_nSampleWrap = 0;
     bool m_bHeaderPending = false;
     bool m_bWaveHeaderSeen = false;
-    instrument::CSystemTime m_waveSampleTime;
+    base::CSystemTime m_waveSampleTime;
     // Beam to the plan's system with the attitude of the last wave burst header.
     instrument::CCoordTrans m_waveTransform;
     int m_nWaveSampleIndex = 0;
@@ -212,9 +212,9 @@ private:
     int64_t m_nDatLengthBeforeVelocity = -1;
     int64_t m_nEnuLength = -1;
     double m_dSampleInterval = 0;
-    instrument::SYSTEMTIME m_lastTimed{};
+    base::SYSTEMTIME m_lastTimed{};
     std::string m_strLabHeader;
-    instrument::CSystemTime m_previousTime43, m_firstTime43, m_lastTime43;
+    base::CSystemTime m_previousTime43, m_firstTime43, m_lastTime43;
     std::string m_line;
 };
 

@@ -31,14 +31,14 @@ int16_t Counts(double value)
     return static_cast<int16_t>(std::clamp(std::trunc(value), -32768.0, 32767.0));
 }
 
-instrument::SYSTEMTIME ClockOf(const uint8_t* r)
+base::SYSTEMTIME ClockOf(const uint8_t* r)
 {
-    instrument::SYSTEMTIME t{};
+    base::SYSTEMTIME t{};
     instrument::BcdClockToSystemTime(0, t, r + 4);
     return t;
 }
 
-void Date(std::string& out, const instrument::SYSTEMTIME& t, const std::string& sep)
+void Date(std::string& out, const base::SYSTEMTIME& t, const std::string& sep)
 {
     const int fields[] = {t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond};
     for (int i = 0; i < 6; ++i) {
@@ -73,7 +73,7 @@ const uint8_t* CQzFile::Substitute(int id)
     return m_substitute.data();
 }
 
-bool CQzFile::VelocimeterWindow(const instrument::OleDateTime* from, const instrument::OleDateTime* to, int* status)
+bool CQzFile::VelocimeterWindow(const base::OleDateTime* from, const base::OleDateTime* to, int* status)
 {
     // A window that starts inside the file drops the samples before the
     // first system record.
@@ -81,13 +81,13 @@ bool CQzFile::VelocimeterWindow(const instrument::OleDateTime* from, const instr
         return true;
     if (m_dLastSystemTime == 0)
         return false;
-    instrument::SYSTEMTIME t{};
-    instrument::OleDateToSystemTime(m_dLastSystemTime, t);
+    base::SYSTEMTIME t{};
+    base::OleDateToSystemTime(m_dLastSystemTime, t);
     CheckRecordDate(t, from, to, status);
     return *status == 0;
 }
 
-bool CQzFile::ConvertImu(LineArgs& args, const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const base::OleDateTime* to,
                          int* status, std::string& errorText)
 {
     const ExportFileTypes bits = m_nExportFileTypes;
@@ -145,7 +145,7 @@ bool CQzFile::ConvertImu(LineArgs& args, const instrument::OleDateTime* from, co
 }
 
 bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::string& base, std::string& prefix,
-                            bool burstFiles, const instrument::OleDateTime* from, const instrument::OleDateTime* to,
+                            bool burstFiles, const base::OleDateTime* from, const base::OleDateTime* to,
                             int* status, std::string& errorText)
 {
     const ExportFileTypes bits = m_nExportFileTypes;
@@ -341,7 +341,7 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
             if (plan[planning::kSoundSpeedFixed] == 1)
                 m_dVelocimeterSoundSpeed = plan[planning::kSoundSpeed];
             else
-                m_dVelocimeterSoundSpeed = instrument::SoundSpeed(plan[planning::kSalinity], S16(r, 16) * 0.01,
+                m_dVelocimeterSoundSpeed = base::SoundSpeed(plan[planning::kSalinity], S16(r, 16) * 0.01,
                                                                   (r[12] * 65536.0 + ReadU16(r + 14)) * 0.001);
         }
         if (!(bits & kExportSensors))
@@ -494,7 +494,7 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         m_waveData.Decode(nullptr, r, static_cast<size_t>(size), true);
         ++m_nBurstCounter;
         m_nSampleCounter = m_nWaveSampleIndex = 0;
-        m_waveSampleTime = instrument::CSystemTime(args.time);
+        m_waveSampleTime = base::CSystemTime(args.time);
         args.burst = m_nBurstCounter;
         if (m_nFileType == kTypeProfiler &&
             (!m_waveTransform.SetHeadTransform(instrument::kCoordBEAM, plan[planning::kCoordinates],

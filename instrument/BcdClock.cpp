@@ -26,7 +26,7 @@ uint8_t ToBcd(unsigned value)
 
 } // namespace
 
-void BcdClockToSystemTime(int milliseconds, SYSTEMTIME& out, const uint8_t clock[6])
+void BcdClockToSystemTime(int milliseconds, base::SYSTEMTIME& out, const uint8_t clock[6])
 {
     const uint16_t year = FromBcd(clock[kYear]);
     out.wYear = static_cast<uint16_t>(year < 90 ? 2000 + year : 1900 + year);
@@ -40,13 +40,13 @@ void BcdClockToSystemTime(int milliseconds, SYSTEMTIME& out, const uint8_t clock
 
 double BcdClockToDate(const uint8_t clock[6])
 {
-    SYSTEMTIME t{};
+    base::SYSTEMTIME t{};
     BcdClockToSystemTime(0, t, clock);
     double date = 0.0;
-    return SystemTimeToOleDate(t, date) ? date : 0.0;
+    return base::SystemTimeToOleDate(t, date) ? date : 0.0;
 }
 
-void SystemTimeToBcdClock(uint8_t clock[6], const SYSTEMTIME& t)
+void SystemTimeToBcdClock(uint8_t clock[6], const base::SYSTEMTIME& t)
 {
     clock[kMinute] = ToBcd(t.wMinute);
     clock[kSecond] = ToBcd(t.wSecond);
@@ -58,8 +58,8 @@ void SystemTimeToBcdClock(uint8_t clock[6], const SYSTEMTIME& t)
 
 void DateToBcdClock(uint8_t clock[6], double oleDate, bool invalid)
 {
-    SYSTEMTIME t{};
-    if (invalid || !OleDateToSystemTime(oleDate, t))
+    base::SYSTEMTIME t{};
+    if (invalid || !base::OleDateToSystemTime(oleDate, t))
         std::memset(clock, kUnfilled, kBcdClockSize);
     else
         SystemTimeToBcdClock(clock, t);

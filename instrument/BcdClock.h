@@ -16,9 +16,9 @@ constexpr size_t kBcdClockSize = 6;
 double BcdClockToDate(const uint8_t clock[6]);
 // Year to second from the clock plus the given milliseconds; the day of week
 // is left as it was.
-void BcdClockToSystemTime(int milliseconds, SYSTEMTIME& out, const uint8_t clock[6]);
+void BcdClockToSystemTime(int milliseconds, base::SYSTEMTIME& out, const uint8_t clock[6]);
 // Year modulo 100 and the other fields, each capped at 99.
-void SystemTimeToBcdClock(uint8_t clock[6], const SYSTEMTIME& t);
+void SystemTimeToBcdClock(uint8_t clock[6], const base::SYSTEMTIME& t);
 // Every byte 0x99 when `invalid` is set or the date converts to no time.
 void DateToBcdClock(uint8_t clock[6], double oleDate, bool invalid);
 

@@ -16,7 +16,7 @@ struct CDeviceDefinitions::WalkState {
 
 bool CDeviceDefinitions::Load(const std::string& path)
 {
-    CXMLFile file;
+    base::CXMLFile file;
     if (!file.Load(path))
         return false;
     WalkState state;
@@ -26,25 +26,25 @@ bool CDeviceDefinitions::Load(const std::string& path)
     return true;
 }
 
-void CDeviceDefinitions::Walk(const CXMLElement& node, WalkState& s)
+void CDeviceDefinitions::Walk(const base::CXMLElement& node, WalkState& s)
 {
     switch (node.GetKind()) {
-    case CXMLElement::kElement:
+    case base::CXMLElement::kElement:
         s.element = node.GetData();
         s.attribute.clear();
         s.text.clear();
         break;
-    case CXMLElement::kAttribute:
+    case base::CXMLElement::kAttribute:
         s.attribute = node.GetData();
         s.text = node.GetValue();
         break;
-    case CXMLElement::kText:
+    case base::CXMLElement::kText:
         s.attribute.clear();
         s.text = node.GetData();
         break;
     }
-    const bool isElement = node.GetKind() == CXMLElement::kElement;
-    const bool isText = node.GetKind() == CXMLElement::kText && !s.text.empty();
+    const bool isElement = node.GetKind() == base::CXMLElement::kElement;
+    const bool isText = node.GetKind() == base::CXMLElement::kText && !s.text.empty();
 
     // The working definition is never cleared: a product without an icon or
     // decoder keeps the previous product's, and products share their
@@ -61,13 +61,13 @@ void CDeviceDefinitions::Walk(const CXMLElement& node, WalkState& s)
         s.productPending = true;
         s.element.clear();
     } else if (s.attribute == "mid" && s.inManufacturer) {
-        s.working.m_manufacturerId = NumberFromText<int32_t>(s.text);
+        s.working.m_manufacturerId = base::NumberFromText<int32_t>(s.text);
     } else if (s.attribute == "name" && s.inManufacturer && !s.productPending) {
         s.working.m_manufacturerName = s.text;
     } else if (isText && s.element == "description" && s.inManufacturer) {
         s.working.m_description = s.text;
     } else if (s.attribute == "pid" && s.productPending) {
-        s.working.m_productId = NumberFromText<int32_t>(s.text);
+        s.working.m_productId = base::NumberFromText<int32_t>(s.text);
     } else if (s.attribute == "name" && s.productPending) {
         s.working.m_productName = s.text;
     } else if (isText && s.element == "icon_file" && s.inManufacturer) {

@@ -4,9 +4,11 @@
 #include <list>
 #include <string>
 
-namespace instrument {
-
+namespace base {
 class CXMLElement;
+}
+
+namespace instrument {
 
 // One auxiliary device type of the device-definition file.
 class CDeviceDefinition {
@@ -46,7 +48,7 @@ public:
 
 private:
     struct WalkState;
-    void Walk(const CXMLElement& node, WalkState& state);
+    void Walk(const base::CXMLElement& node, WalkState& state);
 
     std::list<CDeviceDefinition> m_list;
 };

@@ -63,9 +63,9 @@ std::string FixedText(const uint8_t* field, size_t size)
 
 void LocalTimeToBcdClock(uint8_t clock[6], const platform::Clock& pcClock)
 {
-    const SYSTEMTIME now = CSystemTime::Now(pcClock).GetSystemTime();
+    const base::SYSTEMTIME now = base::CSystemTime::Now(pcClock).GetSystemTime();
     double date = 0.0;
-    if (!SystemTimeToOleDate(now, date)) {
+    if (!base::SystemTimeToOleDate(now, date)) {
         DateToBcdClock(clock, 0.0, true);
         return;
     }
@@ -217,7 +217,7 @@ double CQzConf::GetFirmwareVersion() const
         text.pop_back();
     if (text.size() >= 2)
         text[1] = '.'; // "3 36" is 3.36
-    return NumberFromText<double>(text);
+    return base::NumberFromText<double>(text);
 }
 
 bool CQzConf::IsSecondGenerationProfiler() const
@@ -298,7 +298,7 @@ void CQzConf::UpdateSoundSpeedTable()
     const double salinity = GetUserWord(74) / 10.0;
     for (int i = 0; i < kSoundSpeedTableEntries; ++i) {
         const double t = -4.0 + 0.5 * i;
-        double v = std::round(SoundSpeed(salinity, t, 0.0) * 16384.0 / 1500.0);
+        double v = std::round(base::SoundSpeed(salinity, t, 0.0) * 16384.0 / 1500.0);
         if (!(v >= 0.0))
             v = 0.0;
         SetUserWord(76 + 2 * i, static_cast<int32_t>(std::min(v, 65535.0)));

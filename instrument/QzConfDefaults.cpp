@@ -102,7 +102,7 @@ void CQzConf::SetDefaults(int32_t t, const platform::Clock& clock)
     if (t == kTypeMirlo)
         SetUserWord(34, At(serial, 2) == 'V' && At(serial, 1) != '3' ? 1 : 3);
 
-    CopyTextToFixed(&m_user[40], "NONAME", 6);
+    base::CopyTextToFixed(&m_user[40], "NONAME", 6);
     SetUserWord(46, 1);
     LocalTimeToBcdClock(&m_user[48], clock);
     SetUserDword(54, 10800);
@@ -111,7 +111,7 @@ void CQzConf::SetDefaults(int32_t t, const platform::Clock& clock)
     for (const auto& w : more)
         SetUserWord(w.offset, w.value);
     UpdateSoundSpeedTable();
-    CopyTextToFixed(&m_user[256], "N/A", 80);
+    base::CopyTextToFixed(&m_user[256], "N/A", 80);
     SetUserSystemDefaults();
 
     int32_t typeWords[14] = {};

@@ -81,7 +81,7 @@ bool CQzCtrl::InitDefaults()
     WriteU16(&m_image[4], kHeaderWords);
     std::memcpy(&m_image[6], clock, 6);
     WriteU16(&m_image[12], m_stationId);
-    CopyTextToFixed(&m_image[20], m_stationLabel, kTextSize);
+    base::CopyTextToFixed(&m_image[20], m_stationLabel, kTextSize);
     WriteU16(&m_image[36], m_stationValueA);
     WriteU16(&m_image[38], m_stationValueC);
     WriteU16(&m_image[40], m_stationValueB);
@@ -89,7 +89,7 @@ bool CQzCtrl::InitDefaults()
     uint8_t* station = &m_image[EntryAt(0)];
     const uint8_t stationBytes[6] = {m_stationByte, 0, 1, 1, 0, 0};
     std::memcpy(station, stationBytes, 6);
-    CopyTextToFixed(station + 6, m_stationName, kTextSize);
+    base::CopyTextToFixed(station + 6, m_stationName, kTextSize);
     WriteU16(station + 44, kStationRecordOffsetWords);
     WriteU16(station + 46, kStationRecordWords);
 
@@ -119,7 +119,7 @@ bool CQzCtrl::InitDefaults()
             device.name = def->m_manufacturerName + " - " + def->m_productName;
             name = device.name;
         }
-        CopyTextToFixed(entry + 6, name, kTextSize);
+        base::CopyTextToFixed(entry + 6, name, kTextSize);
         WriteU16(entry + 22, static_cast<uint16_t>(d));
         WriteU16(entry + 44, offset);
         WriteU16(entry + 46, kDeviceRecordWords);

@@ -7,7 +7,7 @@
 #include <limits>
 #include <tuple>
 
-namespace instrument {
+namespace devlink {
 
 namespace {
 
@@ -290,4 +290,4 @@ bool CCompassCalib::GetCalibration(int16_t set[kCompassCalSetWords]) const
     return true;
 }
 
-} // namespace instrument
+} // namespace devlink

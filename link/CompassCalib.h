@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 
 // The twelve calibration words of the head block (byte 150): the soft-iron
 // matrix row by row (x 32767), then the hard-iron offsets x, y, z (x -100).
@@ -85,4 +85,4 @@ private:
     double m_estimatedMaxError = 0.0;
 };
 
-} // namespace instrument
+} // namespace devlink

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace instrument {
+namespace devlink {
 
 CDevComm::CDevComm()
 {
@@ -245,4 +245,4 @@ int64_t CDevComm::StepPlayback()
     return m_playbackPosition;
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 
 // A serial port turned into a device link: receive buffers, one acquisition
 // thread and one playback thread, the pause handshake that lets a command
@@ -114,4 +114,4 @@ private:
     static inline std::atomic<platform::MessageTarget*> s_mainTarget{nullptr};
 };
 
-} // namespace instrument
+} // namespace devlink

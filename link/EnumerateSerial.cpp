@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace instrument {
+namespace devlink {
 
 namespace fs = std::filesystem;
 
@@ -54,4 +54,4 @@ bool CEnumerateSerial::UsingRegistry(std::vector<std::string>& names, const std:
     return true;
 }
 
-} // namespace instrument
+} // namespace devlink

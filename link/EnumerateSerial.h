@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 
 // The PC's serial ports as device paths, each once and sorted: every tty in
 // <sys>/class/tty that has a device behind it, and the devices that the
@@ -14,4 +14,4 @@ public:
                               const std::string& devRoot = "/dev");
 };
 
-} // namespace instrument
+} // namespace devlink

@@ -4,7 +4,7 @@
 
 // The string numbers the instrument link leaves as its last-error id; each
 // is also the number of the text that says it.
-namespace instrument::linkerror {
+namespace devlink::linkerror {
 
 constexpr int32_t kBreakFailed = 2132;
 constexpr int32_t kNoAcknowledge = 2133;
@@ -37,4 +37,4 @@ constexpr int32_t kConnectionFailed = 2306;
 constexpr int32_t kNoDistanceMode = 2324;
 constexpr int32_t kDeepWater = 2330;
 
-} // namespace instrument::linkerror
+} // namespace devlink::linkerror

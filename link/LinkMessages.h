@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace instrument {
+namespace devlink {
 
 // Window messages of the links; the frame (or an open calibration dialog) handles them.
 constexpr uint32_t WM_AUX_RECORD = platform::kWmUser + 10;      // record id; device index in the high word
@@ -25,4 +25,4 @@ constexpr uint32_t kWaveBurstEnd = 0x34;
 constexpr uint32_t kEchoSent = 0xFF0000;
 constexpr uint32_t kEchoReceived = 0x0000FF;
 
-} // namespace instrument
+} // namespace devlink

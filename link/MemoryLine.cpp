@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace instrument {
+namespace devlink {
 
 using std::chrono::milliseconds;
 
@@ -242,4 +242,4 @@ void CMemoryWire::WakeFar()
     m_toFarCv.notify_all();
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 
 // A serial cable in memory. The port end is a CSerialLine for CSerialPort;
 // the far end (a simulated instrument) reads what the port wrote, writes
@@ -61,4 +61,4 @@ private:
     std::function<void(bool)> m_onBreak;
 };
 
-} // namespace instrument
+} // namespace devlink

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace instrument {
+namespace devlink {
 
 void CModem::SetInitString(const std::string& text)
 {
@@ -14,4 +14,4 @@ void CModem::SetInitString(const std::string& text)
     m_initString = upper;
 }
 
-} // namespace instrument
+} // namespace devlink

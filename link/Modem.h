@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace instrument {
+namespace devlink {
 
 // The dial-up modem settings of the instrument link. Nothing dials: the
 // document stores them, and the connected switch stays off.
@@ -26,4 +26,4 @@ private:
     std::string m_initString = "M0&D2";
 };
 
-} // namespace instrument
+} // namespace devlink

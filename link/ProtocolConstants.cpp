@@ -2,7 +2,7 @@
 
 #include "platform/Profile.h"
 
-namespace instrument::protocol {
+namespace devlink::protocol {
 
 namespace {
 
@@ -30,4 +30,4 @@ ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const 
     return constants;
 }
 
-} // namespace instrument::protocol
+} // namespace devlink::protocol

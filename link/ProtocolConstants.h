@@ -11,7 +11,7 @@ class Profile;
 // link and the simulated instrument. The guard values below the line are
 // our own choice: they must match the instruments served, so the settings
 // can override them.
-namespace instrument::protocol {
+namespace devlink::protocol {
 
 constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kNak = 0x15;
@@ -69,4 +69,4 @@ constexpr char kKeyFileTableGuard[] = "FileTableGuard";
 // The guard values of a settings section; a value of the wrong length keeps the default.
 ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const std::string& section);
 
-} // namespace instrument::protocol
+} // namespace devlink::protocol

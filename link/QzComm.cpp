@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace instrument {
+namespace devlink {
 
 using namespace protocol;
 
@@ -378,4 +378,4 @@ std::string CQzComm::GetRtcBatteryNote() const
     return "\r\rThis could also be due to a low RTC battery condition.\rPlease recharge for 12 hours.";
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -28,7 +28,7 @@ class Progress;
 class Prompt;
 } // namespace platform
 
-namespace instrument {
+namespace devlink {
 
 // The instrument link: two-letter commands with their acknowledge rules,
 // breaks, state, and (in the files named after each group) the operations
@@ -109,8 +109,8 @@ public:
     const std::string& GetIdText() const { return m_idText; }
     int32_t GetInstrumentType() const { return m_instrumentType; }
     bool IsConfigLoaded() const { return m_configLoaded; }
-    CQzConf& Conf() { return m_conf; }
-    const CQzConf& Conf() const { return m_conf; }
+    instrument::CQzConf& Conf() { return m_conf; }
+    const instrument::CQzConf& Conf() const { return m_conf; }
     int32_t m_extended = 0; // allows deep-water heads
 
     // ---- configuration transfer (QzCommConfig.cpp)
@@ -131,14 +131,14 @@ public:
     // Checks a configuration built from a plan against the connected
     // instrument; may correct the candidate's user block. Accepted, the
     // user block becomes the link's and the beams and cells are taken.
-    bool CheckConfiguration(CQzConf& candidate, int plannedHeadKHz);
+    bool CheckConfiguration(instrument::CQzConf& candidate, int plannedHeadKHz);
     int32_t GetBeams() const { return m_beams; }
     int32_t GetCells() const { return m_cells; }
     // Prepares the online records from the link's configuration image.
     void SetupRecords();
-    const CCurrentData& GetCurrentData() const { return m_currentData; }
-    const CSensorData& GetSensorData() const { return m_sensorData; }
-    const CWaveData& GetWaveData() const { return m_waveData; }
+    const records::CCurrentData& GetCurrentData() const { return m_currentData; }
+    const records::CSensorData& GetSensorData() const { return m_sensorData; }
+    const records::CWaveData& GetWaveData() const { return m_waveData; }
 
     // ---- inductive modem (QzCommModem.cpp)
     std::string GetReplyText() const;
@@ -185,12 +185,12 @@ public:
     // The reader's work on one chunk of received bytes: disk recording,
     // framing, dispatch, text output and announcement. The thread calls it
     // after every read; tests and benchmarks feed it directly.
-    void ProcessReceived(const uint8_t* bytes, size_t count, const SYSTEMTIME* timeStamp);
+    void ProcessReceived(const uint8_t* bytes, size_t count, const base::SYSTEMTIME* timeStamp);
     // Pending bytes, burst tracking and the last post start afresh.
     void ResetReaderState();
     // Decodes one framed record of `length` bytes under the record lock;
     // false asks the framing to look for the next sync byte.
-    bool DispatchRecord(const SYSTEMTIME* timeStamp, const uint8_t* record, size_t length);
+    bool DispatchRecord(const base::SYSTEMTIME* timeStamp, const uint8_t* record, size_t length);
     // Bytes that frame the record starting at `header`; 0 for no record start.
     size_t FrameLength(const uint8_t* header) const;
     static bool IsRecordStart(uint8_t id);
@@ -208,10 +208,10 @@ public:
 
     // The link's records besides those of the configuration check, filled
     // by the reader under RecordLock().
-    const CINSData& GetINSData() const { return m_insData; }
-    CINSData m_insData;
+    const records::CINSData& GetINSData() const { return m_insData; }
+    records::CINSData m_insData;
     CCompassCalib m_compassCalib;
-    CCoordTrans m_coordTrans;
+    instrument::CCoordTrans m_coordTrans;
     // Raw copies of the latest records, under RecordLock().
     std::array<uint8_t, kLastRecordSize> m_lastRecord{};
     std::array<uint8_t, kLastProbeCheckSize> m_lastProbeCheck{};
@@ -222,11 +222,11 @@ public:
     std::array<uint8_t, kLastSensorBytesSize> m_lastSensorBytes{};
     bool m_haveVelocityHeader = false;
     bool m_haveSensorBytes = false;
-    SYSTEMTIME m_bulkTimeStamp{};
+    base::SYSTEMTIME m_bulkTimeStamp{};
     uint8_t m_expectedWaveSampleId = 0xFF;
 
     // ---- online recording and online text output (QzCommRecording.cpp)
-    static constexpr size_t kRecordingHeaderSize = kHardwareConfigSize + kHeadConfigSize + kUserConfigSize;
+    static constexpr size_t kRecordingHeaderSize = instrument::kHardwareConfigSize + instrument::kHeadConfigSize + instrument::kUserConfigSize;
     static constexpr int kBlockHardware = 1, kBlockHead = 2, kBlockUser = 4;
 
     bool StartRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks);
@@ -256,7 +256,7 @@ public:
     double GetInstrumentClock();
     void SetClockFromDate(double oleDate);
     using CSerialPort::SetClock;
-    bool SetClock(const SYSTEMTIME& t);
+    bool SetClock(const base::SYSTEMTIME& t);
     uint16_t GetCRC();
     bool StartMeasurement(int32_t mode);
     bool StartDataCollection();
@@ -266,7 +266,7 @@ public:
     bool Stop();
     // The command word a start mode sends; 0 for the reader-only mode.
     static uint16_t StartCommandWord(int32_t mode);
-    const FILETIME& GetClockReadingTime() const { return m_clockReadingTime; }
+    const base::FILETIME& GetClockReadingTime() const { return m_clockReadingTime; }
     double GetClockOffset() const { return m_clockOffset; }
     double GetClockSubSecond() const { return m_clockSubSecond; }
     uint32_t GetRecordsCounter() const { return m_recordsCounter; }
@@ -375,7 +375,7 @@ protected:
     int16_t m_state = protocol::kStateUnknown;
     uint32_t m_instrumentBaudRate = 0;
     uint32_t m_previousBaudRate = 0;
-    CQzConf m_conf;
+    instrument::CQzConf m_conf;
     int32_t m_instrumentType = 0;
     std::string m_idText;
     bool m_configLoaded = false;
@@ -383,9 +383,9 @@ protected:
     int32_t m_beams = 3;
     int32_t m_cells = 1;
     // the online records the reader fills
-    CCurrentData m_currentData;
-    CSensorData m_sensorData;
-    CWaveData m_waveData;
+    records::CCurrentData m_currentData;
+    records::CSensorData m_sensorData;
+    records::CWaveData m_waveData;
 
     std::array<RecorderFileEntry, kRecorderFileCount> m_fileTable{};
     std::array<RecorderFileInfo, kRecorderFileCount> m_fileInfo{};
@@ -399,7 +399,7 @@ protected:
     int32_t m_replyCount = 0;
     std::array<uint8_t, kReplyBufferSize> m_reply{};
     bool m_connected = false;
-    CLogFile m_logFile;
+    base::CLogFile m_logFile;
 
     platform::Prompt* m_prompt = nullptr;
     platform::Progress* m_progress = nullptr;
@@ -416,7 +416,7 @@ private:
         bool portLost = false;
     };
     void NotePortState(bool readSucceeded);
-    void FrameRecords(const SYSTEMTIME* timeStamp);
+    void FrameRecords(const base::SYSTEMTIME* timeStamp);
     void TrackBurst(const uint8_t* record);
     void Announce(uint8_t id);
     void CompassStep();
@@ -453,7 +453,7 @@ private:
     bool m_fileInfoPending = false;
     double m_timeStep = 0.0;
 
-    FILETIME m_clockReadingTime{};
+    base::FILETIME m_clockReadingTime{};
     double m_clockOffset = 0.0;
     double m_clockSubSecond = 0.0;
     uint32_t m_recordsCounter = 0;
@@ -464,4 +464,4 @@ private:
     std::vector<uint8_t> m_loggerFileList;
 };
 
-} // namespace instrument
+} // namespace devlink

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace instrument {
+namespace devlink {
 
 using namespace protocol;
 
@@ -240,4 +240,4 @@ bool CQzComm::SetInstrumentBaudRate(uint32_t rate, bool keep)
     return false;
 }
 
-} // namespace instrument
+} // namespace devlink

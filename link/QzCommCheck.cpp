@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace instrument {
+namespace devlink {
 
 namespace {
 
@@ -29,7 +29,7 @@ long RoundHalfAway(double value)
 
 } // namespace
 
-bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
+bool CQzComm::CheckConfiguration(instrument::CQzConf& candidate, int plannedHeadKHz)
 {
     auto say = [this](const std::string& text, bool onlyWithBox) {
         if (m_prompt && (!onlyWithBox || m_errorBox))
@@ -42,7 +42,7 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
     };
 
     if (m_configLoaded) {
-        const CQzConf& instrument = m_conf;
+        const instrument::CQzConf& instrument = m_conf;
         const bool compass = instrument.HasCompass();
         const bool highRateHardware = instrument.GetHardwareWord(18) & 0x0004;
         const uint16_t variant = instrument.GetHardwareWord(kHardwareVariantOffset);
@@ -51,8 +51,8 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
             say(formatted(kIdHeadFrequency, headKHz, plannedHeadKHz), false);
             return false;
         }
-        if (!highRateHardware && candidate.GetInstrumentType() == kTypeBrantoll && candidate.GetUserWord(12) == 128 &&
-            compass) {
+        if (!highRateHardware && candidate.GetInstrumentType() == instrument::kTypeBrantoll &&
+            candidate.GetUserWord(12) == 128 && compass) {
             say(resources::LoadString(kIdCompassHighRate), false);
             return false;
         }
@@ -61,7 +61,7 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
             candidate.SetUserWord(32, 1);
         }
         switch (m_instrumentType) {
-        case kTypeRavk: {
+        case instrument::kTypeRavk: {
             const uint16_t waves = candidate.GetUserWord(436);
             if ((waves & 0x10) && !(waves & 0x40) && (waves & 0x01) && !highRateHardware) {
                 say(resources::LoadString(kIdNoSuvWaves), true);
@@ -69,13 +69,13 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
             }
             break;
         }
-        case kTypeQuorvel:
+        case instrument::kTypeQuorvel:
             if (compass && variant == 0x6767 && candidate.GetUserWord(12) < 0x200 && !highRateHardware) {
                 say(resources::LoadString(kIdOneHertzOnly), true);
                 return false;
             }
             break;
-        case kTypeDorvanel:
+        case instrument::kTypeDorvanel:
             if (instrument.GetHardwareWord(32) == 0 && !candidate.GetUserBit(58, 0)) {
                 say("No temperature sensor installed.\rPlease set fixed sound speed.", false);
                 return false;
@@ -97,12 +97,12 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
         default:
             break;
         }
-        const bool probe = m_instrumentType == kTypeDorvanel && instrument.GetHeadWord(198) > 100;
+        const bool probe = m_instrumentType == instrument::kTypeDorvanel && instrument.GetHeadWord(198) > 100;
         if (probe != (candidate.GetProbeFlag() != 0)) {
             say(resources::LoadString(kIdProbeMismatch), false);
             return false;
         }
-        if (m_instrumentType == kTypeQuorvel && instrument.GetFirmwareVersion() < 2.0 &&
+        if (m_instrumentType == instrument::kTypeQuorvel && instrument.GetFirmwareVersion() < 2.0 &&
             candidate.GetUserWord(18) == 4 && !candidate.GetUserBit(68, 8)) {
             say("Velocity on 4 beams not allowed.\rPlease change your settings.", false);
             return false;
@@ -110,13 +110,14 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
     }
 
     candidate.SealUserBlock();
-    if (!IsConfigBlock(candidate.User().data(), kUserConfigSize, kUserConfigId, m_conf.GetChecksumChecking() != 0))
+    if (!instrument::IsConfigBlock(candidate.User().data(), instrument::kUserConfigSize, instrument::kUserConfigId,
+                                   m_conf.GetChecksumChecking() != 0))
         return false;
     m_conf.User() = candidate.User();
 
     const int beams = candidate.GetUserWord(18);
-    if (m_instrumentType == kTypeRavk || m_instrumentType == kTypeDorvanel ||
-        (m_instrumentType == kTypeQuorvel && !candidate.GetUserBit(68, 8)))
+    if (m_instrumentType == instrument::kTypeRavk || m_instrumentType == instrument::kTypeDorvanel ||
+        (m_instrumentType == instrument::kTypeQuorvel && !candidate.GetUserBit(68, 8)))
         m_beams = beams;
     else
         m_beams = std::min(beams, 3);
@@ -127,12 +128,12 @@ bool CQzComm::CheckConfiguration(CQzConf& candidate, int plannedHeadKHz)
 
 void CQzComm::SetupRecords()
 {
-    const CQzConf& c = m_conf;
+    const instrument::CQzConf& c = m_conf;
     int analog1 = 0;
     int analog2 = 0;
     c.GetAnalogInputs(analog1, analog2);
-    const bool fourBeams = m_instrumentType == kTypeRavk || m_instrumentType == kTypeDorvanel ||
-                           (m_instrumentType == kTypeQuorvel && !c.GetUserBit(68, 8));
+    const bool fourBeams = m_instrumentType == instrument::kTypeRavk || m_instrumentType == instrument::kTypeDorvanel ||
+                           (m_instrumentType == instrument::kTypeQuorvel && !c.GetUserBit(68, 8));
 
     m_currentData.Init();
     m_currentData.m_instrumentType = m_instrumentType;
@@ -162,7 +163,7 @@ void CQzComm::SetupRecords()
     m_waveData.m_finished = 0;
     m_waveData.m_valid = 0;
     m_waveData.m_repeatInvalid = 0;
-    m_waveData.m_samples.fill(WaveSample{});
+    m_waveData.m_samples.fill(records::WaveSample{});
     m_waveData.m_instrumentType = m_instrumentType;
     m_waveData.m_samplingMode = (waves & 0x40) ? 0 : (waves & 0x01) ? 2 : 1;
     m_waveData.m_expectedSamples = c.GetUserWord(446);
@@ -172,4 +173,4 @@ void CQzComm::SetupRecords()
     m_waveData.m_analogInput2Kind = analog2;
 }
 
-} // namespace instrument
+} // namespace devlink

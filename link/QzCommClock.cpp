@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace instrument {
+namespace devlink {
 
 using namespace protocol;
 using namespace linkerror;
@@ -31,12 +31,12 @@ constexpr uint64_t kTicksPerSecond = 10000000;
 constexpr uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
 constexpr double kHalfSecondInDays = 0.5 / 86400.0;
 
-SYSTEMTIME FromCivil(const platform::CivilTime& t)
+base::SYSTEMTIME FromCivil(const platform::CivilTime& t)
 {
-    return SYSTEMTIME{static_cast<uint16_t>(t.year),      static_cast<uint16_t>(t.month),
-                      static_cast<uint16_t>(t.dayOfWeek), static_cast<uint16_t>(t.day),
-                      static_cast<uint16_t>(t.hour),      static_cast<uint16_t>(t.minute),
-                      static_cast<uint16_t>(t.second),    static_cast<uint16_t>(t.milliseconds)};
+    return base::SYSTEMTIME{static_cast<uint16_t>(t.year),      static_cast<uint16_t>(t.month),
+                            static_cast<uint16_t>(t.dayOfWeek), static_cast<uint16_t>(t.day),
+                            static_cast<uint16_t>(t.hour),      static_cast<uint16_t>(t.minute),
+                            static_cast<uint16_t>(t.second),    static_cast<uint16_t>(t.milliseconds)};
 }
 
 } // namespace
@@ -44,26 +44,26 @@ SYSTEMTIME FromCivil(const platform::CivilTime& t)
 uint16_t CQzComm::StartCommandWord(int32_t mode)
 {
     switch (mode) {
-    case kStartSensorsOnly:
+    case instrument::kStartSensorsOnly:
         return Word("SS");
-    case kStartSerialOutputWithRecorder:
+    case instrument::kStartSerialOutputWithRecorder:
         return Word("SR");
-    case kStartRecorderDeployment:
+    case instrument::kStartRecorderDeployment:
         return Word("SD");
-    case kStartAppend:
+    case instrument::kStartAppend:
         return Word("SA");
-    case kStartTest:
+    case instrument::kStartTest:
         return Word("DD");
-    case kStartProbeCheck:
-    case kStartRangeCheck:
+    case instrument::kStartProbeCheck:
+    case instrument::kStartRangeCheck:
         return Word("AA");
-    case kStartStageCheck:
+    case instrument::kStartStageCheck:
         return Word("CS");
-    case kStartSdi12:
+    case instrument::kStartSdi12:
         return Word("DI");
-    case kStartSingleWaveBurst:
+    case instrument::kStartSingleWaveBurst:
         return Word("AD");
-    case kStartNone:
+    case instrument::kStartNone:
         return 0;
     default:
         return Word("ST");
@@ -77,24 +77,24 @@ double CQzComm::GetInstrumentClock()
         return 0.0;
     }
     const auto command = BuildCommand({Word("RC"), -1});
-    uint8_t reply[kBcdClockSize] = {};
+    uint8_t reply[instrument::kBcdClockSize] = {};
     if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout) + 1500, command.data(), command.length, reply,
                      sizeof reply, true)) {
         FailShown("GetClock", kCommandFailed, ConfErrReason(kCommandFailed), true);
         return 0.0;
     }
     // the reply's eight bytes took ten bit times each on the line
-    SYSTEMTIME utc = FromCivil(GetClock().UtcTime());
-    FILETIME now{};
-    SystemTimeToFileTime(utc, now);
+    base::SYSTEMTIME utc = FromCivil(GetClock().UtcTime());
+    base::FILETIME now{};
+    base::SystemTimeToFileTime(utc, now);
     const auto correction = static_cast<uint64_t>(std::llround((80.0 / GetBaudRate() + 0.000412) * kTicksPerSecond));
     m_clockReadingTime.ticks = now.ticks - correction;
 
-    const double date = BcdClockToDate(reply);
-    SYSTEMTIME instrumentTime{};
-    BcdClockToSystemTime(0, instrumentTime, reply);
-    FILETIME instrument{};
-    SystemTimeToFileTime(instrumentTime, instrument);
+    const double date = instrument::BcdClockToDate(reply);
+    base::SYSTEMTIME instrumentTime{};
+    instrument::BcdClockToSystemTime(0, instrumentTime, reply);
+    base::FILETIME instrument{};
+    base::SystemTimeToFileTime(instrumentTime, instrument);
     const int64_t bias = static_cast<int64_t>(GetClock().TimeZoneBiasMinutes()) * static_cast<int64_t>(kTicksPerMinute);
     const int64_t local = static_cast<int64_t>(m_clockReadingTime.ticks) - bias;
     m_clockOffset = double(local - static_cast<int64_t>(instrument.ticks)) / kTicksPerSecond;
@@ -104,30 +104,30 @@ double CQzComm::GetInstrumentClock()
 
 void CQzComm::SetClockFromDate(double oleDate)
 {
-    SYSTEMTIME t{};
-    if (OleDateToSystemTime(oleDate, t))
+    base::SYSTEMTIME t{};
+    if (base::OleDateToSystemTime(oleDate, t))
         SetClock(t);
 }
 
-bool CQzComm::SetClock(const SYSTEMTIME& time)
+bool CQzComm::SetClock(const base::SYSTEMTIME& time)
 {
     if (m_state != kStateCommand && m_state != kStateDataRetrieval)
         return FailShown("SetClock", kNotCommandMode, {}, true);
     const auto pc = IsUtc() ? GetClock().UtcTime() : GetClock().LocalTime();
-    SYSTEMTIME t = time;
+    base::SYSTEMTIME t = time;
     const double lag = m_clockSubSecond - pc.milliseconds / 1000.0;
     if (lag > 0.5 || lag < 0) {
         // the instrument takes whole seconds: round towards the PC's next one
-        FILETIME ft{};
-        if (SystemTimeToFileTime(t, ft)) {
+        base::FILETIME ft{};
+        if (base::SystemTimeToFileTime(t, ft)) {
             ft.ticks += kTicksPerSecond;
-            FileTimeToSystemTime(ft, t);
+            base::FileTimeToSystemTime(ft, t);
         }
     }
-    uint8_t clock[kBcdClockSize];
-    SystemTimeToBcdClock(clock, t);
-    uint8_t command[2 + kBcdClockSize] = {'S', 'C'};
-    std::memcpy(command + 2, clock, kBcdClockSize);
+    uint8_t clock[instrument::kBcdClockSize];
+    instrument::SystemTimeToBcdClock(clock, t);
+    uint8_t command[2 + instrument::kBcdClockSize] = {'S', 'C'};
+    std::memcpy(command + 2, clock, instrument::kBcdClockSize);
     if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout) + 2000, command, sizeof command, nullptr, 0, true))
         return FailShown("SetClock", kNoAcknowledge, {}, true);
     m_lastError = 0;
@@ -148,7 +148,7 @@ uint16_t CQzComm::GetCRC()
         ShowLastError();
         return 0;
     }
-    return ReadU16(reply);
+    return instrument::ReadU16(reply);
 }
 
 bool CQzComm::StartFailed(int32_t id, const std::string& text)
@@ -163,7 +163,7 @@ bool CQzComm::StartFailed(int32_t id, const std::string& text)
 bool CQzComm::CheckSdCard()
 {
     const int type = GetInstrumentType();
-    if (type < kTypeBrantoll || type > kTypeRavk || !m_conf.HasLogger())
+    if (type < instrument::kTypeBrantoll || type > instrument::kTypeRavk || !m_conf.HasLogger())
         return true;
     auto ask = [this](const char* text, platform::Buttons buttons) {
         return m_prompt ? m_prompt->Ask(text, buttons, platform::Icon::Warning) : platform::IDNO;
@@ -199,24 +199,24 @@ bool CQzComm::StartMeasurement(int32_t mode)
     const int type = GetInstrumentType();
     const uint32_t timeout = static_cast<uint32_t>(m_commandTimeout);
 
-    if (mode == kStartSerialOutputWithRecorder || mode == kStartRecorderDeployment) {
+    if (mode == instrument::kStartSerialOutputWithRecorder || mode == instrument::kStartRecorderDeployment) {
         if (!CheckSdCard() || !CheckClock())
             return false;
     }
 
-    bool acquire = m_state == kStateMeasuring || (mode == kStartNone && m_state == kStateCommand);
+    bool acquire = m_state == kStateMeasuring || (mode == instrument::kStartNone && m_state == kStateCommand);
     if (!acquire && m_state != kStateCommand) {
         SetOperationError("StartMeasurement", kNotCommandOrMeasuring);
         return false;
     }
-    if (!acquire && mode == kStartSdi12) {
+    if (!acquire && mode == instrument::kStartSdi12) {
         const auto command = BuildCommand({Word("DI"), m_sdi12Address, m_rs485 ? 1 : 0});
         if (!SendCommand(true, timeout + 2000, command.data(), command.length, nullptr, 0, true))
             return StartFailed(kNoAcquisitionMode, resources::LoadString(kNoAcquisitionMode));
         acquire = true;
     }
-    const bool logger = m_logger && (type == kTypeQuorvel || type == kTypeRavk);
-    if (!acquire && mode == kStartRecorderDeployment && logger) {
+    const bool logger = m_logger && (type == instrument::kTypeQuorvel || type == instrument::kTypeRavk);
+    if (!acquire && mode == instrument::kStartRecorderDeployment && logger) {
         if (!QueryLoggerSpace())
             return StartFailed(kNoAcquisitionMode, resources::LoadString(kNoAcquisitionMode) + kNoSdCard);
         if (!StartLogger())
@@ -224,16 +224,17 @@ bool CQzComm::StartMeasurement(int32_t mode)
         acquire = true;
     }
     if (!acquire) {
-        const bool labSensors = mode == kStartSensorsOnly && type == kTypeDorvanel;
+        const bool labSensors = mode == instrument::kStartSensorsOnly && type == instrument::kTypeDorvanel;
         uint32_t startTimeout = timeout + 2000;
-        if (type >= kTypeBrantoll && type <= kTypeRavk && m_conf.HasLogger())
+        if (type >= instrument::kTypeBrantoll && type <= instrument::kTypeRavk && m_conf.HasLogger())
             startTimeout += 120000;
         if (labSensors)
             startTimeout = timeout;
-        const bool waitAck = mode != kStartSensorsOnly || (labSensors && m_conf.GetHardwareWord(36) != 0xABCD);
+        const bool waitAck =
+            mode != instrument::kStartSensorsOnly || (labSensors && m_conf.GetHardwareWord(36) != 0xABCD);
         const auto command = BuildCommand({StartCommandWord(mode), -1});
-        if ((type == kTypeBrantoll || type == kTypeQuorvel) && m_conf.HasInductiveModem() && m_conf.GetUserBit(68, 9) &&
-            mode == kStartRecorderDeployment) {
+        if ((type == instrument::kTypeBrantoll || type == instrument::kTypeQuorvel) && m_conf.HasInductiveModem() &&
+            m_conf.GetUserBit(68, 9) && mode == instrument::kStartRecorderDeployment) {
             if (!SendCommand(true, timeout + 10000, command.data(), command.length, nullptr, 0, false)) {
                 Stop();
                 return false;
@@ -246,13 +247,13 @@ bool CQzComm::StartMeasurement(int32_t mode)
                 return false;
             }
         } else if (!SendCommand(waitAck, startTimeout, command.data(), command.length, nullptr, 0, false)) {
-            if (type == kTypeDorvanel)
+            if (type == instrument::kTypeDorvanel)
                 return StartFailed(kNoDistanceMode, resources::LoadString(kNoDistanceMode));
             return false;
         }
     }
 
-    if (mode == kStartSensorsOnly && type != kTypeDorvanel && m_compassCalibration)
+    if (mode == instrument::kStartSensorsOnly && type != instrument::kTypeDorvanel && m_compassCalibration)
         GetClock().Sleep(4000);
     if (!StartAcquisition())
         return false;
@@ -270,22 +271,22 @@ bool CQzComm::ShowStartFailure(bool ok)
 
 bool CQzComm::StartDataCollection()
 {
-    return ShowStartFailure(StartMeasurement(kStartSerialOutput));
+    return ShowStartFailure(StartMeasurement(instrument::kStartSerialOutput));
 }
 bool CQzComm::StartWithRecorder()
 {
-    return ShowStartFailure(StartMeasurement(kStartSerialOutputWithRecorder));
+    return ShowStartFailure(StartMeasurement(instrument::kStartSerialOutputWithRecorder));
 }
 bool CQzComm::StartDeployment()
 {
-    return ShowStartFailure(StartMeasurement(kStartRecorderDeployment));
+    return ShowStartFailure(StartMeasurement(instrument::kStartRecorderDeployment));
 }
 
 bool CQzComm::StartReading()
 {
     m_connected = true;
     m_state = kStateCommand;
-    const bool ok = StartMeasurement(kStartNone);
+    const bool ok = StartMeasurement(instrument::kStartNone);
     if (!ok)
         ShowLastError();
     return ok;
@@ -297,7 +298,7 @@ bool CQzComm::Stop()
     StopAcquisition();
     const int type = GetInstrumentType();
     bool ok = true;
-    if (m_logger && (type == kTypeQuorvel || type == kTypeRavk)) {
+    if (m_logger && (type == instrument::kTypeQuorvel || type == instrument::kTypeRavk)) {
         // a failed logger stop still ends the recording and the measurement
         ok = StopLogger();
         if (ok)
@@ -317,4 +318,4 @@ bool CQzComm::Stop()
     return true;
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace instrument {
+namespace devlink {
 
 using namespace protocol;
 
@@ -96,7 +96,7 @@ bool CQzComm::Connect(bool readRunningConfig)
             m_lastErrorText.clear();
             return fail(linkerror::kDeepWater, resources::LoadString(linkerror::kDeepWater));
         }
-        if (m_conf.User()[0] != kSync || m_conf.User()[1] != kUserConfigId) {
+        if (m_conf.User()[0] != instrument::kSync || m_conf.User()[1] != instrument::kUserConfigId) {
             if (m_progress && m_progress->Exists()) {
                 ProgressStatus(resources::LoadString(kIdSettingDefaults));
                 GetClock().Sleep(1000);
@@ -184,7 +184,7 @@ uint16_t CQzComm::GetBattery()
     uint8_t reply[2] = {};
     if (!ConfigCommand("GetBattery", command.data(), command.length, reply, sizeof reply, 0))
         return 0;
-    return ReadU16(reply);
+    return instrument::ReadU16(reply);
 }
 
 bool CQzComm::EnterMode(int16_t target)
@@ -277,4 +277,4 @@ bool CQzComm::SupportsCompassCalibration() const
     return h >= hundredths(a) || (h >= hundredths(b) && h < 100);
 }
 
-} // namespace instrument
+} // namespace devlink

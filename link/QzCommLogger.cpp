@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace instrument {
+namespace devlink {
 
 using protocol::Word;
 
@@ -69,17 +69,17 @@ bool CQzComm::StartLogger()
     }
     if (static_cast<size_t>(m_replyCount) <= kAckLength)
         return false;
-    m_loggerStatus = ReadU16(m_reply.data());
+    m_loggerStatus = instrument::ReadU16(m_reply.data());
     if ((m_loggerStatus & kStopFirstBit) && !StopLogger())
         return false;
     if (!SendLoggerCommand("M", {m_loggerMode}, timeout, 0) || !SendLoggerCommand("T", {m_loggerTime}, timeout, 0)) {
         PurgeInput();
         return false;
     }
-    uint8_t command[4 + kBcdClockSize] = {'K', 'R', 'X', 'B'};
-    std::memcpy(command + 4, m_conf.User().data() + kDeploymentStartAt, kBcdClockSize);
+    uint8_t command[4 + instrument::kBcdClockSize] = {'K', 'R', 'X', 'B'};
+    std::memcpy(command + 4, m_conf.User().data() + kDeploymentStartAt, instrument::kBcdClockSize);
     if (!SendCommand(true, timeout + kLoggerLongTimeout, command, sizeof command, nullptr, 0, true)) {
-        if (static_cast<size_t>(m_replyCount) >= kAckLength && ReadU16(m_reply.data()) == kRefusedStopWord) {
+        if (static_cast<size_t>(m_replyCount) >= kAckLength && instrument::ReadU16(m_reply.data()) == kRefusedStopWord) {
             const std::string error = m_lastErrorText;
             StopLogger();
             m_lastErrorText = error;
@@ -90,7 +90,7 @@ bool CQzComm::StartLogger()
     if (!SendLoggerCommand("S", {}, timeout, 2))
         retryPause();
     else if (static_cast<size_t>(m_replyCount) > kAckLength)
-        m_loggerStatus = ReadU16(m_reply.data());
+        m_loggerStatus = instrument::ReadU16(m_reply.data());
     return true;
 }
 
@@ -107,7 +107,7 @@ bool CQzComm::StopLogger()
     }
     if (static_cast<size_t>(m_replyCount) <= kAckLength)
         return false;
-    m_loggerStatus = ReadU16(m_reply.data());
+    m_loggerStatus = instrument::ReadU16(m_reply.data());
     return true;
 }
 
@@ -120,8 +120,8 @@ bool CQzComm::QueryLoggerSpace()
     }
     if (static_cast<size_t>(m_replyCount) < kSpaceReplyLength + kAckLength)
         return false;
-    m_loggerFree = ReadU32(m_reply.data()) | static_cast<uint64_t>(ReadU32(m_reply.data() + 4)) << 32;
-    m_loggerCapacity = ReadU32(m_reply.data() + 8) | static_cast<uint64_t>(ReadU32(m_reply.data() + 12)) << 32;
+    m_loggerFree = instrument::ReadU32(m_reply.data()) | static_cast<uint64_t>(instrument::ReadU32(m_reply.data() + 4)) << 32;
+    m_loggerCapacity = instrument::ReadU32(m_reply.data() + 8) | static_cast<uint64_t>(instrument::ReadU32(m_reply.data() + 12)) << 32;
     return true;
 }
 
@@ -136,22 +136,22 @@ bool CQzComm::ReadLoggerFileList(std::vector<LoggerFileEntry>& files)
     const size_t received = std::min(static_cast<size_t>(std::max(m_replyCount, 0)), kReplyBufferSize);
     const size_t length = received >= kAckLength ? received - kAckLength : 0;
     const uint8_t* reply = m_reply.data();
-    const size_t words = ReadU16(reply + 2);
-    if (length < kFileListMinimum || length < words * 2 || words * 2 < kFileListMinimum || reply[0] != kSync ||
-        CalcChecksum(reply, words - 1) != ReadU16(reply + words * 2 - 2))
+    const size_t words = instrument::ReadU16(reply + 2);
+    if (length < kFileListMinimum || length < words * 2 || words * 2 < kFileListMinimum || reply[0] != instrument::kSync ||
+        instrument::CalcChecksum(reply, words - 1) != instrument::ReadU16(reply + words * 2 - 2))
         return false;
     m_loggerFileList.assign(reply, reply + length);
     // a count that the reply cannot hold is a damaged reply, not a list
-    const size_t count = ReadU16(reply + kFileCountAt);
+    const size_t count = instrument::ReadU16(reply + kFileCountAt);
     if (kFileEntriesAt + count * kLoggerFileEntrySize > length)
         return false;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* e = reply + kFileEntriesAt + i * kLoggerFileEntrySize;
         LoggerFileEntry entry;
-        entry.name = FixedText(e, 6);
-        entry.size = ReadU32(e + 16);
-        std::memcpy(entry.time, e + 24, kBcdClockSize);
-        entry.flags = ReadU16(e + 30);
+        entry.name = instrument::FixedText(e, 6);
+        entry.size = instrument::ReadU32(e + 16);
+        std::memcpy(entry.time, e + 24, instrument::kBcdClockSize);
+        entry.flags = instrument::ReadU16(e + 30);
         files.push_back(std::move(entry));
     }
     return true;
@@ -195,7 +195,7 @@ bool CQzComm::EnterTavrinUpgradeMode(uint32_t rate)
         if (!SendCommand(true, timeout, rr.data(), rr.length, mode, sizeof mode, true))
             return TavrinFailed(linkerror::kCommandFailed, failed + " (RR 0)");
         GetClock().Sleep(kModuleWaitMs);
-        const uint16_t word = ReadU16(mode);
+        const uint16_t word = instrument::ReadU16(mode);
         if (word == kModuleUpgrading)
             return true;
         if (word != kModuleRunning)
@@ -240,7 +240,7 @@ bool CQzComm::UpgradeTavrinImage(std::FILE* file, int64_t offset, uint32_t rate)
     const int64_t length = ::ftello(file);
     if (length < offset + 2 || ::fseeko(file, length - 2, SEEK_SET) != 0 || std::fread(crcBytes, 1, 2, file) != 2)
         return false;
-    const uint16_t crc = ReadU16(crcBytes);
+    const uint16_t crc = instrument::ReadU16(crcBytes);
     const auto blocks = static_cast<uint32_t>((length - offset - 2) / static_cast<int64_t>(kTavrinBlockSize));
 
     OpenProgress(kIdUpgradeTitle, static_cast<int>(std::max<uint32_t>(blocks, 1)));
@@ -304,7 +304,7 @@ bool CQzComm::UpgradeTavrinImage(std::FILE* file, int64_t offset, uint32_t rate)
 
 std::string CQzComm::GetSdCardVersion() const
 {
-    return FormatText("%d.%2.2d", BcdByte(m_sdCardVersion[0]), BcdByte(m_sdCardVersion[1]));
+    return base::FormatText("%d.%2.2d", BcdByte(m_sdCardVersion[0]), BcdByte(m_sdCardVersion[1]));
 }
 
-} // namespace instrument
+} // namespace devlink

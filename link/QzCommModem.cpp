@@ -4,7 +4,7 @@
 #include "link/LinkErrorIds.h"
 #include <cstring>
 
-namespace instrument {
+namespace devlink {
 
 using namespace protocol;
 
@@ -69,7 +69,7 @@ uint16_t CQzComm::GetIMMImpedance()
     uint8_t reply[2] = {};
     if (!ConfigCommand("GetIMMImpedance", command.data(), command.length, reply, sizeof reply, 3000))
         return 0xFFFF;
-    return ReadU16(reply);
+    return instrument::ReadU16(reply);
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -7,7 +7,7 @@
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 
-namespace instrument {
+namespace devlink {
 
 namespace {
 constexpr uint32_t kIdCancelPrompt = 2300;
@@ -82,4 +82,4 @@ bool CQzComm::CancelConfirmed()
                                       platform::Icon::Question) == platform::IDYES;
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-namespace instrument {
+namespace devlink {
 
 namespace {
 
@@ -27,9 +27,9 @@ template <size_t N> void CopyRaw(std::array<uint8_t, N>& area, const uint8_t* re
         std::memcpy(area.data(), record, length);
 }
 
-SYSTEMTIME ToSystemTime(const platform::CivilTime& t)
+base::SYSTEMTIME ToSystemTime(const platform::CivilTime& t)
 {
-    SYSTEMTIME s{};
+    base::SYSTEMTIME s{};
     s.wYear = static_cast<uint16_t>(t.year);
     s.wMonth = static_cast<uint16_t>(t.month);
     s.wDayOfWeek = static_cast<uint16_t>(t.dayOfWeek);
@@ -95,13 +95,13 @@ size_t CQzComm::FrameLength(const uint8_t* header) const
     case 0x08:
     case 0x09:
     case 0x10:
-        return static_cast<size_t>(GetRecordSize(id, m_beams, 1));
+        return static_cast<size_t>(instrument::GetRecordSize(id, m_beams, 1));
     case 0x36: // the dispatch checks it by this size, so the framing takes the same
-        return static_cast<size_t>(GetRecordSize(id, 0, 0));
+        return static_cast<size_t>(instrument::GetRecordSize(id, 0, 0));
     case 0x51:
-        return static_cast<size_t>(GetRecordSize(id, m_beams, m_cells));
+        return static_cast<size_t>(instrument::GetRecordSize(id, m_beams, m_cells));
     default:
-        return static_cast<size_t>(ReadU16(header + 2)) * 2;
+        return static_cast<size_t>(instrument::ReadU16(header + 2)) * 2;
     }
 }
 
@@ -119,11 +119,11 @@ int CQzComm::AcquisitionThread()
         uint32_t got = 0;
         const bool read = Read(m_readBuffer.data(), capacity, static_cast<uint32_t>(GetReaderTimeout()), &got);
         NotePortState(read);
-        if ((!read || got == 0) && m_readerState.pending < kRecordHeaderSize)
+        if ((!read || got == 0) && m_readerState.pending < instrument::kRecordHeaderSize)
             continue;
         if (!IsRunning())
             break;
-        const SYSTEMTIME stamp = ToSystemTime(GetTimeStamp());
+        const base::SYSTEMTIME stamp = ToSystemTime(GetTimeStamp());
         ProcessReceived(m_readBuffer.data(), read ? got : 0, &stamp);
     }
     DisableCommEvent();
@@ -146,7 +146,7 @@ void CQzComm::NotePortState(bool readSucceeded)
     PostToTarget(WM_LOG_TEXT, 1, 0, "Serial port lost: " + GetPortName());
 }
 
-void CQzComm::ProcessReceived(const uint8_t* bytes, size_t count, const SYSTEMTIME* timeStamp)
+void CQzComm::ProcessReceived(const uint8_t* bytes, size_t count, const base::SYSTEMTIME* timeStamp)
 {
     if (count > 0) {
         WriteRecord(bytes, count);
@@ -169,30 +169,31 @@ void CQzComm::ProcessReceived(const uint8_t* bytes, size_t count, const SYSTEMTI
         s.pending += take;
         bytes += take;
         count -= take;
-        if (s.pending >= kRecordHeaderSize)
+        if (s.pending >= instrument::kRecordHeaderSize)
             FrameRecords(timeStamp);
     } while (count > 0);
 }
 
-void CQzComm::FrameRecords(const SYSTEMTIME* timeStamp)
+void CQzComm::FrameRecords(const base::SYSTEMTIME* timeStamp)
 {
     ReaderState& s = m_readerState;
     uint8_t* buffer = m_frameBuffer.data();
     size_t at = 0;
-    while (s.pending - at >= kRecordHeaderSize) {
-        const auto* sync = static_cast<const uint8_t*>(std::memchr(buffer + at, kSync, s.pending - at));
+    while (s.pending - at >= instrument::kRecordHeaderSize) {
+        const auto* sync = static_cast<const uint8_t*>(std::memchr(buffer + at, instrument::kSync, s.pending - at));
         if (!sync) {
             at = s.pending;
             break;
         }
         at = static_cast<size_t>(sync - buffer);
-        if (s.pending - at < kRecordHeaderSize)
+        if (s.pending - at < instrument::kRecordHeaderSize)
             break;
         const uint8_t* record = buffer + at;
         const uint8_t id = record[1];
         const size_t length = FrameLength(record);
         // a size field that cannot frame a record must not hold up the stream
-        if (length < kSmallestRecord || length > kMaxRecordSize || length >= static_cast<size_t>(GetBufferSize())) {
+        if (length < kSmallestRecord || length > instrument::kMaxRecordSize ||
+            length >= static_cast<size_t>(GetBufferSize())) {
             ++at;
             continue;
         }
@@ -216,12 +217,12 @@ void CQzComm::TrackBurst(const uint8_t* record)
 {
     ReaderState& s = m_readerState;
     switch (record[1]) {
-    case kIdWaveHeader:
+    case instrument::kIdWaveHeader:
         s.burstIndex = 0;
         s.burstEnd = false;
-        s.burstCount = ReadU16(record + kBurstCountAt);
+        s.burstCount = instrument::ReadU16(record + kBurstCountAt);
         break;
-    case kIdWaveSample:
+    case instrument::kIdWaveSample:
         ++s.burstIndex;
         if (s.burstCount > 0 && s.burstIndex >= s.burstCount) {
             s.burstEnd = true;
@@ -256,7 +257,7 @@ void CQzComm::Announce(uint8_t id)
             PostToTarget(WM_AUX_RECORD, what, static_cast<intptr_t>(m_auxDeviceIndex) << 16);
     };
     const int type = GetInstrumentType();
-    if (type == kTypeStavik || type == kTypeDorvanel) {
+    if (type == instrument::kTypeStavik || type == instrument::kTypeDorvanel) {
         post(id);
         std::this_thread::yield();
         if (m_postDelay > 0)
@@ -273,17 +274,18 @@ void CQzComm::Announce(uint8_t id)
     s.burstEnd = false;
 }
 
-bool CQzComm::DispatchRecord(const SYSTEMTIME* timeStamp, const uint8_t* record, size_t length)
+bool CQzComm::DispatchRecord(const base::SYSTEMTIME* timeStamp, const uint8_t* record, size_t length)
 {
     std::lock_guard lock(RecordLock());
     const uint8_t id = record[1];
-    if (length > kMaxRecordSize || length < kSmallestRecord)
+    if (length > instrument::kMaxRecordSize || length < kSmallestRecord)
         return false;
 
     bool result = true;
     bool valid = true;
-    const bool skipChecksum = id == kIdBulk || (id == kIdProbeCheck && ReadU16(record + length - 2) == 0);
-    if (!skipChecksum && CalcChecksum(record, length / 2 - 1) != ReadU16(record + length - 2)) {
+    const bool skipChecksum =
+        id == instrument::kIdBulk || (id == instrument::kIdProbeCheck && instrument::ReadU16(record + length - 2) == 0);
+    if (!skipChecksum && instrument::CalcChecksum(record, length / 2 - 1) != instrument::ReadU16(record + length - 2)) {
         PostToTarget(WM_COMM_ERROR, 1, kCommErrorChecksum);
         if (!IsWaveSample(id))
             return false;
@@ -326,36 +328,37 @@ bool CQzComm::DispatchRecord(const SYSTEMTIME* timeStamp, const uint8_t* record,
         m_currentData.Decode(timeStamp, record, length);
         m_sensorData.Decode(timeStamp, record, length);
         break;
-    case kIdSensor:
+    case instrument::kIdSensor:
         std::memcpy(m_lastSensorBytes.data(), record, std::min(length, kLastSensorBytesSize));
         m_haveSensorBytes = true;
         m_sensorData.Decode(timeStamp, record, length);
-        if (type != kTypeDorvanel)
+        if (type != instrument::kTypeDorvanel)
             CompassStep();
         break;
     case 0x11:
         m_sensorData.Decode(timeStamp, record, length);
         break;
-    case kIdProbeCheck:
-        if ((type == kTypeStavik || type == kTypeDorvanel) && m_conf.GetStartCommand() != kStartProbeCheck)
+    case instrument::kIdProbeCheck:
+        if ((type == instrument::kTypeStavik || type == instrument::kTypeDorvanel) &&
+            m_conf.GetStartCommand() != instrument::kStartProbeCheck)
             m_currentData.Decode(timeStamp, record, length);
         else
             CopyRaw(m_lastProbeCheck, record, length);
         break;
-    case kIdBulk:
+    case instrument::kIdBulk:
         if (timeStamp)
             m_bulkTimeStamp = *timeStamp;
         CopyRaw(m_lastBulk, record, length);
         break;
-    case kIdWaveHeader:
+    case instrument::kIdWaveHeader:
         m_waveData.Decode(timeStamp, record, length, true);
         break;
-    case kIdWaveSample:
-    case kIdWaveSample24:
-    case kIdWaveCellSample:
+    case instrument::kIdWaveSample:
+    case instrument::kIdWaveSample24:
+    case instrument::kIdWaveCellSample:
         m_waveData.Decode(timeStamp, record, length, valid);
         break;
-    case kIdInertial:
+    case instrument::kIdInertial:
         m_insData.Decode(timeStamp, record, length);
         break;
     default:
@@ -376,7 +379,7 @@ void CQzComm::CompassStep()
         int16_t head[9];
         for (size_t i = 0; i < 9; ++i)
             head[i] = static_cast<int16_t>(m_conf.GetHeadWord(30 + 2 * i));
-        m_coordTrans.SetHeadTransform(kCoordXYZ, kCoordENU, head, down);
+        m_coordTrans.SetHeadTransform(instrument::kCoordXYZ, instrument::kCoordENU, head, down);
         m_compassCalib.m_zFlipped = down;
         m_coordTrans.SetAttitude(90, m_sensorData.m_pitch, m_sensorData.m_roll);
         const double in[3] = {double(mag[0]), double(mag[1]), double(mag[2])};
@@ -394,4 +397,4 @@ void CQzComm::CompassStep()
     m_compassCalib.AddSample(mag[0], mag[1], mag[2]);
 }
 
-} // namespace instrument
+} // namespace devlink

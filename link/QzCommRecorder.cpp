@@ -19,7 +19,7 @@
 #include <memory>
 #include <utility>
 
-namespace instrument {
+namespace devlink {
 
 using namespace protocol;
 
@@ -66,9 +66,9 @@ uint64_t Total(const std::vector<Span>& passes)
 std::array<uint8_t, 10> Request(uint16_t word, uint64_t start, uint64_t end)
 {
     std::array<uint8_t, 10> request{};
-    WriteU16(request.data(), word);
-    WriteU32(request.data() + 2, static_cast<uint32_t>(start));
-    WriteU32(request.data() + 6, static_cast<uint32_t>(end));
+    instrument::WriteU16(request.data(), word);
+    instrument::WriteU32(request.data() + 2, static_cast<uint32_t>(start));
+    instrument::WriteU32(request.data() + 6, static_cast<uint32_t>(end));
     return request;
 }
 
@@ -95,9 +95,9 @@ bool CQzComm::CorrectLaggingClock()
     const double instrumentClock = GetInstrumentClock();
     if (std::fabs(instrumentClock) <= kHalfSecondDays)
         return true;
-    const CSystemTime pcNow = CSystemTime::Now(GetClock());
+    const base::CSystemTime pcNow = base::CSystemTime::Now(GetClock());
     double pcClock = 0.0;
-    if (!SystemTimeToOleDate(pcNow.GetSystemTime(), pcClock) || pcClock - instrumentClock <= kMaxLagDays)
+    if (!base::SystemTimeToOleDate(pcNow.GetSystemTime(), pcClock) || pcClock - instrumentClock <= kMaxLagDays)
         return true;
     return SetClock(pcNow.GetSystemTime());
 }
@@ -128,7 +128,7 @@ bool CQzComm::Format(bool reportReadOnly)
     }
     const auto command = BuildCommand({Word("FO"), m_protocol.formatGuard[0], m_protocol.formatGuard[1]});
     if (!SendCommand(true, 120000, command.data(), command.length, nullptr, 0, true)) {
-        SetOperationError("Format", linkerror::kCommandFailed, ConfErrReason(kHintInvalidConfiguration));
+        SetOperationError("Format", linkerror::kCommandFailed, ConfErrReason(instrument::kHintInvalidConfiguration));
         return false;
     }
     ReadProdConfig();
@@ -161,8 +161,8 @@ uint16_t CQzComm::ReadFAT(uint16_t* entryCount)
         return 0xFFFF;
     uint16_t sum = 0;
     for (size_t w = 0; w < 255; ++w)
-        sum = static_cast<uint16_t>(sum + ReadU16(&table[2 * w]));
-    if (static_cast<uint16_t>(sum ^ m_protocol.fileTableGuard) != ReadU16(&table[510])) {
+        sum = static_cast<uint16_t>(sum + instrument::ReadU16(&table[2 * w]));
+    if (static_cast<uint16_t>(sum ^ m_protocol.fileTableGuard) != instrument::ReadU16(&table[510])) {
         SetOperationError("ReadFAT", linkerror::kChecksum);
         return 0xFFFF;
     }
@@ -236,40 +236,40 @@ bool CQzComm::ReadFileConfig(int index)
     if (!ConfigCommand("ReadFileConfig", command.data(), command.length, reply.data(), reply.size(), 1000))
         return false;
     const uint8_t* hardware = reply.data();
-    const uint8_t* head = hardware + kHardwareConfigSize;
-    const uint8_t* user = head + kHeadConfigSize;
-    if (hardware[0] != kSync || hardware[1] != kHardwareConfigId || ReadU16(hardware + 2) != kHardwareConfigSize / 2) {
+    const uint8_t* head = hardware + instrument::kHardwareConfigSize;
+    const uint8_t* user = head + instrument::kHeadConfigSize;
+    if (hardware[0] != instrument::kSync || hardware[1] != instrument::kHardwareConfigId || instrument::ReadU16(hardware + 2) != instrument::kHardwareConfigSize / 2) {
         SetOperationError("ReadFileConfig", linkerror::kBadHeader);
         return false;
     }
-    if (ReadU16(hardware + kHardwareConfigSize - 2) != CalcChecksum(hardware, kHardwareConfigSize / 2 - 1) ||
-        ReadU16(head + kHeadConfigSize - 2) != CalcChecksum(head, kHeadConfigSize / 2 - 1) ||
-        ReadU16(user + kUserConfigSize - 2) != CalcChecksum(user, kUserConfigSize / 2 - 1)) {
+    if (instrument::ReadU16(hardware + instrument::kHardwareConfigSize - 2) != instrument::CalcChecksum(hardware, instrument::kHardwareConfigSize / 2 - 1) ||
+        instrument::ReadU16(head + instrument::kHeadConfigSize - 2) != instrument::CalcChecksum(head, instrument::kHeadConfigSize / 2 - 1) ||
+        instrument::ReadU16(user + instrument::kUserConfigSize - 2) != instrument::CalcChecksum(user, instrument::kUserConfigSize / 2 - 1)) {
         SetOperationError("ReadFileConfig", linkerror::kChecksum);
         return false;
     }
     RecorderFileInfo& info = m_fileInfo[static_cast<size_t>(index)];
-    std::memcpy(info.hardware.data(), hardware, kHardwareConfigSize);
-    std::memcpy(info.head.data(), head, kHeadConfigSize);
-    std::memcpy(info.user.data(), user, kUserConfigSize);
+    std::memcpy(info.hardware.data(), hardware, instrument::kHardwareConfigSize);
+    std::memcpy(info.head.data(), head, instrument::kHeadConfigSize);
+    std::memcpy(info.user.data(), user, instrument::kUserConfigSize);
     return true;
 }
 
 void CQzComm::FindFirstRecord(RecorderFileInfo& info, const uint8_t* data, size_t received)
 {
-    CQzConf user;
-    std::memcpy(user.User().data(), info.user.data(), kUserConfigSize);
+    instrument::CQzConf user;
+    std::memcpy(user.User().data(), info.user.data(), instrument::kUserConfigSize);
     const int beams = std::min<int>(user.GetUserWord(18), 4);
     const int cells = user.GetUserWord(34);
     const size_t last = std::min(received, kFirstRecordWindow);
     // a header and its clock must lie inside what arrived
     for (size_t pos = 0; pos + 10 <= last; ++pos) {
-        if (data[pos] != kSync)
+        if (data[pos] != instrument::kSync)
             continue;
         for (const uint8_t id : kFirstRecordIds) {
-            const int words = GetRecordSize(id, beams, cells) / 2;
-            if (data[pos + 1] == id && ReadU16(data + pos + 2) == words) {
-                std::memcpy(info.firstRecordClock.data(), data + pos + 4, kBcdClockSize);
+            const int words = instrument::GetRecordSize(id, beams, cells) / 2;
+            if (data[pos + 1] == id && instrument::ReadU16(data + pos + 2) == words) {
+                std::memcpy(info.firstRecordClock.data(), data + pos + 4, instrument::kBcdClockSize);
                 return;
             }
         }
@@ -353,10 +353,10 @@ bool CQzComm::GetFileInfo(int index, std::string& name, uint64_t& size, std::str
         name.erase(name.begin());
     size = FileSize(entry);
     attributes = entry.ReadOnly() ? "R-O" : "";
-    CQzConf user;
-    std::memcpy(user.User().data(), info.user.data(), kUserConfigSize);
+    instrument::CQzConf user;
+    std::memcpy(user.User().data(), info.user.data(), instrument::kUserConfigSize);
     comment = user.GetComments().substr(0, 60);
-    firstTime = BcdClockToDate(info.firstRecordClock.data());
+    firstTime = instrument::BcdClockToDate(info.firstRecordClock.data());
     return true;
 }
 
@@ -495,7 +495,7 @@ bool CQzComm::ReadMemory(uint64_t start, uint64_t end, uint64_t& position, uint8
             }
             if (got != 2 || ack[0] != kAck || ack[1] != kAck) {
                 std::snprintf(line, sizeof line, " - %d  %d\r\n", static_cast<int>(got),
-                              static_cast<int>(static_cast<int16_t>(ReadU16(ack))));
+                              static_cast<int>(static_cast<int16_t>(instrument::ReadU16(ack))));
                 log += line;
                 ok = ReadFailed(linkerror::kNoAcknowledge,
                                 resources::LoadString(linkerror::kNoAcknowledge) + "\r\n" + log);
@@ -570,7 +570,7 @@ bool CQzComm::ReadBlock(uint64_t a, uint64_t b, uint8_t* data, bool checkCrc)
         return ReadFailed(linkerror::kReadFailed);
     if (ack[0] != kAck || ack[1] != kAck)
         return ReadFailed(linkerror::kNoAcknowledge);
-    if (checkCrc && Crc16(0, data, n) != ReadU16(data + n)) {
+    if (checkCrc && base::Crc16(0, data, n) != instrument::ReadU16(data + n)) {
         ++m_crcErrors;
         return ReadFailed(linkerror::kCrcDiffers);
     }
@@ -669,15 +669,15 @@ bool CQzComm::RetrieveRange(int index, uint64_t start, uint64_t end, const std::
         ok = true;
         if (withHeader) {
             const RecorderFileInfo& info = m_fileInfo[static_cast<size_t>(index)];
-            UserConfigBlock user = info.user;
-            uint16_t flags = static_cast<uint16_t>(ReadU16(&user[kCrcDownloadWordOffset]) | 0x0002);
+            instrument::UserConfigBlock user = info.user;
+            uint16_t flags = static_cast<uint16_t>(instrument::ReadU16(&user[kCrcDownloadWordOffset]) | 0x0002);
             if (checkCrc)
                 flags |= 0x0001;
-            WriteU16(&user[kCrcDownloadWordOffset], flags);
-            SealConfigBlock(user.data(), user.size());
-            ok = std::fwrite(info.hardware.data(), 1, kHardwareConfigSize, file.get()) == kHardwareConfigSize &&
-                 std::fwrite(info.head.data(), 1, kHeadConfigSize, file.get()) == kHeadConfigSize &&
-                 std::fwrite(user.data(), 1, kUserConfigSize, file.get()) == kUserConfigSize;
+            instrument::WriteU16(&user[kCrcDownloadWordOffset], flags);
+            instrument::SealConfigBlock(user.data(), user.size());
+            ok = std::fwrite(info.hardware.data(), 1, instrument::kHardwareConfigSize, file.get()) == instrument::kHardwareConfigSize &&
+                 std::fwrite(info.head.data(), 1, instrument::kHeadConfigSize, file.get()) == instrument::kHeadConfigSize &&
+                 std::fwrite(user.data(), 1, instrument::kUserConfigSize, file.get()) == instrument::kUserConfigSize;
         }
         uint64_t position = 0;
         if (ok)
@@ -744,4 +744,4 @@ uint16_t CQzComm::RetrieveFile(int index, bool split, bool headerInEveryPiece, u
     return static_cast<uint16_t>(pieces);
 }
 
-} // namespace instrument
+} // namespace devlink

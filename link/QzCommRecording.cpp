@@ -12,7 +12,7 @@
 #include <numbers>
 #include <sys/stat.h>
 
-namespace instrument {
+namespace devlink {
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr char kFileInfoText[] = "File info:";
 constexpr char kFileMarkFormat[] = "File mark: %d";
 constexpr char kRecordingStopped[] = "Online recording stopped: unable to write ";
 constexpr size_t kFileMarkOverhead = 16; // header, clock and checksum, rounded
-constexpr size_t kMaxFileMarkText = kMaxRecordSize - kFileMarkOverhead;
+constexpr size_t kMaxFileMarkText = instrument::kMaxRecordSize - kFileMarkOverhead;
 
 // Writes a text line as the framework's text files store it: CR LF line ends.
 bool WriteTextLines(std::FILE* file, const std::string& text)
@@ -46,17 +46,17 @@ bool IsEmptyFile(const std::string& path)
 const char* CQzComm::AsciiExtension(int type)
 {
     switch (type) {
-    case kTypeStavik:
+    case instrument::kTypeStavik:
         return ".qsa";
-    case kTypeQuorvel:
+    case instrument::kTypeQuorvel:
         return ".qva";
-    case kTypeRavk:
+    case instrument::kTypeRavk:
         return ".qra";
-    case kTypeMirlo:
+    case instrument::kTypeMirlo:
         return ".qma";
-    case kTypeTessalmoran:
+    case instrument::kTypeTessalmoran:
         return ".qta";
-    case kTypeDorvanel:
+    case instrument::kTypeDorvanel:
         return ".qda";
     default:
         return ".qba";
@@ -68,12 +68,12 @@ std::vector<uint8_t> CQzComm::BuildFileMark(const std::string& text, const uint8
     const size_t n = std::min(text.size(), kMaxFileMarkText);
     const size_t words = (n + kFileMarkOverhead) / 2;
     std::vector<uint8_t> record(words * 2, 0);
-    record[0] = kSync;
-    record[1] = kIdFileMark;
-    WriteU16(&record[2], static_cast<uint16_t>(words));
-    std::memcpy(&record[4], clock, kBcdClockSize);
+    record[0] = instrument::kSync;
+    record[1] = instrument::kIdFileMark;
+    instrument::WriteU16(&record[2], static_cast<uint16_t>(words));
+    std::memcpy(&record[4], clock, instrument::kBcdClockSize);
     std::memcpy(&record[10], text.data(), n);
-    WriteU16(&record[record.size() - 2], CalcChecksum(record.data(), words - 1));
+    instrument::WriteU16(&record[record.size() - 2], instrument::CalcChecksum(record.data(), words - 1));
     return record;
 }
 
@@ -101,14 +101,14 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
 
     const int type = GetInstrumentType();
     const double word16 = m_conf.GetUserWord(16);
-    m_timeStep = type == kTypeStavik     ? word16 / 512.0
-                 : type == kTypeDorvanel ? word16 / 50000.0
+    m_timeStep = type == instrument::kTypeStavik     ? word16 / 512.0
+                 : type == instrument::kTypeDorvanel ? word16 / 50000.0
                                          : double(m_conf.GetUserWord(38));
 
     std::string name = pathBase;
     if (timeStampNaming) {
         const auto t = GetClock().LocalTime();
-        name += FormatText("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+        name += base::FormatText("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     }
 
     if (m_asciiOutput) {
@@ -126,7 +126,7 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
         }
         // every new file starts with its configuration, a continued one has it
         m_headerPending = IsEmptyFile(path);
-        if (type == kTypeDorvanel)
+        if (type == instrument::kTypeDorvanel)
             m_fileInfoPending = true;
     }
     return true;
@@ -142,7 +142,7 @@ bool CQzComm::StopRecording()
     m_asciiFile = nullptr;
     m_recordingActive = false;
     m_fileMark = false;
-    if (GetInstrumentType() == kTypeDorvanel)
+    if (GetInstrumentType() == instrument::kTypeDorvanel)
         m_fileInfoPending = true;
     return true;
 }
@@ -167,20 +167,20 @@ bool CQzComm::WriteRecordingHeader(const uint8_t* record, size_t length)
         return true;
     std::vector<uint8_t> header(kRecordingHeaderSize);
     uint8_t* hw = header.data();
-    uint8_t* head = hw + kHardwareConfigSize;
-    uint8_t* user = head + kHeadConfigSize;
-    std::memcpy(hw, m_conf.Hardware().data(), kHardwareConfigSize);
-    std::memcpy(head, m_conf.Head().data(), kHeadConfigSize);
-    std::memcpy(user, m_conf.User().data(), kUserConfigSize);
-    SealConfigBlock(hw, kHardwareConfigSize);
-    SealConfigBlock(head, kHeadConfigSize);
-    SealConfigBlock(user, kUserConfigSize);
-    if (GetInstrumentType() == kTypeDorvanel) {
-        const uint8_t id = length >= 2 && record[0] == kSync ? record[1] : 0xFF;
+    uint8_t* head = hw + instrument::kHardwareConfigSize;
+    uint8_t* user = head + instrument::kHeadConfigSize;
+    std::memcpy(hw, m_conf.Hardware().data(), instrument::kHardwareConfigSize);
+    std::memcpy(head, m_conf.Head().data(), instrument::kHeadConfigSize);
+    std::memcpy(user, m_conf.User().data(), instrument::kUserConfigSize);
+    instrument::SealConfigBlock(hw, instrument::kHardwareConfigSize);
+    instrument::SealConfigBlock(head, instrument::kHeadConfigSize);
+    instrument::SealConfigBlock(user, instrument::kUserConfigSize);
+    if (GetInstrumentType() == instrument::kTypeDorvanel) {
+        const uint8_t id = length >= 2 && record[0] == instrument::kSync ? record[1] : 0xFF;
         std::lock_guard lock(RecordLock());
         if (m_haveVelocityHeader && id != 0x50)
             header.insert(header.end(), m_lastVelocityHeader.begin(), m_lastVelocityHeader.end());
-        else if (m_haveSensorBytes && id != kIdSensor)
+        else if (m_haveSensorBytes && id != instrument::kIdSensor)
             header.insert(header.end(), m_lastSensorBytes.begin(), m_lastSensorBytes.end());
     }
     if (!WriteDiskFile(header.data(), header.size()) || !FlushDiskFile())
@@ -194,8 +194,8 @@ bool CQzComm::WriteFileMark(const std::string& text)
     std::lock_guard lock(m_recordingLock);
     if (!IsDiskFileOpen())
         return false;
-    uint8_t clock[kBcdClockSize];
-    LocalTimeToBcdClock(clock, GetClock());
+    uint8_t clock[instrument::kBcdClockSize];
+    instrument::LocalTimeToBcdClock(clock, GetClock());
     const auto record = BuildFileMark(text, clock);
     if (!m_recordingActive)
         return true;
@@ -212,14 +212,14 @@ bool CQzComm::WriteRecord(const uint8_t* bytes, size_t length)
         return true;
     const std::string path = GetDiskFilePath();
     bool ok = WriteRecordingHeader(bytes, length);
-    if (ok && m_fileInfoPending && GetInstrumentType() == kTypeDorvanel && length >= 2 && bytes[0] == kSync &&
-        bytes[1] == kIdLabVelocity) {
+    if (ok && m_fileInfoPending && GetInstrumentType() == instrument::kTypeDorvanel && length >= 2 && bytes[0] == instrument::kSync &&
+        bytes[1] == instrument::kIdLabVelocity) {
         ok = WriteFileMark(kFileInfoText);
         m_fileInfoPending = false;
     }
     if (ok && !m_fileMark) {
         ++m_fileMarkCounter;
-        ok = WriteFileMark(FormatText(kFileMarkFormat, static_cast<int>(m_fileMarkCounter)));
+        ok = WriteFileMark(base::FormatText(kFileMarkFormat, static_cast<int>(m_fileMarkCounter)));
         m_fileMark = true;
     }
     if (ok)
@@ -257,15 +257,15 @@ bool CQzComm::WriteOnlineTextLine(std::FILE* file, uint8_t recordId)
 
 std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
 {
-    const CCurrentData& c = m_currentData;
-    const CSensorData& s = m_sensorData;
-    const int beams = std::clamp(m_beams, 0, kMaxBeams);
-    const int cells = std::clamp(m_cells, 0, kMaxCells);
-    const SYSTEMTIME& t = c.m_time;
+    const records::CCurrentData& c = m_currentData;
+    const records::CSensorData& s = m_sensorData;
+    const int beams = std::clamp(m_beams, 0, records::kMaxBeams);
+    const int cells = std::clamp(m_cells, 0, records::kMaxCells);
+    const base::SYSTEMTIME& t = c.m_time;
     const std::string date =
-        FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
+        base::FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
     auto sensors = [&](double pressure) {
-        return FormatText("%4d %4d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f %5d %5d", s.m_error, s.m_status,
+        return base::FormatText("%4d %4d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f %5d %5d", s.m_error, s.m_status,
                           s.m_battery, s.m_soundSpeed, s.m_heading, s.m_pitch, s.m_roll, pressure, s.m_temperature,
                           s.m_analogInput1, s.m_analogInput2);
     };
@@ -278,22 +278,22 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
     case 0x28:
     case 0x29:
     case 0x2A: {
-        line = date + sensors(id == 0x28 ? c.m_pressure : s.m_pressure) + FormatText(" %1d %3d\n", beams, cells);
+        line = date + sensors(id == 0x28 ? c.m_pressure : s.m_pressure) + base::FormatText(" %1d %3d\n", beams, cells);
         for (int k = 0; k < cells; ++k) {
-            const CellSlot& cell = c.m_cells[static_cast<size_t>(k)];
+            const records::CellSlot& cell = c.m_cells[static_cast<size_t>(k)];
             if (id == 0x29) {
-                line += FormatText("%3d %3d", k + 1, cell.amplitude[0]);
+                line += base::FormatText("%3d %3d", k + 1, cell.amplitude[0]);
                 for (int b = 1; b < beams; ++b)
-                    line += FormatText(" %3d", cell.amplitude[b]);
+                    line += base::FormatText(" %3d", cell.amplitude[b]);
             } else {
-                line += FormatText("%3d %8.3f", k + 1, cell.velocity[0]);
+                line += base::FormatText("%3d %8.3f", k + 1, cell.velocity[0]);
                 for (int b = 1; b < beams; ++b)
-                    line += FormatText(" %8.3f", cell.velocity[b]);
+                    line += base::FormatText(" %8.3f", cell.velocity[b]);
                 for (int b = 0; b < beams; ++b)
-                    line += FormatText(" %3d", cell.amplitude[b]);
+                    line += base::FormatText(" %3d", cell.amplitude[b]);
                 if (correlations)
                     for (int b = 0; b < beams; ++b)
-                        line += FormatText(" %3d", cell.correlation[b]);
+                        line += base::FormatText(" %3d", cell.correlation[b]);
             }
             line += '\n';
         }
@@ -302,35 +302,35 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
     case 0x40: {
         // the profile record keeps no stage readings of its own; its extra values stand in
         line = date + sensors(s.m_pressure) +
-               FormatText(" %5.1f %4d %5.1f %4d", c.m_extraValues[0], static_cast<int16_t>(c.m_extraValues[1]),
+               base::FormatText(" %5.1f %4d %5.1f %4d", c.m_extraValues[0], static_cast<int16_t>(c.m_extraValues[1]),
                           c.m_extraValues[4], static_cast<int16_t>(c.m_extraValues[5]));
         for (int b = 0; b < beams; ++b)
             for (int k = 0; k < cells; ++k)
-                line += FormatText(" %7.3f", c.m_cells[static_cast<size_t>(k)].velocity[b]);
+                line += base::FormatText(" %7.3f", c.m_cells[static_cast<size_t>(k)].velocity[b]);
         for (int b = 0; b < beams; ++b)
             for (int k = 0; k < cells; ++k)
-                line += FormatText(" %3d", c.m_cells[static_cast<size_t>(k)].amplitude[b]);
+                line += base::FormatText(" %3d", c.m_cells[static_cast<size_t>(k)].amplitude[b]);
         line += '\n';
         break;
     }
     case 0x10: {
-        line = date + FormatText("%5d ", c.m_counter) + sensors(s.m_pressure);
-        const CellSlot& cell = c.m_cells[0];
+        line = date + base::FormatText("%5d ", c.m_counter) + sensors(s.m_pressure);
+        const records::CellSlot& cell = c.m_cells[0];
         for (int b = 0; b < beams; ++b)
-            line += FormatText(" %7.3f", cell.velocity[b]);
+            line += base::FormatText(" %7.3f", cell.velocity[b]);
         for (int b = 0; b < beams; ++b)
-            line += FormatText(" %3d", cell.amplitude[b]);
+            line += base::FormatText(" %3d", cell.amplitude[b]);
         for (int b = 0; b < beams; ++b)
-            line += FormatText(" %3d", cell.correlation[b]);
+            line += base::FormatText(" %3d", cell.correlation[b]);
         line += '\n';
         break;
     }
     case 0x01: {
-        const CellSlot& cell = c.m_cells[0];
+        const records::CellSlot& cell = c.m_cells[0];
         const double a = cell.velocity[0];
         const double b = cell.velocity[1];
         double speed = 0.0, direction = 0.0;
-        if (m_conf.GetUserWord(32) != kCoordBEAM) {
+        if (m_conf.GetUserWord(32) != instrument::kCoordBEAM) {
             speed = std::sqrt(a * a + b * b);
             if (a != 0.0 || b != 0.0) {
                 direction = std::atan2(a, b) * 180.0 / std::numbers::pi;
@@ -338,7 +338,7 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
                     direction += 360.0;
             }
         }
-        line = date + FormatText("%4d %4d %7.3f %7.3f %7.3f %3d %3d %3d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f "
+        line = date + base::FormatText("%4d %4d %7.3f %7.3f %7.3f %3d %3d %3d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f "
                                  "%5d %5d %7.3f %7.1f\n",
                                  s.m_error, s.m_status, cell.velocity[0], cell.velocity[1], cell.velocity[2],
                                  cell.amplitude[0], cell.amplitude[1], cell.amplitude[2], s.m_battery, s.m_soundSpeed,
@@ -346,21 +346,21 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
                                  s.m_analogInput2, speed, direction);
         break;
     }
-    case kIdLabVelocity: {
+    case instrument::kIdLabVelocity: {
         line =
-            FormatText("%5d %9.3lf %8d ", static_cast<int>(m_fileMarkCounter), c.m_counter * m_timeStep, c.m_counter) +
-            ByteToBinaryText(c.m_status);
+            base::FormatText("%5d %9.3lf %8d ", static_cast<int>(m_fileMarkCounter), c.m_counter * m_timeStep, c.m_counter) +
+            base::ByteToBinaryText(c.m_status);
         for (int k = 0; k < cells; ++k) {
-            const CellSlot& cell = c.m_cells[static_cast<size_t>(k)];
+            const records::CellSlot& cell = c.m_cells[static_cast<size_t>(k)];
             for (int b = 0; b < beams; ++b)
-                line += FormatText(" %8.4f", cell.velocity[b]);
+                line += base::FormatText(" %8.4f", cell.velocity[b]);
             for (int b = 0; b < beams; ++b)
-                line += FormatText(" %5d", cell.amplitude[b]);
+                line += base::FormatText(" %5d", cell.amplitude[b]);
             for (int b = 0; b < beams; ++b)
-                line += FormatText(" %6.1f",
+                line += base::FormatText(" %6.1f",
                                    20.0 * std::log10(cell.amplitude[b] / double(std::max<uint16_t>(c.m_noise[b], 1))));
             for (int b = 0; b < beams; ++b)
-                line += FormatText(" %5d", cell.correlation[b]);
+                line += base::FormatText(" %5d", cell.correlation[b]);
         }
         line += '\n';
         break;
@@ -379,7 +379,7 @@ bool CQzComm::SaveConfigFile(const std::string& path, int blocks)
     bool ok = true;
     auto write = [&](auto& block, int bit) {
         if (ok && (blocks & bit)) {
-            SealConfigBlock(block.data(), block.size());
+            instrument::SealConfigBlock(block.data(), block.size());
             ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
         }
     };
@@ -391,4 +391,4 @@ bool CQzComm::SaveConfigFile(const std::string& path, int blocks)
     return ok;
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-namespace instrument {
+namespace devlink {
 
 std::string RecorderFileEntry::Name() const
 {
-    return FixedText(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+    return instrument::FixedText(reinterpret_cast<const uint8_t*>(name.data()), name.size());
 }
 
 RecorderFileEntry RecorderFileEntry::FromBytes(const uint8_t* bytes)
@@ -17,8 +17,8 @@ RecorderFileEntry RecorderFileEntry::FromBytes(const uint8_t* bytes)
     std::memcpy(entry.name.data(), bytes, entry.name.size());
     entry.attributes = bytes[6];
     entry.flags = bytes[7];
-    entry.start = ReadU32(bytes + 8);
-    entry.end = ReadU32(bytes + 12);
+    entry.start = instrument::ReadU32(bytes + 8);
+    entry.end = instrument::ReadU32(bytes + 12);
     return entry;
 }
 
@@ -27,8 +27,8 @@ void RecorderFileEntry::ToBytes(uint8_t* bytes) const
     std::memcpy(bytes, name.data(), name.size());
     bytes[6] = attributes;
     bytes[7] = flags;
-    WriteU32(bytes + 8, start);
-    WriteU32(bytes + 12, end);
+    instrument::WriteU32(bytes + 8, start);
+    instrument::WriteU32(bytes + 12, end);
 }
 
 const char* RecorderKindExtension(int kind)
@@ -47,4 +47,4 @@ std::string PiecePath(const std::string& path, int piece)
     return path.substr(0, dot) + suffix + path.substr(dot);
 }
 
-} // namespace instrument
+} // namespace devlink

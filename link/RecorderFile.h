@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <string>
 
-namespace instrument {
+namespace devlink {
 
 // The recorder's data begin here; the bytes below hold the file table.
 constexpr uint64_t kRecorderDataStart = 0x7000;
 constexpr int kRecorderFileCount = 31;
 constexpr size_t kFileTableSize = 512;
 // What "FC" returns: the hardware, head and user blocks a file was recorded with.
-constexpr size_t kFileConfigSize = kHardwareConfigSize + kHeadConfigSize + kUserConfigSize;
+constexpr size_t kFileConfigSize =
+    instrument::kHardwareConfigSize + instrument::kHeadConfigSize + instrument::kUserConfigSize;
 
 // One 16-byte entry of the recorder's file table.
 struct RecorderFileEntry {
@@ -42,9 +43,9 @@ const char* RecorderKindExtension(int kind);
 // What the link keeps of one recorder file.
 struct RecorderFileInfo {
     std::string displayName;
-    HardwareConfigBlock hardware{};
-    HeadConfigBlock head{};
-    UserConfigBlock user{};
+    instrument::HardwareConfigBlock hardware{};
+    instrument::HeadConfigBlock head{};
+    instrument::UserConfigBlock user{};
     std::array<uint8_t, 6> firstRecordClock{};
 };
 
@@ -52,4 +53,4 @@ struct RecorderFileInfo {
 // extension of the file name (never in a folder name), or at the end.
 std::string PiecePath(const std::string& path, int piece);
 
-} // namespace instrument
+} // namespace devlink

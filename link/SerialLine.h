@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace instrument {
+namespace devlink {
 
 // Line parameters with the codes the settings store: parity 0 none, 1 odd,
 // 2 even, 3 mark, 4 space; stop bits 0 one, 1 one and a half, 2 two; flow
@@ -54,4 +54,4 @@ public:
 // A serial device or pseudo-terminal, opened exclusively.
 std::unique_ptr<CSerialLine> MakeTermiosLine();
 
-} // namespace instrument
+} // namespace devlink

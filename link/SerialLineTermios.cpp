@@ -15,7 +15,7 @@
 
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
-namespace instrument {
+namespace devlink {
 
 namespace {
 
@@ -254,4 +254,4 @@ std::unique_ptr<CSerialLine> MakeTermiosLine()
     return std::make_unique<CTermiosLine>();
 }
 
-} // namespace instrument
+} // namespace devlink

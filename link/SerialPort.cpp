@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace instrument {
+namespace devlink {
 
 using platform::kErrorInvalidHandle;
 using platform::kErrorInvalidParameter;
@@ -541,4 +541,4 @@ bool CSerialPort::EnumeratePorts(std::vector<std::string>& names)
     return true;
 }
 
-} // namespace instrument
+} // namespace devlink

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 
 // The device a port name stands for: a path as given, "COMn" as the n-th
 // standard port, any other name under /dev.
@@ -165,4 +165,4 @@ private:
     std::string m_sysfsRoot = "/sys";
 };
 
-} // namespace instrument
+} // namespace devlink

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace instrument {
+namespace devlink {
 
 namespace fs = std::filesystem;
 
@@ -46,4 +46,4 @@ bool CVORegistry::WriteLatencyTimer(uint32_t milliseconds) const
     return static_cast<bool>(file);
 }
 
-} // namespace instrument
+} // namespace devlink

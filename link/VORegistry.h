@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 
 // One USB-serial adapter as its driver shows it in sysfs
 // (<root>/bus/usb-serial/devices/<tty>): the port it provides and its
@@ -27,4 +27,4 @@ private:
     std::string m_ttyName;
 };
 
-} // namespace instrument
+} // namespace devlink

@@ -48,29 +48,29 @@ void CConfig::ScheduleWalk(double& h1, double& hin, double& hout) const
 {
     h1 = hin = hout = 0;
     double hours = std::trunc(Get(kDuration)) * 24;
-    instrument::SYSTEMTIME t{};
-    if (!instrument::OleDateToSystemTime(Get(kStartTime), t)) {
+    base::SYSTEMTIME t{};
+    if (!base::OleDateToSystemTime(Get(kStartTime), t)) {
         // A damaged start time: no window to walk, every hour at the plain interval.
         h1 = std::max(hours, 0.0);
         return;
     }
     double now = std::floor(Get(kStartTime));
     double ws = Get(kScheduleStart), we = Get(kScheduleEnd);
-    const bool valid = instrument::OleDateToSystemTime(ws, t) && instrument::OleDateToSystemTime(we, t);
+    const bool valid = base::OleDateToSystemTime(ws, t) && base::OleDateToSystemTime(we, t);
     if (!valid) {
         h1 = std::max(hours, 0.0);
         return;
     }
     // The same month and day of the following year (28 February for a 29th).
     const auto nextYear = [](double& ole) {
-        instrument::SYSTEMTIME d{};
-        if (!instrument::OleDateToSystemTime(ole, d))
+        base::SYSTEMTIME d{};
+        if (!base::OleDateToSystemTime(ole, d))
             return false;
         ++d.wYear;
-        if (instrument::SystemTimeToOleDate(d, ole))
+        if (base::SystemTimeToOleDate(d, ole))
             return true;
         d.wDay = 28;
-        return instrument::SystemTimeToOleDate(d, ole);
+        return base::SystemTimeToOleDate(d, ole);
     };
     bool before = true;
     bool first = true;

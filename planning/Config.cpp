@@ -40,12 +40,12 @@ void CConfig::SetClock(platform::Clock* clock)
 double CConfig::NowOle() const
 {
     const platform::CivilTime t = m_clock->LocalTime();
-    const instrument::SYSTEMTIME st{static_cast<uint16_t>(t.year),      static_cast<uint16_t>(t.month),
+    const base::SYSTEMTIME st{static_cast<uint16_t>(t.year),      static_cast<uint16_t>(t.month),
                                     static_cast<uint16_t>(t.dayOfWeek), static_cast<uint16_t>(t.day),
                                     static_cast<uint16_t>(t.hour),      static_cast<uint16_t>(t.minute),
                                     static_cast<uint16_t>(t.second),    0};
     double date = 0;
-    instrument::SystemTimeToOleDate(st, date);
+    base::SystemTimeToOleDate(st, date);
     return date;
 }
 

@@ -71,18 +71,18 @@ bool ReadScheduleDate(const CQzConf& q, size_t offset, int year, double& date)
     const int day = FromBcd(q.User()[offset]), month = FromBcd(q.User()[offset + 1]);
     if (day < 0 || month < 0)
         return false;
-    instrument::SYSTEMTIME t{};
+    base::SYSTEMTIME t{};
     t.wYear = static_cast<uint16_t>(year);
     t.wMonth = static_cast<uint16_t>(month);
     t.wDay = static_cast<uint16_t>(day);
-    return instrument::SystemTimeToOleDate(t, date);
+    return base::SystemTimeToOleDate(t, date);
 }
 
 void WriteScheduleDate(CQzConf& q, size_t offset, double ole)
 {
     uint8_t* p = q.User().data() + offset;
-    instrument::SYSTEMTIME t{};
-    if (!instrument::OleDateToSystemTime(ole, t)) {
+    base::SYSTEMTIME t{};
+    if (!base::OleDateToSystemTime(ole, t)) {
         p[0] = p[1] = 0x99;
         return;
     }
@@ -287,8 +287,8 @@ void CConfig::ReadTypeWords(CQzConf& q)
         double start = Get(kScheduleStart);
         if (ReadScheduleDate(q, 426, m_clock->LocalTime().year, start)) {
             c[kScheduleStart] = start;
-            instrument::SYSTEMTIME t{};
-            instrument::OleDateToSystemTime(start, t);
+            base::SYSTEMTIME t{};
+            base::OleDateToSystemTime(start, t);
             double end = Get(kScheduleEnd);
             if (ReadScheduleDate(q, 430, t.wYear, end))
                 c[kScheduleEnd] = end;
@@ -687,11 +687,11 @@ void CConfig::ToQzConf(CQzConf& q)
         q.SetUserBit(68, 11, Get(kModemDataFormat) == 1);
     }
     SetName(GetName().substr(0, 6));
-    instrument::CopyTextToFixed(q.User().data() + 40, GetName(), 6);
+    base::CopyTextToFixed(q.User().data() + 40, GetName(), 6);
     q.SetUserWord(46, Get(kWrapMode));
     q.SetStartTime(Get(kStartTime));
     SetComment(GetComment().substr(0, 80));
-    instrument::CopyTextToFixed(q.User().data() + 256, GetComment(), 80);
+    base::CopyTextToFixed(q.User().data() + 256, GetComment(), 80);
     q.SetUserWord(374, Saturate<int32_t>(std::trunc(Get(kDuration))));
     q.SealUserBlock();
 }

@@ -103,7 +103,7 @@ int CConfig::Validate()
         c[kSalinity] = 0.0;
     // Every later step divides by these; a damaged file or image must not turn them into infinities.
     if (!(Get(kFrequency) > 0) || (Get(kUseHardware) && (Get(kT4) == 0 || Get(kT5) == 0))) {
-        g_strConfigMessage = instrument::ComposeMessage(kInvalidConfigurationId, kZeroTiming);
+        g_strConfigMessage = base::ComposeMessage(kInvalidConfigurationId, kZeroTiming);
         return kError;
     }
     if (Type() == kTypeProfiler || Type() == kTypeWaveProfiler)
@@ -267,11 +267,11 @@ int CConfig::ValidateProfiler()
                     return fail(Text(2116, lo, hi));
             }
             if (Get(kAverageInterval) + 2 > Get(kProfileInterval))
-                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2121));
+                return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2121));
         }
         const auto waveInput = [&](Field<int32_t> field) { return Get(field) == 2 || Get(field) == 3; };
         if (waveInput(kAnalogIn1) && waveInput(kAnalogIn2))
-            return fail(instrument::ComposeMessage(2122, nullptr, 2120));
+            return fail(base::ComposeMessage(2122, nullptr, 2120));
     }
     if (Get(kUseHardware) && Get(kProfileInterval) != Get(kAverageInterval))
         c[kContinuous] = 0;
@@ -349,7 +349,7 @@ int CConfig::ValidateOther()
         g_strConfigMessage.clear();
         if (required > Get(kLoad)) {
             if (!Get(kUseAdvanced) && !hardware)
-                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2105));
+                return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2105));
             c[kLoad] = required;
             warn(Text(2106));
         }
@@ -376,7 +376,7 @@ int CConfig::ValidateOther()
         const int needed = Get(kAverageInterval) + (Get(kWaveBursts) ? Get(kType4Param1) + 5 : 0) +
                            (Get(kDiagnostics) ? Get(kDiagSamples) + 2 : 0);
         if (Get(kProfileInterval) < needed)
-            return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2123));
+            return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2123));
         return outcome.result;
     }
     case kTypeLongRange: {
@@ -393,7 +393,7 @@ int CConfig::ValidateOther()
                 return kError;
             const auto waveInput = [&](Field<int32_t> field) { return Get(field) == 2 || Get(field) == 3; };
             if (waveInput(kAnalogIn1) && waveInput(kAnalogIn2))
-                return fail(instrument::ComposeMessage(2122, nullptr, 2120));
+                return fail(base::ComposeMessage(2122, nullptr, 2120));
             if (!checkDiagnostics())
                 return kError;
         }
@@ -439,9 +439,9 @@ int CConfig::ValidateOther()
                 return fail(Text(2112, lo, 5.0));
             const int beams = std::max<int>(Get(kBeams), 1);
             if (Get(kPings) * Get(kT4Dist) * beams > 69000)
-                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2126));
+                return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2126));
             if (Get(kT4Dist) < Get(kT1Dist) / (beams * 0.066))
-                return fail(instrument::ComposeMessage(kInvalidConfigurationId, nullptr, 2127));
+                return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2127));
             if (!checkDiagnostics())
                 return kError;
         }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace instrument {
+namespace records {
 
 namespace {
 constexpr double kCountsPerVolt = 65535.0 / 5.0;
@@ -34,4 +34,4 @@ double CAnalogInput::Convert(double count, double temperature, double salinity) 
     return value + m_offset;
 }
 
-} // namespace instrument
+} // namespace records

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace instrument {
+namespace records {
 
 // Two-point scaling of one analog input from counts (0-5 V over 0-65535) to
 // engineering units, with an optional dissolved-oxygen conversion.
@@ -28,4 +28,4 @@ public:
 // Oxygen solubility in ml/l of sea water at 100 % saturation (Weiss 1970).
 double OxygenSolubility(double temperature, double salinity);
 
-} // namespace instrument
+} // namespace records

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace instrument {
+namespace records {
 
 AuxDeviceRecord AuxDeviceRecord::MakeDefault(int32_t type)
 {
@@ -25,12 +25,12 @@ AuxDeviceRecord AuxDeviceRecord::MakeDefault(int32_t type)
 
 int32_t AuxDeviceRecord::GetI32(size_t at) const
 {
-    return static_cast<int32_t>(ReadU32(&m_bytes[at]));
+    return static_cast<int32_t>(instrument::ReadU32(&m_bytes[at]));
 }
 
 void AuxDeviceRecord::SetI32(size_t at, int32_t v)
 {
-    WriteU32(&m_bytes[at], static_cast<uint32_t>(v));
+    instrument::WriteU32(&m_bytes[at], static_cast<uint32_t>(v));
 }
 
 std::string AuxDeviceRecord::GetCommPort() const
@@ -83,4 +83,4 @@ void AuxDeviceList::RemoveAt(int index)
     m_count = count - 1;
 }
 
-} // namespace instrument
+} // namespace records

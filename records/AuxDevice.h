@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace instrument {
+namespace records {
 
 // Settings of one auxiliary serial device, kept byte for byte as the
 // registry stores it.
@@ -90,4 +90,4 @@ struct AuxDeviceList {
     std::array<AuxDeviceRecord, kMaxDevices> m_devices{};
 };
 
-} // namespace instrument
+} // namespace records

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace instrument {
+namespace records {
 
 // One sample of the serial conductivity-temperature sensor.
 class CCTDData : public CDataRecord {
@@ -19,7 +19,7 @@ public:
         m_valid = other.m_valid;
     }
 
-    SYSTEMTIME m_time{};
+    base::SYSTEMTIME m_time{};
     // S/m.
     double m_conductivity = 0.0;
     // Degrees Celsius.
@@ -28,4 +28,4 @@ public:
     int32_t m_valid = 0;
 };
 
-} // namespace instrument
+} // namespace records

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace instrument {
+namespace records {
 
 namespace {
 
@@ -32,12 +32,12 @@ void CCurrentData::Init()
     ClearProfiles();
 }
 
-void CCurrentData::Configure(const CQzConf& conf)
+void CCurrentData::Configure(const instrument::CQzConf& conf)
 {
     m_instrumentType = conf.GetInstrumentType();
     const uint16_t options = conf.GetUserWord(68);
-    const bool fourBeams = m_instrumentType == kTypeRavk || m_instrumentType == kTypeDorvanel ||
-                           (m_instrumentType == kTypeQuorvel && (options & 0x0100));
+    const bool fourBeams = m_instrumentType == instrument::kTypeRavk || m_instrumentType == instrument::kTypeDorvanel ||
+                           (m_instrumentType == instrument::kTypeQuorvel && (options & 0x0100));
     m_nBeams = std::min<int>(conf.GetUserWord(18), fourBeams ? 4 : 3);
     m_nCells = conf.GetUserWord34();
     m_zCell = (options & 0x8000) ? 1 : 0;
@@ -106,7 +106,7 @@ int CCurrentData::CellCount() const
     return std::clamp<int>(m_cellsDecoded, 0, kMaxCells);
 }
 
-bool CCurrentData::Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, size_t available)
+bool CCurrentData::Decode(const base::SYSTEMTIME* overrideTime, const uint8_t* record, size_t available)
 {
     const RecordView r = RecordView::Framed(record, available, m_nBeams);
     // A configuration outside the slots decodes nothing.
@@ -119,9 +119,9 @@ bool CCurrentData::Decode(const SYSTEMTIME* overrideTime, const uint8_t* record,
     return true;
 }
 
-void CCurrentData::TakeClock(const SYSTEMTIME* overrideTime, const RecordView& r)
+void CCurrentData::TakeClock(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
-    BcdClockToSystemTime(0, m_recordClock, r.At(4));
+    instrument::BcdClockToSystemTime(0, m_recordClock, r.At(4));
     m_time = overrideTime ? *overrideTime : m_recordClock;
 }
 
@@ -164,7 +164,7 @@ void CCurrentData::DecodeSinglePoint(const RecordView& r, size_t velocityAt, siz
     AverageAmplitudes();
 }
 
-void CCurrentData::DecodeVelocimeter(const SYSTEMTIME* overrideTime, const RecordView& r)
+void CCurrentData::DecodeVelocimeter(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     if (overrideTime)
         m_time = *overrideTime;
@@ -221,12 +221,12 @@ void CCurrentData::DecodeCells(const RecordView& r, size_t at, int cells, double
     m_cellsDecoded = cells;
 }
 
-bool CCurrentData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView& r)
+bool CCurrentData::DecodeRecord(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     const int beams = m_nBeams;
     const uint8_t id = r.Id();
     // Cells implied by the length of the profile ids.
-    const int sizeCells = CellsFromRecordSize(id, static_cast<int>(r.Length()), beams);
+    const int sizeCells = instrument::CellsFromRecordSize(id, static_cast<int>(r.Length()), beams);
     const auto profileFits = [&](size_t header, size_t perBeamCell) {
         return sizeCells == m_nCells && sizeCells >= 0 && sizeCells <= kMaxCells &&
                r.Has(header + perBeamCell * static_cast<size_t>(beams) * sizeCells);
@@ -254,7 +254,7 @@ bool CCurrentData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView
         if (!r.Has(8 + static_cast<size_t>(peakBeams) * samples))
             return false;
         float peaks[4] = {};
-        m_echoPeak = CombineEchoPeaks(r.At(8), peakBeams, samples, peaks);
+        m_echoPeak = instrument::CombineEchoPeaks(r.At(8), peakBeams, samples, peaks);
         return true;
     }
     case 0x10:
@@ -345,7 +345,7 @@ bool CCurrentData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView
     case 0x2B:
         return DecodeEnsemble(overrideTime, r);
     case 0x42:
-        if (m_instrumentType == kTypeRavk)
+        if (m_instrumentType == instrument::kTypeRavk)
             return true;
         if (!r.Has(22))
             return false;
@@ -365,7 +365,7 @@ bool CCurrentData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView
     }
 }
 
-bool CCurrentData::DecodeHighResolution(const SYSTEMTIME* overrideTime, const RecordView& r)
+bool CCurrentData::DecodeHighResolution(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     const int beams = m_nBeams;
     const int cells = r.U8(35);
@@ -395,7 +395,7 @@ bool CCurrentData::DecodeHighResolution(const SYSTEMTIME* overrideTime, const Re
     return true;
 }
 
-bool CCurrentData::DecodeEnsemble(const SYSTEMTIME* overrideTime, const RecordView& r)
+bool CCurrentData::DecodeEnsemble(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     const int beams = m_nBeams;
     const int cells = r.U8(35) + 256 * r.U8(52);
@@ -518,7 +518,7 @@ bool CCurrentData::DecodeQuality(const RecordView& r)
     return true;
 }
 
-bool CCurrentData::DecodeLabProfile(const SYSTEMTIME* overrideTime, const RecordView& r)
+bool CCurrentData::DecodeLabProfile(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     const int beams = m_nBeams;
     const int cells = ((r.U8(2) >> 2) & 0x07) + 1;
@@ -539,4 +539,4 @@ bool CCurrentData::DecodeLabProfile(const SYSTEMTIME* overrideTime, const Record
     return true;
 }
 
-} // namespace instrument
+} // namespace records

@@ -9,8 +9,10 @@
 #include <string>
 
 namespace instrument {
-
 class CQzConf;
+}
+
+namespace records {
 
 // One cell of a profile: per beam velocity (m/s), amplitude (counts and dB)
 // and correlation (%), and their means over the beams.
@@ -51,8 +53,8 @@ struct CurrentDataValues {
     std::array<int16_t, 9> m_headMatrix{};
 
     // Decoded values.
-    SYSTEMTIME m_time{};
-    SYSTEMTIME m_recordClock{};
+    base::SYSTEMTIME m_time{};
+    base::SYSTEMTIME m_recordClock{};
     int32_t m_cellsDecoded = 0;
     int32_t m_counterLowByte = 0;
     int32_t m_counter = 0;
@@ -101,14 +103,14 @@ public:
 
     void Init();
     // The configuration members from an instrument's configuration image.
-    void Configure(const CQzConf& conf);
+    void Configure(const instrument::CQzConf& conf);
     void ClearProfiles();
     void Copy(const CCurrentData& other) { static_cast<CurrentDataValues&>(*this) = other; }
 
     // Decodes one framed record of `available` bytes. False when it is no
     // valid record or its cells differ from the expected cells; then only the
     // cells-decoded member changes (back to the expected cells).
-    bool Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, size_t available);
+    bool Decode(const base::SYSTEMTIME* overrideTime, const uint8_t* record, size_t available);
 
     void AverageAmplitudes();
     void AverageCorrelations();
@@ -138,21 +140,21 @@ public:
     std::string FormatNmeaCells() const;
 
 private:
-    bool DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView& r);
-    void TakeClock(const SYSTEMTIME* overrideTime, const RecordView& r);
+    bool DecodeRecord(const base::SYSTEMTIME* overrideTime, const RecordView& r);
+    void TakeClock(const base::SYSTEMTIME* overrideTime, const RecordView& r);
     double Db(int beam, uint16_t amplitude) const { return (amplitude - m_noise[beam]) * 0.43; }
     void DecodeSinglePoint(const RecordView& r, size_t velocityAt, size_t amplitudeAt);
-    void DecodeVelocimeter(const SYSTEMTIME* overrideTime, const RecordView& r);
+    void DecodeVelocimeter(const base::SYSTEMTIME* overrideTime, const RecordView& r);
     void StepCounter(uint8_t lowByte);
     // Velocities from `at` (int16 per beam and cell), then the amplitudes and
     // the correlations (one byte per beam and cell each).
     void DecodeCells(const RecordView& r, size_t at, int cells, double scale, bool correlations);
     void AverageOverBeams(bool amplitudes);
-    bool DecodeHighResolution(const SYSTEMTIME* overrideTime, const RecordView& r);
-    bool DecodeEnsemble(const SYSTEMTIME* overrideTime, const RecordView& r);
+    bool DecodeHighResolution(const base::SYSTEMTIME* overrideTime, const RecordView& r);
+    bool DecodeEnsemble(const base::SYSTEMTIME* overrideTime, const RecordView& r);
     bool DecodeQuality(const RecordView& r);
-    bool DecodeLabProfile(const SYSTEMTIME* overrideTime, const RecordView& r);
+    bool DecodeLabProfile(const base::SYSTEMTIME* overrideTime, const RecordView& r);
     std::string FormatBeamLine(int beam, int burstCounter, int ensembleCounter, int what) const;
 };
 
-} // namespace instrument
+} // namespace records

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace instrument {
+namespace records {
 
 namespace {
 
@@ -43,7 +43,7 @@ void CCurrentData::SpeedDirection(int cell, double& speed, double& direction) co
 {
     speed = 0.0;
     direction = 0.0;
-    if (m_coordinateSystem != kCoordENU && m_coordinateSystem != kCoordXYZ)
+    if (m_coordinateSystem != instrument::kCoordENU && m_coordinateSystem != instrument::kCoordXYZ)
         return;
     const double a = m_cells[cell].velocity[0];
     const double b = m_cells[cell].velocity[1];
@@ -70,7 +70,7 @@ std::string CCurrentData::FormatBeamLine(int beam, int burstCounter, int ensembl
     const bool counters = HasCounters(burstCounter, ensembleCounter);
     std::string line;
     if (counters)
-        line = FormatText("%5d%s%5d%s", burstCounter + 1, kBlank, ensembleCounter, kBlank);
+        line = base::FormatText("%5d%s%5d%s", burstCounter + 1, kBlank, ensembleCounter, kBlank);
     const char* velocityFormat = counters && m_velocityScale < 0.001 ? "%8.4f" : "%8.3f";
     if (beam >= 0 && beam < kMaxBeams) {
         for (int c = 0; c < CellCount(); ++c) {
@@ -79,9 +79,9 @@ std::string CCurrentData::FormatBeamLine(int beam, int burstCounter, int ensembl
             if (c > 0)
                 line += kBlank;
             if (what == kVelocity)
-                line += FormatText(velocityFormat, masked ? kMasked : s.velocity[beam]);
+                line += base::FormatText(velocityFormat, masked ? kMasked : s.velocity[beam]);
             else
-                line += FormatText(
+                line += base::FormatText(
                     "%6.1f", masked ? kMasked : double(what == kAmplitude ? s.amplitude[beam] : s.correlation[beam]));
         }
     }
@@ -113,21 +113,21 @@ std::string CCurrentData::FormatProfileLine(int burstCounter, int ensembleCounte
     for (int c = 0; c < CellCount(); ++c) {
         const CellSlot& s = m_cells[c];
         const bool masked = IsCellMasked(c);
-        std::string line = FormatText("%3d%s%6.2f", CellNumber(c), kBlank, CellDistance(c));
+        std::string line = base::FormatText("%3d%s%6.2f", CellNumber(c), kBlank, CellDistance(c));
         for (int b = 0; b < beams; ++b)
-            line += FormatText(velocityFormat, kBlank, masked ? kMasked : s.velocity[b]);
+            line += base::FormatText(velocityFormat, kBlank, masked ? kMasked : s.velocity[b]);
         for (int b = 0; b < beams; ++b)
-            line += FormatText("%s%5.1f", kBlank, masked ? kMasked : double(s.amplitude[b]));
+            line += base::FormatText("%s%5.1f", kBlank, masked ? kMasked : double(s.amplitude[b]));
         if (correlations)
             for (int b = 0; b < beams; ++b)
-                line += FormatText("%s%5.1f", kBlank, masked ? kMasked : double(s.correlation[b]));
+                line += base::FormatText("%s%5.1f", kBlank, masked ? kMasked : double(s.correlation[b]));
         double speed, direction;
         SpeedDirection(c, speed, direction);
-        line += FormatText(velocityFormat, kBlank, masked ? kMasked : speed);
-        line += FormatText("%s%7.2f", kBlank, masked ? kMasked : direction);
+        line += base::FormatText(velocityFormat, kBlank, masked ? kMasked : speed);
+        line += base::FormatText("%s%7.2f", kBlank, masked ? kMasked : direction);
         if (m_highResolution)
             for (int i = 0; i < 6; ++i)
-                line += FormatText("%s%1d", kBlank, 0);
+                line += base::FormatText("%s%1d", kBlank, 0);
         text += line + "\n";
     }
     return text;
@@ -143,8 +143,8 @@ std::string CCurrentData::FormatCsvHeader(const std::string& delimiter) const
     const char* dirFormat = m_highResolution ? "Dir#%d(%.3fm)" : "Dir#%d(%.2fm)";
     for (int c = 0; c < CellCount(); ++c) {
         // Items count from 1 even when the cells count from zero.
-        Join(line, delimiter, FormatText(speedFormat, c + 1, CellDistance(c)));
-        Join(line, delimiter, FormatText(dirFormat, c + 1, CellDistance(c)));
+        Join(line, delimiter, base::FormatText(speedFormat, c + 1, CellDistance(c)));
+        Join(line, delimiter, base::FormatText(dirFormat, c + 1, CellDistance(c)));
     }
     return line + "\n";
 }
@@ -158,16 +158,16 @@ std::string CCurrentData::FormatSpeedDirectionLine(const std::string& delimiter)
         const bool masked = IsCellMasked(c);
         if (c > 0)
             line += delimiter;
-        line += FormatText("%7.3f", masked ? kMasked : speed);
+        line += base::FormatText("%7.3f", masked ? kMasked : speed);
         line += delimiter;
-        line += FormatText("%7.2f", masked ? kMasked : direction);
+        line += base::FormatText("%7.2f", masked ? kMasked : direction);
     }
     return line + "\n";
 }
 
 std::string CCurrentData::FormatNmeaCells() const
 {
-    const std::string time = FormatLocaleDateTime(m_time);
+    const std::string time = base::FormatLocaleDateTime(m_time);
     std::string text;
     for (int c = 0; c < CellCount(); ++c) {
         const CellSlot& s = m_cells[c];
@@ -182,26 +182,26 @@ std::string CCurrentData::FormatNmeaCells() const
         std::string sentence;
         switch (m_nBeams) {
         case 1:
-            sentence = FormatText("$PVLMC,%s,%d,%.2f,,,,,C,%d,,,,,", t, c + 1, v(0), a(0));
+            sentence = base::FormatText("$PVLMC,%s,%d,%.2f,,,,,C,%d,,,,,", t, c + 1, v(0), a(0));
             break;
         case 2:
-            sentence = FormatText("$PVLMC,%s,%d,%.2f,%.2f,,%.2f,%.1f,C,%d,%d,,,,", t, c + 1, v(0), v(1), speed,
+            sentence = base::FormatText("$PVLMC,%s,%d,%.2f,%.2f,,%.2f,%.1f,C,%d,%d,,,,", t, c + 1, v(0), v(1), speed,
                                   direction, a(0), a(1));
             break;
         case 3:
-            sentence = FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.1f,C,%d,%d,%d,,,", t, c + 1, v(0), v(1), v(2),
+            sentence = base::FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.1f,C,%d,%d,%d,,,", t, c + 1, v(0), v(1), v(2),
                                   speed, direction, a(0), a(1), a(2));
             break;
         case 4:
-            sentence = FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.1f,C,%d,%d,%d,%d,,,,", t, c + 1, v(0), v(1),
+            sentence = base::FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.1f,C,%d,%d,%d,%d,,,,", t, c + 1, v(0), v(1),
                                   v(2), v(3), speed, direction, a(0), a(1), a(2), a(3));
             break;
         default:
             continue;
         }
-        text += AppendNmeaChecksum(sentence);
+        text += base::AppendNmeaChecksum(sentence);
     }
     return text;
 }
 
-} // namespace instrument
+} // namespace records

@@ -1,6 +1,6 @@
 #include "records/DataRecord.h"
 
-namespace instrument {
+namespace records {
 
 bool CDataRecord::OpenFile(const std::string& path)
 {
@@ -23,4 +23,4 @@ size_t CDataRecord::WriteText(const std::string& text)
     return written;
 }
 
-} // namespace instrument
+} // namespace records

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-namespace instrument {
+namespace records {
 
 // A millisecond tick count from the system's tick counter; two values are
 // compared by subtraction, so it may wrap.
@@ -57,4 +57,4 @@ private:
     std::recursive_mutex m_lock;
 };
 
-} // namespace instrument
+} // namespace records

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace instrument {
+namespace records {
 
 namespace {
 
@@ -23,7 +23,7 @@ void ReadFloats(const RecordView& r, size_t at, float* out, int count)
 // The IMU's own 16-bit byte sum over its data from the descriptor on.
 bool ByteSumMatches(const RecordView& r, size_t bytes, size_t sumAt)
 {
-    return ByteSum16(r.At(5), bytes) == r.U16(sumAt);
+    return base::ByteSum16(r.At(5), bytes) == r.U16(sumAt);
 }
 
 double Degrees(double y, double x)
@@ -50,7 +50,7 @@ int ImuDataSize(uint8_t descriptor)
 
 void CINSData::Reset()
 {
-    m_time = m_recordClock = SYSTEMTIME{};
+    m_time = m_recordClock = base::SYSTEMTIME{};
     m_counter = 0;
     m_imuTimer = 0;
     m_acceleration = m_angularRate = m_magnetometer = m_deltaAngle = m_deltaVelocity = m_magnetometer2 = {};
@@ -60,10 +60,10 @@ void CINSData::Reset()
     m_newData = 0;
 }
 
-bool CINSData::Decode(const SYSTEMTIME* time, const uint8_t* record, size_t available)
+bool CINSData::Decode(const base::SYSTEMTIME* time, const uint8_t* record, size_t available)
 {
     const RecordView r = RecordView::Framed(record, available, 3);
-    if (r.IsEmpty() || r.Id() != kIdInertial || !r.Has(6))
+    if (r.IsEmpty() || r.Id() != instrument::kIdInertial || !r.Has(6))
         return false;
     const uint8_t descriptor = r.U8(5);
     const int size = ImuDataSize(descriptor);
@@ -137,4 +137,4 @@ bool CINSData::ComputeAttitude(const double velocityIn[3], double velocityOut[3]
     return true;
 }
 
-} // namespace instrument
+} // namespace records

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace instrument {
+namespace records {
 
 // Length of a 0x71 record by its IMU data descriptor; 0 for an unknown one.
 int ImuDataSize(uint8_t descriptor);
@@ -20,15 +20,15 @@ public:
     void Reset();
     // False when the record is no valid 0x71 record, is too short for its
     // descriptor or fails the IMU's byte sum.
-    bool Decode(const SYSTEMTIME* time, const uint8_t* record, size_t available);
+    bool Decode(const base::SYSTEMTIME* time, const uint8_t* record, size_t available);
     // Turns a velocity from the instrument frame by the orientation matrix and
     // derives heading, pitch and roll (degrees). Matrix errors propagate as
     // math::matrix_error.
     bool ComputeAttitude(const double velocityIn[3], double velocityOut[3], double& heading, double& pitch,
                          double& roll);
 
-    SYSTEMTIME m_time{};
-    SYSTEMTIME m_recordClock{};
+    base::SYSTEMTIME m_time{};
+    base::SYSTEMTIME m_recordClock{};
     int32_t m_counter = 0;
     uint32_t m_imuTimer = 0;
     std::array<float, 3> m_acceleration{};
@@ -45,4 +45,4 @@ public:
     uint8_t m_newData = 0;
 };
 
-} // namespace instrument
+} // namespace records

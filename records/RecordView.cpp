@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-namespace instrument {
+namespace records {
 
 RecordView RecordView::Framed(const uint8_t* record, size_t available, int beams)
 {
-    if (record == nullptr || !IsValidRecord(record, available, beams))
+    if (record == nullptr || !instrument::IsValidRecord(record, available, beams))
         return {};
-    return RecordView(record, RecordLength(record, beams));
+    return RecordView(record, instrument::RecordLength(record, beams));
 }
 
 float RecordView::F32(size_t at) const
@@ -19,4 +19,4 @@ float RecordView::F32(size_t at) const
     return value;
 }
 
-} // namespace instrument
+} // namespace records

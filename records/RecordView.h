@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace instrument {
+namespace records {
 
 // Read-only view of one framed record, bounded by its framed length: a field
 // outside the record reads as 0, and decoders test `Has` before they read a
@@ -27,9 +27,9 @@ public:
 
     uint8_t U8(size_t at) const { return at < m_length ? m_bytes[at] : 0; }
     int8_t S8(size_t at) const { return static_cast<int8_t>(U8(at)); }
-    uint16_t U16(size_t at) const { return at + 2 <= m_length ? ReadU16(m_bytes + at) : 0; }
+    uint16_t U16(size_t at) const { return at + 2 <= m_length ? instrument::ReadU16(m_bytes + at) : 0; }
     int16_t S16(size_t at) const { return static_cast<int16_t>(U16(at)); }
-    uint32_t U32(size_t at) const { return at + 4 <= m_length ? ReadU32(m_bytes + at) : 0; }
+    uint32_t U32(size_t at) const { return at + 4 <= m_length ? instrument::ReadU32(m_bytes + at) : 0; }
     float F32(size_t at) const;
 
     // Pressure of the timed records: (byte 24 * 65536 + word 26) * 0.001 dbar.
@@ -44,4 +44,4 @@ private:
 constexpr int kMaxCells = 128;
 constexpr int kMaxBeams = 4;
 
-} // namespace instrument
+} // namespace records

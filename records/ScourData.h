@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace instrument {
+namespace records {
 
 // The plain scour-data block held by the document and the data-file reader.
 class CScourData {
@@ -21,4 +21,4 @@ public:
     std::array<uint8_t, kSize - 2 * sizeof(double) - 2 * sizeof(int32_t)> m_data{};
 };
 
-} // namespace instrument
+} // namespace records

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace instrument {
+namespace records {
 
 namespace {
 
@@ -76,7 +76,7 @@ void CSensorData::Init()
     m_sinHeading = m_cosHeading = m_sinPitch = m_cosPitch = m_sinRoll = m_cosRoll = 0.0;
 }
 
-void CSensorData::Configure(const CQzConf& conf)
+void CSensorData::Configure(const instrument::CQzConf& conf)
 {
     m_instrumentType = conf.GetInstrumentType();
     int kind1 = 0, kind2 = 0;
@@ -86,7 +86,7 @@ void CSensorData::Configure(const CQzConf& conf)
     m_userModeBit0 = conf.GetUserWord(58) & 0x0001;
 }
 
-bool CSensorData::Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, size_t available)
+bool CSensorData::Decode(const base::SYSTEMTIME* overrideTime, const uint8_t* record, size_t available)
 {
     const RecordView r = RecordView::Framed(record, available, 3);
     if (r.IsEmpty() || !r.Has(LayoutLength(r.Id())))
@@ -98,18 +98,18 @@ bool CSensorData::Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, 
     return true;
 }
 
-void CSensorData::TakeClock(const SYSTEMTIME* overrideTime, const RecordView& r)
+void CSensorData::TakeClock(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
-    BcdClockToSystemTime(0, m_recordClock, r.At(4));
+    instrument::BcdClockToSystemTime(0, m_recordClock, r.At(4));
     m_time = overrideTime ? *overrideTime : m_recordClock;
 }
 
 void CSensorData::ApplySoundSpeedRule()
 {
-    m_soundSpeed = m_soundSpeedMode == 1 ? m_fixedSoundSpeed : SoundSpeed(m_salinity, m_temperature, m_pressure);
+    m_soundSpeed = m_soundSpeedMode == 1 ? m_fixedSoundSpeed : base::SoundSpeed(m_salinity, m_temperature, m_pressure);
 }
 
-void CSensorData::DecodeProfileHeader(const SYSTEMTIME* overrideTime, const RecordView& r)
+void CSensorData::DecodeProfileHeader(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     TakeClock(overrideTime, r);
     m_error = r.U16(10);
@@ -122,7 +122,7 @@ void CSensorData::DecodeProfileHeader(const SYSTEMTIME* overrideTime, const Reco
     m_pressure = r.Pressure();
 }
 
-bool CSensorData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView& r)
+bool CSensorData::DecodeRecord(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     const auto kindIs1or3 = [](int kind) { return kind == 1 || kind == 3; };
     switch (r.Id()) {
@@ -141,7 +141,7 @@ bool CSensorData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView&
     case 0x02:
         m_time = overrideTime ? *overrideTime : m_recordClock;
         m_error = 0;
-        if (m_instrumentType == kTypeDorvanel) {
+        if (m_instrumentType == instrument::kTypeDorvanel) {
             m_status = 0;
             m_temperature = r.S16(4) * 0.01;
             m_soundSpeed = r.U16(6) * 0.1;
@@ -236,7 +236,7 @@ bool CSensorData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView&
             m_analogInput2 = r.U16(22);
         return true;
     case 0x42:
-        if (m_instrumentType == kTypeRavk)
+        if (m_instrumentType == instrument::kTypeRavk)
             return true;
         m_heading = 0.0;
         m_pitch = r.S16(6) * 0.1;
@@ -265,7 +265,7 @@ bool CSensorData::DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView&
     }
 }
 
-void CSensorData::DecodeEnsemble(const SYSTEMTIME* overrideTime, const RecordView& r)
+void CSensorData::DecodeEnsemble(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
     m_error = r.U16(12);
     m_status = r.U8(25);
@@ -341,19 +341,19 @@ double CSensorData::Scaled(const CAnalogInput* scaler, uint16_t count) const
 std::string CSensorData::FormatSensorLine(const CAnalogInput* scaler1, const CAnalogInput* scaler2, bool scaled,
                                           int burstCounter, int ensembleCounter) const
 {
-    const SYSTEMTIME& t = m_time;
-    std::string line = FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute);
+    const base::SYSTEMTIME& t = m_time;
+    std::string line = base::FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute);
     if (burstCounter >= 0 && ensembleCounter >= 1)
-        line += FormatText("%2.2d.%3.3d %5d %5d", t.wSecond, t.wMilliseconds, burstCounter + 1, ensembleCounter);
+        line += base::FormatText("%2.2d.%3.3d %5d %5d", t.wSecond, t.wMilliseconds, burstCounter + 1, ensembleCounter);
     else
-        line += FormatText("%2.2d", t.wSecond);
-    line += " " + ByteToBinaryText(m_error) + " " + ByteToBinaryText(m_status);
-    line += FormatText(" %5.1f %6.1f %5.1f %5.1f %5.1f %8.3f %6.2f", m_battery, m_soundSpeed, m_heading, m_pitch,
+        line += base::FormatText("%2.2d", t.wSecond);
+    line += " " + base::ByteToBinaryText(m_error) + " " + base::ByteToBinaryText(m_status);
+    line += base::FormatText(" %5.1f %6.1f %5.1f %5.1f %5.1f %8.3f %6.2f", m_battery, m_soundSpeed, m_heading, m_pitch,
                        m_roll, m_pressure, m_temperature);
     if (scaled)
-        line += FormatText(" %5.1lf %5.1lf", Scaled(scaler1, m_analogInput1), Scaled(scaler2, m_analogInput2));
+        line += base::FormatText(" %5.1lf %5.1lf", Scaled(scaler1, m_analogInput1), Scaled(scaler2, m_analogInput2));
     else
-        line += FormatText(" %5d %5d", m_analogInput1, m_analogInput2);
+        line += base::FormatText(" %5d %5d", m_analogInput1, m_analogInput2);
     return line + "\n";
 }
 
@@ -361,20 +361,20 @@ std::string CSensorData::FormatCsvFields(const std::string& delimiter, const CAn
                                          const CAnalogInput* scaler2) const
 {
     const char* d = delimiter.c_str();
-    return FormatLocaleDateTime(m_time) + delimiter +
-           FormatText("%5.1f%s%5.1f%s%5.1f%s%5.1f%s%7.3f%s%6.2f%s%5.1lf%s%5.1lf%s\n", m_battery, d, m_heading, d,
+    return base::FormatLocaleDateTime(m_time) + delimiter +
+           base::FormatText("%5.1f%s%5.1f%s%5.1f%s%5.1f%s%7.3f%s%6.2f%s%5.1lf%s%5.1lf%s\n", m_battery, d, m_heading, d,
                       m_pitch, d, m_roll, d, m_pressure, d, m_temperature, d, Scaled(scaler1, m_analogInput1), d,
                       Scaled(scaler2, m_analogInput2), d);
 }
 
 std::string CSensorData::FormatNmeaSensors(const CAnalogInput* scaler1, const CAnalogInput* scaler2) const
 {
-    const std::string analog1 = FormatText("%5.1lf", Scaled(scaler1, m_analogInput1));
-    const std::string analog2 = FormatText("%5.1lf", Scaled(scaler2, m_analogInput2));
-    return AppendNmeaChecksum(FormatText("$PVLMS,%s,%s,%s,%.1f,%.1f,%.1f,%.1f,%.1f,%.3f,%.2f,%s,%s",
-                                         FormatLocaleDateTime(m_time).c_str(), ByteToBinaryText(m_error).c_str(),
-                                         ByteToBinaryText(m_status).c_str(), m_battery, m_soundSpeed, m_heading,
+    const std::string analog1 = base::FormatText("%5.1lf", Scaled(scaler1, m_analogInput1));
+    const std::string analog2 = base::FormatText("%5.1lf", Scaled(scaler2, m_analogInput2));
+    return base::AppendNmeaChecksum(base::FormatText("$PVLMS,%s,%s,%s,%.1f,%.1f,%.1f,%.1f,%.1f,%.3f,%.2f,%s,%s",
+                                         base::FormatLocaleDateTime(m_time).c_str(), base::ByteToBinaryText(m_error).c_str(),
+                                         base::ByteToBinaryText(m_status).c_str(), m_battery, m_soundSpeed, m_heading,
                                          m_pitch, m_roll, m_pressure, m_temperature, analog1.c_str(), analog2.c_str()));
 }
 
-} // namespace instrument
+} // namespace records

@@ -9,9 +9,12 @@
 #include <string>
 
 namespace instrument {
+class CQzConf;
+}
+
+namespace records {
 
 class CAnalogInput;
-class CQzConf;
 
 // What CSensorData::CopyFrom carries.
 struct SensorValues {
@@ -26,8 +29,8 @@ struct SensorValues {
     // Bit 0 of the user block's mode word, for the data-file reader.
     uint8_t m_userModeBit0 = 0;
 
-    SYSTEMTIME m_time{};
-    SYSTEMTIME m_recordClock{};
+    base::SYSTEMTIME m_time{};
+    base::SYSTEMTIME m_recordClock{};
     uint16_t m_error = 0;
     uint16_t m_status = 0;
     uint16_t m_analogInput1 = 0;
@@ -67,12 +70,12 @@ public:
 
     void Init();
     // The owner's members that an instrument's configuration image gives.
-    void Configure(const CQzConf& conf);
+    void Configure(const instrument::CQzConf& conf);
     void CopyFrom(const CSensorData& other) { static_cast<SensorValues&>(*this) = other; }
 
     // Decodes one framed record of `available` bytes; false when it is no
     // valid record or too short for its layout.
-    bool Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, size_t available);
+    bool Decode(const base::SYSTEMTIME* overrideTime, const uint8_t* record, size_t available);
     void FinishAverage();
 
     // Text output; every line ends with "\n". A null scaler prints the raw count.
@@ -93,12 +96,12 @@ public:
     double m_sinRoll = 0.0, m_cosRoll = 0.0;
 
 private:
-    bool DecodeRecord(const SYSTEMTIME* overrideTime, const RecordView& r);
-    void TakeClock(const SYSTEMTIME* overrideTime, const RecordView& r);
+    bool DecodeRecord(const base::SYSTEMTIME* overrideTime, const RecordView& r);
+    void TakeClock(const base::SYSTEMTIME* overrideTime, const RecordView& r);
     void ApplySoundSpeedRule();
-    void DecodeProfileHeader(const SYSTEMTIME* overrideTime, const RecordView& r);
-    void DecodeEnsemble(const SYSTEMTIME* overrideTime, const RecordView& r);
+    void DecodeProfileHeader(const base::SYSTEMTIME* overrideTime, const RecordView& r);
+    void DecodeEnsemble(const base::SYSTEMTIME* overrideTime, const RecordView& r);
     double Scaled(const CAnalogInput* scaler, uint16_t count) const;
 };
 
-} // namespace instrument
+} // namespace records

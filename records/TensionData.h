@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace instrument {
+namespace records {
 
 // The latest values of an auxiliary load-cell device.
 class CTensionData : public CDataRecord {
@@ -17,9 +17,9 @@ public:
         m_newData = other.m_newData;
     }
 
-    SYSTEMTIME m_time{};
+    base::SYSTEMTIME m_time{};
     double m_tension = 0.0;
     int32_t m_newData = 0;
 };
 
-} // namespace instrument
+} // namespace records

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace instrument {
+namespace records {
 
 namespace {
 
@@ -29,21 +29,22 @@ int RoundSampleCount(int n)
 
 bool IsSampleId(uint8_t id)
 {
-    return id == kIdWaveSample || id == kIdWaveSample24;
+    return id == instrument::kIdWaveSample || id == instrument::kIdWaveSample24;
 }
 
 } // namespace
 
-bool CWaveData::Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, size_t available, bool sampleValid)
+bool CWaveData::Decode(const base::SYSTEMTIME* overrideTime, const uint8_t* record, size_t available, bool sampleValid)
 {
     const RecordView r = RecordView::Framed(record, available, 3);
     if (r.IsEmpty() || (IsSampleId(r.Id()) && !r.Has(kSampleLength)) ||
-        (r.Id() == kIdWaveHeader && !r.Has(kHeaderLength))) {
-        if (record && available >= 2 && record[0] == kSync && IsSampleId(record[1]) && !m_finished && !m_valid)
+        (r.Id() == instrument::kIdWaveHeader && !r.Has(kHeaderLength))) {
+        if (record && available >= 2 && record[0] == instrument::kSync && IsSampleId(record[1]) && !m_finished &&
+            !m_valid)
             TakeSample(nullptr);
         return false;
     }
-    if (r.Id() == kIdWaveHeader) {
+    if (r.Id() == instrument::kIdWaveHeader) {
         DecodeHeader(overrideTime, r);
         return true;
     }
@@ -53,9 +54,9 @@ bool CWaveData::Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, si
     return true;
 }
 
-void CWaveData::DecodeHeader(const SYSTEMTIME* overrideTime, const RecordView& r)
+void CWaveData::DecodeHeader(const base::SYSTEMTIME* overrideTime, const RecordView& r)
 {
-    BcdClockToSystemTime(0, m_recordClock, r.At(4));
+    instrument::BcdClockToSystemTime(0, m_recordClock, r.At(4));
     m_time = overrideTime ? *overrideTime : m_recordClock;
     const uint8_t flags = r.U8(56);
     const double cosAngle = std::cos(m_beamAngle * M_PI / 180.0);
@@ -109,7 +110,7 @@ void CWaveData::TakeSample(const RecordView* r)
         return;
     WaveSample& s = m_samples[m_sampleIndex];
     if (r) {
-        const bool compact = r->Id() == kIdWaveSample24;
+        const bool compact = r->Id() == instrument::kIdWaveSample24;
         s.pressure = r->S16(10) * 0.001;
         for (int i = 0; i < 3; ++i) {
             s.velocity[i] = r->S16(12 + 2 * i) * 0.001;
@@ -167,4 +168,4 @@ void CWaveData::FinishBurst()
     m_finished = 1;
 }
 
-} // namespace instrument
+} // namespace records

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace instrument {
+namespace records {
 
 // One sample of a wave burst.
 struct WaveSample {
@@ -53,8 +53,8 @@ struct WaveValues {
     double m_planCellSize = 0.0;
 
     // Burst header values of the last 0x31 record.
-    SYSTEMTIME m_time{};
-    SYSTEMTIME m_recordClock{};
+    base::SYSTEMTIME m_time{};
+    base::SYSTEMTIME m_recordClock{};
     int32_t m_numberOfSamples = 0;
     uint16_t m_rawCellPosition = 0;
     double m_cellPosition = 0.0;
@@ -102,12 +102,12 @@ public:
     // the record checks, or that the caller judges invalid, still takes its
     // slot as an invalid sample, so that later samples keep their places;
     // the result is then false.
-    bool Decode(const SYSTEMTIME* overrideTime, const uint8_t* record, size_t available, bool sampleValid);
+    bool Decode(const base::SYSTEMTIME* overrideTime, const uint8_t* record, size_t available, bool sampleValid);
     void FinishBurst();
 
 private:
-    void DecodeHeader(const SYSTEMTIME* overrideTime, const RecordView& r);
+    void DecodeHeader(const base::SYSTEMTIME* overrideTime, const RecordView& r);
     void TakeSample(const RecordView* r);
 };
 
-} // namespace instrument
+} // namespace records

@@ -2,7 +2,7 @@
 
 #include "base/TextFormat.h"
 
-namespace instrument {
+namespace records {
 
 namespace {
 constexpr double kKnotsPerMeterPerSecond = 1.9438444444;
@@ -16,16 +16,16 @@ std::string CZunData::FormatHeader()
 
 std::string CZunData::FormatLine() const
 {
-    const SYSTEMTIME& t = m_time;
+    const base::SYSTEMTIME& t = m_time;
     const auto& v = m_values;
     const char* sep = ",";
-    return FormatText("%s %2.2d:%2.2d:%2.2d.%2.2d%s%7.2lf%s%7.2lf%s%7.2lf%s%6.2lf%s%7.2lf%s%7.2lf%s%6.2lf%s%6.2lf%s"
-                      "%6.2lf%s%6.1lf%s%6.1lf%s%6.1lf\r\n",
-                      GetLocaleFormat().ShortDate(t).c_str(), t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10, sep,
-                      v[kTension], sep, v[kLift], sep, v[kDrag], sep, v[kLiftDrag], sep, v[kNormalisedLift], sep,
-                      v[kNormalisedDrag], sep, v[kNormalisedLiftDrag], sep, v[kDragSpeed] * kKnotsPerMeterPerSecond,
-                      sep, v[kSurfaceWaterSpeed] * kKnotsPerMeterPerSecond, sep, v[kFleet], sep, v[kAttack], sep,
-                      v[kExtra]);
+    return base::FormatText(
+        "%s %2.2d:%2.2d:%2.2d.%2.2d%s%7.2lf%s%7.2lf%s%7.2lf%s%6.2lf%s%7.2lf%s%7.2lf%s%6.2lf%s%6.2lf%s"
+        "%6.2lf%s%6.1lf%s%6.1lf%s%6.1lf\r\n",
+        base::GetLocaleFormat().ShortDate(t).c_str(), t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10, sep,
+        v[kTension], sep, v[kLift], sep, v[kDrag], sep, v[kLiftDrag], sep, v[kNormalisedLift], sep, v[kNormalisedDrag],
+        sep, v[kNormalisedLiftDrag], sep, v[kDragSpeed] * kKnotsPerMeterPerSecond, sep,
+        v[kSurfaceWaterSpeed] * kKnotsPerMeterPerSecond, sep, v[kFleet], sep, v[kAttack], sep, v[kExtra]);
 }
 
 size_t CZunData::WriteLine()
@@ -39,4 +39,4 @@ size_t CZunData::WriteLine()
     return WriteText(FormatLine());
 }
 
-} // namespace instrument
+} // namespace records

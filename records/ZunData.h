@@ -7,7 +7,7 @@
 #include <list>
 #include <string>
 
-namespace instrument {
+namespace records {
 
 // One result element of the Zun edition: 104 bytes of result values.
 class CZunRes {
@@ -45,8 +45,8 @@ public:
 
     std::array<CZunRes, 2> m_results{};
     std::list<CZunRes> m_resultList;
-    SYSTEMTIME m_time{};
+    base::SYSTEMTIME m_time{};
     std::array<double, kValueCount> m_values{};
 };
 
-} // namespace instrument
+} // namespace records

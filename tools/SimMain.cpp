@@ -21,7 +21,7 @@ int main(int argc, char* argv[])
     sim::CSimInstrument instrument;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--measuring") == 0) {
-            instrument.SetState(instrument::protocol::kStateMeasuring);
+            instrument.SetState(devlink::protocol::kStateMeasuring);
         } else if (std::strcmp(argv[i], "--sleeping") == 0) {
             instrument.SetSleeping(true);
         } else {

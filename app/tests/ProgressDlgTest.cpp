@@ -130,7 +130,7 @@ TEST(ProgressDlg, CancelDuringACommandAsksAndNoKeepsGoing)
         sim::CSimPty pty(instrument);
         ASSERT_TRUE(pty.Start());
         instrument.SetReplyDelay(150);
-        instrument::CQzComm link;
+        devlink::CQzComm link;
         ASSERT_TRUE(link.Open(pty.PortName()));
         ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
         link.m_commandTimeout = 400;
@@ -140,7 +140,7 @@ TEST(ProgressDlg, CancelDuringACommandAsksAndNoKeepsGoing)
         link.SetPrompt(&prompt);
         ASSERT_TRUE(dlg.Create(nullptr));
         QTimer::singleShot(30, CancelButton(dlg), &QPushButton::click);
-        EXPECT_EQ(link.GetState() == instrument::protocol::kStateCommand, c.ok) << link.GetLastErrorText();
+        EXPECT_EQ(link.GetState() == devlink::protocol::kStateCommand, c.ok) << link.GetLastErrorText();
         EXPECT_EQ(link.m_userCancelled, c.cancelled);
         EXPECT_EQ(prompt.Asked().size(), 1u);
         EXPECT_TRUE(dlg.Exists());

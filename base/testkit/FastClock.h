@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-namespace instrument::testkit {
+namespace testkit {
 
 // A clock whose ticks run `factor` times faster than real time, and whose
 // sleeps are that much shorter, so that the link's long protocol waits pass
@@ -30,4 +30,4 @@ private:
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-} // namespace instrument::testkit
+} // namespace testkit

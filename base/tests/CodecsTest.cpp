@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace instrument;
+using namespace base;
 
 TEST(Codecs, NmeaChecksumXorsEverythingAfterTheDollar)
 {

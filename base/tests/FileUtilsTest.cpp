@@ -11,7 +11,7 @@
 #include <functional>
 #include <unistd.h>
 
-namespace instrument {
+namespace base {
 namespace {
 
 class StdioFileExtTest : public testing::Test {
@@ -150,4 +150,4 @@ TEST(SplitPath, PartsOfAPath)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace base

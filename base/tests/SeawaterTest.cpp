@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace instrument;
+using namespace base;
 
 // Check values from the UNESCO technical paper on the algorithms for the
 // computation of fundamental properties of seawater (Fofonoff and Millard,

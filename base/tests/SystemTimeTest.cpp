@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-using namespace instrument;
+using namespace base;
 
 namespace {
 

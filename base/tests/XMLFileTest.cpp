@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-using namespace instrument;
+using namespace base;
 
 namespace {
 

@@ -75,8 +75,8 @@ protected:
         if (!m_file.Open(path, true, false))
             return false;
         std::string out = m_dir.File("out.txt");
-        instrument::OleDateTime from{0, false};
-        instrument::OleDateTime to{0, false};
+        base::OleDateTime from{0, false};
+        base::OleDateTime to{0, false};
         return m_file.Convert(out, &from, &to, bits, false, true, false, false, false, false, false, ";", nullptr);
     }
     std::string Output(const char* ext) { return ReadText(m_dir.File(std::string("out") + ext)); }
@@ -318,7 +318,7 @@ TEST_F(ConversionTransformTest, WaveRecordTakesTheFileSettingsBeforeARun)
         kit::Append(bytes, kit::WithWords(kit::HeadBlock(3), {{30, 4096}, {60, -7}}));
         kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{436, c.waveMode}, {66, 6}, {440, 44}}));
         ASSERT_TRUE(OpenAndConvert(c.name, bytes, datafiles::kExportWave));
-        const instrument::CWaveData& w = m_file.m_waveData;
+        const records::CWaveData& w = m_file.m_waveData;
         EXPECT_EQ(w.m_coordinateSystem, c.coordinates);
         EXPECT_EQ(w.m_secondGeneration, c.spare != 0);
         EXPECT_EQ(w.m_userWord66, 6);

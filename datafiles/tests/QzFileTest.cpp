@@ -16,14 +16,14 @@ using datafiles::testing::ReadText;
 using datafiles::testing::TempDir;
 using datafiles::testing::WriteBytes;
 
-struct PinnedLocale final : instrument::CLocaleFormat {
-    std::string ShortDate(const instrument::SYSTEMTIME& t) const override
+struct PinnedLocale final : base::CLocaleFormat {
+    std::string ShortDate(const base::SYSTEMTIME& t) const override
     {
         char b[32];
         std::snprintf(b, sizeof b, "%02d.%02d.%04d", t.wDay, t.wMonth, t.wYear);
         return b;
     }
-    std::string Time(const instrument::SYSTEMTIME& t) const override
+    std::string Time(const base::SYSTEMTIME& t) const override
     {
         char b[32];
         std::snprintf(b, sizeof b, "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
@@ -44,12 +44,12 @@ class QzFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        instrument::SetLocaleFormat(&m_locale);
+        base::SetLocaleFormat(&m_locale);
         m_file.SetPrompt(&m_prompt);
     }
     void TearDown() override
     {
-        instrument::SetLocaleFormat(nullptr);
+        base::SetLocaleFormat(nullptr);
         instrument::BeamAngle = instrument::kDefaultBeamAngle;
     }
     std::string Write(const std::string& name, const kit::Bytes& bytes)
@@ -67,8 +67,8 @@ protected:
     bool Convert(datafiles::ExportFileTypes bits, bool interpolation = false, const char* delimiter = ";")
     {
         std::string out = m_dir.File("out.txt");
-        instrument::OleDateTime from{0, false};
-        instrument::OleDateTime to{0, false};
+        base::OleDateTime from{0, false};
+        base::OleDateTime to{0, false};
         return m_file.Convert(out, &from, &to, bits, false, true, false, interpolation, false, false, false, delimiter,
                               [this](int p) { m_progress.push_back(p); });
     }
@@ -339,7 +339,7 @@ TEST_F(QzFileTest, MissingOutputFolderEndsTheRunWithItsPath)
     kit::Append(bytes, Profile33(0));
     ASSERT_TRUE(Open(Write("dep.qvf", bytes)));
     std::string out = m_dir.File("nowhere/out.txt");
-    instrument::OleDateTime from{0, false}, to{0, false};
+    base::OleDateTime from{0, false}, to{0, false};
     EXPECT_FALSE(m_file.Convert(out, &from, &to, datafiles::kExportProfile, false, true, false, false, false, false,
                                 false, ";", nullptr));
     ASSERT_FALSE(m_prompt.Asked().empty());
@@ -483,8 +483,8 @@ TEST_F(QzFileTest, ProgressWithoutASpanStillEndsAtTheFileEnd)
     kit::Append(bytes, Profile33(0));
     ASSERT_TRUE(Open(Write("p.qvf", bytes)));
     std::string out = m_dir.File("out.txt");
-    instrument::OleDateTime from{m_file.m_dFirstRecordTime, true};
-    instrument::OleDateTime to{m_file.m_dFirstRecordTime, true};
+    base::OleDateTime from{m_file.m_dFirstRecordTime, true};
+    base::OleDateTime to{m_file.m_dFirstRecordTime, true};
     std::vector<int> progress;
     ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportProfile, false, true, false, false, false, false,
                                false, ";", [&](int p) { progress.push_back(p); }));
@@ -507,8 +507,8 @@ TEST_F(QzFileTest, WindowEndStopsAtTheFirstRecordPastIt)
     m_file.SetWriters(&writers);
     ASSERT_TRUE(Open(Write("win.qvf", bytes)));
     const double t0 = m_file.m_dFirstRecordTime;
-    instrument::OleDateTime from{t0 + 10 / 86400.0, true};
-    instrument::OleDateTime to{t0 + 45 / 86400.0, true};
+    base::OleDateTime from{t0 + 10 / 86400.0, true};
+    base::OleDateTime to{t0 + 45 / 86400.0, true};
     std::string out = m_dir.File("out.txt");
     ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportProfile, false, true, false, false, false, false,
                                false, ";", nullptr));
@@ -577,7 +577,7 @@ TEST_F(QzFileTest, BurstFilesNumberTheHighResolutionOutputSets)
     ASSERT_TRUE(Open(Write("b.qvf", bytes)));
     m_file.plan[planning::kSamplesPerBurst] = static_cast<uint16_t>(2);
     std::string out = m_dir.File("out.txt");
-    instrument::OleDateTime from{0, false}, to{0, false};
+    base::OleDateTime from{0, false}, to{0, false};
     ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportVelocity, true, true, false, false, false, false,
                                false, ";", nullptr));
     const std::string first = Output("001.hr2");

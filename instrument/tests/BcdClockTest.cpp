@@ -23,7 +23,7 @@ TEST(BcdClock, DecodesMinuteSecondDayHourYearMonth)
         {{0xFF, 0xA0, 0x8A, 0x1F, 0x00, 0x0C}, 2000, 12, 90, 25, 99, 99}, // above 0x99 reads 0x99; nibbles unchecked
     };
     for (const auto& c : cases) {
-        SYSTEMTIME t{};
+        base::SYSTEMTIME t{};
         t.wDayOfWeek = 6;
         BcdClockToSystemTime(250, t, c.clock.data());
         EXPECT_EQ(t.wYear, c.year);
@@ -54,7 +54,7 @@ TEST(BcdClock, DateIsZeroWhenTheFieldsFormNoTime)
 TEST(BcdClock, EncodesWithTheYearModulo100AndCapsAt99)
 {
     struct Case {
-        SYSTEMTIME t;
+        base::SYSTEMTIME t;
         Clock clock;
     };
     const Case cases[] = {

@@ -92,7 +92,7 @@ TEST(CQzConfDefaults, UserBlockOfEveryTypeFieldByField)
         EXPECT_EQ(conf.GetUserDword54(), 10800u);
         EXPECT_EQ(conf.GetComments(), "N/A");
         for (int i = 0; i < kSoundSpeedTableEntries; ++i)
-            EXPECT_EQ(conf.GetUserWord(76 + 2 * i), std::round(SoundSpeed(0.0, -4.0 + 0.5 * i, 0.0) * 16384 / 1500));
+            EXPECT_EQ(conf.GetUserWord(76 + 2 * i), std::round(base::SoundSpeed(0.0, -4.0 + 0.5 * i, 0.0) * 16384 / 1500));
 
         // Every byte from 40 on that no rule names is zero.
         for (size_t b = 40; b < kUserConfigSize; ++b) {

@@ -384,13 +384,13 @@ TEST(CQzConf, SoundSpeedSalinityAndItsTable)
     EXPECT_TRUE(conf.SetSalinity(35.0));
     EXPECT_EQ(conf.GetUserWord(74), 350);
     for (int i = 0; i < kSoundSpeedTableEntries; ++i) {
-        const double expected = std::round(SoundSpeed(35.0, -4.0 + 0.5 * i, 0.0) * 16384.0 / 1500.0);
+        const double expected = std::round(base::SoundSpeed(35.0, -4.0 + 0.5 * i, 0.0) * 16384.0 / 1500.0);
         EXPECT_EQ(conf.GetUserWord(76 + 2 * i), expected) << i;
     }
     EXPECT_EQ(conf.GetUserWord(76 + 2 * kSoundSpeedTableEntries), 0); // nothing behind the table
     EXPECT_TRUE(conf.SetSalinity(34.5));
     EXPECT_EQ(conf.GetUserWord(74), 345);
-    EXPECT_EQ(conf.GetUserWord(76 + 16), std::round(SoundSpeed(34.5, 0.0, 0.0) * 16384.0 / 1500.0));
+    EXPECT_EQ(conf.GetUserWord(76 + 16), std::round(base::SoundSpeed(34.5, 0.0, 0.0) * 16384.0 / 1500.0));
     EXPECT_TRUE(conf.SetSalinity(0.0));
     EXPECT_EQ(conf.GetUserWord(76 + 16), 15318); // fresh water at 0 degC: 1402.388 m/s
 }
@@ -502,7 +502,7 @@ TEST(CQzConf, StartTimeIsTheDeploymentClock)
 {
     CQzConf conf;
     double date = 0.0;
-    ASSERT_TRUE(SystemTimeToOleDate(SYSTEMTIME{2005, 7, 0, 24, 13, 30, 15, 0}, date));
+    ASSERT_TRUE(base::SystemTimeToOleDate(base::SYSTEMTIME{2005, 7, 0, 24, 13, 30, 15, 0}, date));
     conf.SetStartTime(date);
     const uint8_t expected[6] = {0x30, 0x15, 0x24, 0x13, 0x05, 0x07};
     EXPECT_TRUE(std::equal(expected, expected + 6, &conf.User()[48]));

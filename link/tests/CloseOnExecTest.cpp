@@ -9,7 +9,7 @@
 #include <functional>
 #include <unistd.h>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,7 +37,7 @@ TEST(CloseOnExec, FilesOfTheLinkAndTheLogStayOutOfChildProcesses)
     std::ofstream(file) << "old";
 
     CDevComm link;
-    CLogFile log;
+    base::CLogFile log;
     struct Case {
         const char* what;
         std::function<bool()> open;
@@ -59,4 +59,4 @@ TEST(CloseOnExec, FilesOfTheLinkAndTheLogStayOutOfChildProcesses)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 constexpr int16_t kOne = 32767;
@@ -247,4 +247,4 @@ TEST(CompassCalibTest, RepeatedFirstRotationReplacesTheEarlierOne)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using testkit::CReadingLink;
@@ -186,4 +186,4 @@ TEST(Modem, InitStringLosesEveryAt)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <functional>
 
-namespace instrument::testkit {
+namespace devlink::testkit {
 
 // An instrument link with the simplest reader that keeps the pause
 // handshake: park while paused, else one read of the reader time-out.
@@ -77,11 +77,11 @@ protected:
     }
     void TearDown() override { link.Disconnect(); }
 
-    FastClock fast{5}; // for the long waits of breaks
+    ::testkit::FastClock fast{5}; // for the long waits of breaks
     std::shared_ptr<CMemoryWire> wire = CMemoryWire::Create();
     sim::CSimInstrument instrument;
     sim::CSimWire far{instrument, wire};
     CReadingLink link;
 };
 
-} // namespace instrument::testkit
+} // namespace devlink::testkit

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument::testkit {
+namespace devlink::testkit {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -55,7 +55,7 @@ public:
 // A link of the given type with a message queue, a pinned clock and its
 // records set up for three beams and one cell; the reader runs by hand.
 struct OnlineLink {
-    explicit OnlineLink(int type = kTypeQuorvel, uint32_t startTick = 1000)
+    explicit OnlineLink(int type = instrument::kTypeQuorvel, uint32_t startTick = 1000)
     {
         clock.Advance(startTick);
         link.SetClock(&clock);
@@ -106,4 +106,4 @@ inline std::vector<std::string> Announced(const std::vector<platform::Message>& 
     return out;
 }
 
-} // namespace instrument::testkit
+} // namespace devlink::testkit

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace instrument::testkit {
+namespace devlink::testkit {
 
 // A bare pseudo-terminal pair: the test plays the far end on the master.
 struct PtyPair {
@@ -33,4 +33,4 @@ struct PtyPair {
     void Send(const std::string& bytes) const { [[maybe_unused]] auto n = ::write(master, bytes.data(), bytes.size()); }
 };
 
-} // namespace instrument::testkit
+} // namespace devlink::testkit

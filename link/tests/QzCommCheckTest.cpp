@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 // The link with a known instrument, as the connect would leave it.
@@ -16,14 +16,14 @@ public:
     using CQzComm::m_instrumentType;
 };
 
-CQzConf Candidate(int type)
+instrument::CQzConf Candidate(int type)
 {
-    CQzConf c;
+    instrument::CQzConf c;
     c.SetInstrumentType(type);
     auto& user = c.User();
-    user[0] = kSync;
-    user[1] = kUserConfigId;
-    WriteU16(&user[2], kUserConfigSize / 2);
+    user[0] = instrument::kSync;
+    user[1] = instrument::kUserConfigId;
+    instrument::WriteU16(&user[2], instrument::kUserConfigSize / 2);
     c.SetUserWord(18, 3);
     c.SetUserWord(32, 1);
     c.SetUserWord(34, 20);
@@ -37,56 +37,61 @@ TEST(CheckConfiguration, CorrectionsAndRefusals)
     struct Case {
         const char* name;
         int type;
-        std::function<void(CQzConf& instrument, CQzConf& candidate)> setup;
+        std::function<void(instrument::CQzConf& instrument, instrument::CQzConf& candidate)> setup;
         int plannedKHz;
         int box;
         bool ok;
         const char* message; // empty: none shown
-        std::function<bool(const CQzConf& candidate)> after;
+        std::function<bool(const instrument::CQzConf& candidate)> after;
     };
-    auto compass = [](CQzConf& i) { i.SetHeadWord(4, 0x0002); };
+    auto compass = [](instrument::CQzConf& i) { i.SetHeadWord(4, 0x0002); };
     const Case cases[] = {
-        {"head of 200 kHz runs at 190", kTypeQuorvel, [](CQzConf& i, CQzConf&) { i.SetHeadWord(6, 200); }, 200, 1,
-         false,
+        {"head of 200 kHz runs at 190", instrument::kTypeQuorvel,
+         [](instrument::CQzConf& i, instrument::CQzConf&) { i.SetHeadWord(6, 200); }, 200, 1, false,
          "The instrument head frequency is 190 kHz\rbut the configuration is specified for\ra 200 kHz "
          "instrument.\r\rPlease check your configuration parameters.",
          nullptr},
-        {"ENU without a compass, box on", kTypeQuorvel, [](CQzConf&, CQzConf& c) { c.SetUserWord(32, 0); }, 1000, 1,
-         true, "No compass installed.\rCannot use ENU coordinates.\r\rCoordinate system set to XYZ.",
-         [](const CQzConf& c) { return c.GetUserWord(32) == 1; }},
-        {"ENU without a compass, box off", kTypeQuorvel, [](CQzConf&, CQzConf& c) { c.SetUserWord(32, 0); }, 1000, 0,
-         true, "", [](const CQzConf& c) { return c.GetUserWord(32) == 1; }},
-        {"high rate with a compass", kTypeBrantoll,
-         [&](CQzConf& i, CQzConf& c) {
+        {"ENU without a compass, box on", instrument::kTypeQuorvel,
+         [](instrument::CQzConf&, instrument::CQzConf& c) { c.SetUserWord(32, 0); }, 1000, 1, true,
+         "No compass installed.\rCannot use ENU coordinates.\r\rCoordinate system set to XYZ.",
+         [](const instrument::CQzConf& c) { return c.GetUserWord(32) == 1; }},
+        {"ENU without a compass, box off", instrument::kTypeQuorvel,
+         [](instrument::CQzConf&, instrument::CQzConf& c) { c.SetUserWord(32, 0); }, 1000, 0, true, "",
+         [](const instrument::CQzConf& c) { return c.GetUserWord(32) == 1; }},
+        {"high rate with a compass", instrument::kTypeBrantoll,
+         [&](instrument::CQzConf& i, instrument::CQzConf& c) {
              compass(i);
-             c.SetInstrumentType(kTypeBrantoll);
+             c.SetInstrumentType(instrument::kTypeBrantoll);
              c.SetUserWord(12, 128);
          },
          1000, 1, false, "Compass installed.\rPlease disable high rate mode.", nullptr},
-        {"laboratory velocimeter at 50 Hz", kTypeDorvanel, [](CQzConf&, CQzConf&) {}, 1000, 1, true,
+        {"laboratory velocimeter at 50 Hz", instrument::kTypeDorvanel,
+         [](instrument::CQzConf&, instrument::CQzConf&) {}, 1000, 1, true,
          "The instrument does not support sampling at 50 Hz.\rThe sampling rate has been set to 25 Hz.",
-         [](const CQzConf& c) { return c.GetUserWord(16) == 2000; }},
-        {"its extended variant keeps 50 Hz", kTypeDorvanel,
-         [](CQzConf& i, CQzConf&) { WriteU16(&i.Hardware()[36], 0xABCD); }, 1000, 1, true, "",
-         [](const CQzConf& c) { return c.GetUserWord(16) == 1000; }},
-        {"no sampling interval", kTypeDorvanel, [](CQzConf&, CQzConf& c) { c.SetUserWord(16, 0); }, 1000, 1, false,
+         [](const instrument::CQzConf& c) { return c.GetUserWord(16) == 2000; }},
+        {"its extended variant keeps 50 Hz", instrument::kTypeDorvanel,
+         [](instrument::CQzConf& i, instrument::CQzConf&) { instrument::WriteU16(&i.Hardware()[36], 0xABCD); }, 1000, 1,
+         true, "", [](const instrument::CQzConf& c) { return c.GetUserWord(16) == 1000; }},
+        {"no sampling interval", instrument::kTypeDorvanel,
+         [](instrument::CQzConf&, instrument::CQzConf& c) { c.SetUserWord(16, 0); }, 1000, 1, false,
          "Invalid sampling interval (0).\rPlease change your settings.", nullptr},
-        {"no temperature sensor", kTypeDorvanel,
-         [](CQzConf& i, CQzConf& c) {
-             WriteU16(&i.Hardware()[32], 0);
+        {"no temperature sensor", instrument::kTypeDorvanel,
+         [](instrument::CQzConf& i, instrument::CQzConf& c) {
+             instrument::WriteU16(&i.Hardware()[32], 0);
              c.SetUserBit(58, 0, false);
          },
          1000, 1, false, "No temperature sensor installed.\rPlease set fixed sound speed.", nullptr},
-        {"probe variant differs", kTypeDorvanel,
-         [](CQzConf& i, CQzConf& c) {
+        {"probe variant differs", instrument::kTypeDorvanel,
+         [](instrument::CQzConf& i, instrument::CQzConf& c) {
              i.SetHeadWord(198, 150);
              c.SetUserWord(16, 2000);
          },
          1000, 1, false, "The instrument configuration is does not match the probe type.", nullptr},
-        {"four beams on old firmware", kTypeQuorvel, [](CQzConf&, CQzConf& c) { c.SetUserWord(18, 4); }, 1000, 1, false,
+        {"four beams on old firmware", instrument::kTypeQuorvel,
+         [](instrument::CQzConf&, instrument::CQzConf& c) { c.SetUserWord(18, 4); }, 1000, 1, false,
          "Velocity on 4 beams not allowed.\rPlease change your settings.", nullptr},
-        {"not a user block", kTypeQuorvel, [](CQzConf&, CQzConf& c) { c.User()[1] = 0x05; }, 1000, 1, false, "",
-         nullptr},
+        {"not a user block", instrument::kTypeQuorvel,
+         [](instrument::CQzConf&, instrument::CQzConf& c) { c.User()[1] = 0x05; }, 1000, 1, false, "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,10 +102,10 @@ TEST(CheckConfiguration, CorrectionsAndRefusals)
         link.m_configLoaded = true;
         link.m_instrumentType = c.type;
         link.Conf().SetHeadWord(6, 1000);
-        WriteU16(&link.Conf().Hardware()[32], 1); // a temperature sensor
-        CQzConf candidate = Candidate(c.type);
+        instrument::WriteU16(&link.Conf().Hardware()[32], 1); // a temperature sensor
+        instrument::CQzConf candidate = Candidate(c.type);
         c.setup(link.Conf(), candidate);
-        const UserConfigBlock before = link.Conf().User();
+        const instrument::UserConfigBlock before = link.Conf().User();
         EXPECT_EQ(link.CheckConfiguration(candidate, c.plannedKHz), c.ok);
         const auto asked = prompt.Asked();
         if (*c.message) {
@@ -124,8 +129,8 @@ TEST(CheckConfiguration, CorrectionsAndRefusals)
 TEST(CheckConfiguration, WithoutAnInstrumentOnlyTheBlockCounts)
 {
     KnownLink link;
-    link.m_instrumentType = kTypeRavk;
-    CQzConf candidate = Candidate(kTypeRavk);
+    link.m_instrumentType = instrument::kTypeRavk;
+    instrument::CQzConf candidate = Candidate(instrument::kTypeRavk);
     candidate.SetUserWord(18, 4);
     EXPECT_TRUE(link.CheckConfiguration(candidate, 12345));
     EXPECT_EQ(link.GetBeams(), 4);
@@ -161,4 +166,4 @@ TEST(ImmConfiguration, ReplyTexts)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

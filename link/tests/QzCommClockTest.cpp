@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using testkit::ScriptedInstrument;
@@ -39,7 +39,7 @@ public:
     }
 
 private:
-    testkit::FastClock m_fast{20};
+    ::testkit::FastClock m_fast{20};
     mutable std::mutex m_mutex;
     platform::CivilTime m_time{2026, 12, 5, 18, 12, 30, 15, 250};
 };
@@ -57,7 +57,7 @@ protected:
         link.SetTarget(&queue);
         link.SetReaderTimeout(100);
         link.m_commandTimeout = 2000; // 100 ms of real time
-        link.SetType(kTypeQuorvel);
+        link.SetType(instrument::kTypeQuorvel);
         ASSERT_TRUE(link.Open("wire"));
         ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
         far.On("II", 2, {State(2)});
@@ -76,9 +76,9 @@ protected:
     // Firmware text and hardware word 18 of an instrument with the data logger.
     void WithLogger(uint16_t sdBits)
     {
-        CQzConf& conf = link.Conf();
+        instrument::CQzConf& conf = link.Conf();
         std::memcpy(&conf.Hardware()[42], "3.50", 4);
-        WriteU16(&conf.Hardware()[18], static_cast<uint16_t>(0x0010 | sdBits));
+        instrument::WriteU16(&conf.Hardware()[18], static_cast<uint16_t>(0x0010 | sdBits));
     }
 
     PinnedClock clock;
@@ -111,7 +111,7 @@ TEST_F(QzCommStartTest, EachModeSendsItsCommand)
     link.m_sdi12Address = 0x0102;
     link.m_rs485 = 7;
     EnterState(2);
-    ASSERT_TRUE(link.StartMeasurement(kStartSdi12));
+    ASSERT_TRUE(link.StartMeasurement(instrument::kStartSdi12));
     link.StopAcquisition();
     EXPECT_EQ(far.Heard(), std::vector<std::string>{std::string("DI\x02\x01\x01\x00", 6)});
 }
@@ -122,7 +122,7 @@ TEST_F(QzCommStartTest, OnlyTheReaderStartsWhenNothingIsToBeSent)
         int state;
         int mode;
     };
-    const Case cases[] = {{1, kStartSerialOutput}, {1, kStartRecorderDeployment}, {2, kStartNone}};
+    const Case cases[] = {{1, instrument::kStartSerialOutput}, {1, instrument::kStartRecorderDeployment}, {2, instrument::kStartNone}};
     for (const auto& c : cases) {
         EnterState(c.state);
         ASSERT_TRUE(link.StartMeasurement(c.mode)) << c.state << "/" << c.mode;
@@ -131,7 +131,7 @@ TEST_F(QzCommStartTest, OnlyTheReaderStartsWhenNothingIsToBeSent)
         EXPECT_TRUE(far.Heard().empty()) << c.state << "/" << c.mode;
     }
     EnterState(4);
-    EXPECT_FALSE(link.StartMeasurement(kStartSerialOutput));
+    EXPECT_FALSE(link.StartMeasurement(instrument::kStartSerialOutput));
     EXPECT_EQ(link.GetLastErrorId(), 2142);
     EXPECT_FALSE(link.IsRunning());
 }
@@ -139,13 +139,13 @@ TEST_F(QzCommStartTest, OnlyTheReaderStartsWhenNothingIsToBeSent)
 TEST_F(QzCommStartTest, SensorsOnlyDoesNotWaitForTheAcknowledge)
 {
     EnterState(2);
-    EXPECT_TRUE(link.StartMeasurement(kStartSensorsOnly)); // nothing answers "SS"
+    EXPECT_TRUE(link.StartMeasurement(instrument::kStartSensorsOnly)); // nothing answers "SS"
     link.StopAcquisition();
 
     // a laboratory velocimeter without the extended marker waits, and says why
-    link.SetType(kTypeDorvanel);
+    link.SetType(instrument::kTypeDorvanel);
     EnterState(2);
-    EXPECT_FALSE(link.StartMeasurement(kStartSensorsOnly));
+    EXPECT_FALSE(link.StartMeasurement(instrument::kStartSensorsOnly));
     EXPECT_EQ(link.GetLastErrorId(), 2324);
     EXPECT_FALSE(link.IsRunning());
 }
@@ -173,7 +173,7 @@ TEST_F(QzCommStartTest, SdCardQuestionsBeforeARecordingStart)
         link.SetPrompt(&answers);
         WithLogger(c.bits);
         EnterState(2);
-        EXPECT_EQ(link.StartMeasurement(kStartSerialOutputWithRecorder), c.started) << c.bits;
+        EXPECT_EQ(link.StartMeasurement(instrument::kStartSerialOutputWithRecorder), c.started) << c.bits;
         link.StopAcquisition();
         EXPECT_EQ(answers.Asked().size(), c.questions) << c.bits;
         const auto heard = far.HeardNames();
@@ -194,15 +194,15 @@ TEST_F(QzCommStartTest, ClockReadingIsCorrectedForTheReplysTransmission)
         ASSERT_TRUE(link.Configure(c.baud, 8, 0, 0, 2, 10, 200));
         EnterState(2);
         const double date = link.GetInstrumentClock();
-        SYSTEMTIME expectedInstrument{};
-        BcdClockToSystemTime(0, expectedInstrument, kInstrumentClock.data());
+        base::SYSTEMTIME expectedInstrument{};
+        instrument::BcdClockToSystemTime(0, expectedInstrument, kInstrumentClock.data());
         double expectedDate = 0;
-        SystemTimeToOleDate(expectedInstrument, expectedDate);
+        base::SystemTimeToOleDate(expectedInstrument, expectedDate);
         EXPECT_DOUBLE_EQ(date, expectedDate);
 
-        const SYSTEMTIME pc{2026, 12, 5, 18, 12, 30, 15, 250};
-        FILETIME pcTime{};
-        SystemTimeToFileTime(pc, pcTime);
+        const base::SYSTEMTIME pc{2026, 12, 5, 18, 12, 30, 15, 250};
+        base::FILETIME pcTime{};
+        base::SystemTimeToFileTime(pc, pcTime);
         EXPECT_EQ(link.GetClockReadingTime().ticks, pcTime.ticks - c.correctionTicks) << c.baud;
         EXPECT_NEAR(link.GetClockOffset(), 15.25 - c.correctionTicks / 1e7, 1e-6) << c.baud;
     }
@@ -223,7 +223,7 @@ TEST_F(QzCommStartTest, SetClockAddsASecondWhenTheReadingLagsOrLeadsTooFar)
         clock.Set({2026, 12, 5, 18, 12, 31, 15, c.nowMs});
         far.On("SC", 8, {ScriptedInstrument::Ack()});
         far.ClearHeard();
-        ASSERT_TRUE(link.SetClock(SYSTEMTIME{2026, 12, 5, 18, 12, 59, 59, 0})) << link.GetLastErrorText();
+        ASSERT_TRUE(link.SetClock(base::SYSTEMTIME{2026, 12, 5, 18, 12, 59, 59, 0})) << link.GetLastErrorText();
         const auto heard = far.Heard();
         ASSERT_EQ(heard.size(), 1u);
         // minute, second, day, hour, year, month
@@ -238,7 +238,7 @@ TEST_F(QzCommStartTest, ClockCommandsNeedCommandMode)
     EnterState(1);
     EXPECT_EQ(link.GetInstrumentClock(), 0.0);
     EXPECT_EQ(link.GetLastErrorId(), 2137);
-    EXPECT_FALSE(link.SetClock(SYSTEMTIME{2026, 12, 5, 18, 12, 0, 0, 0}));
+    EXPECT_FALSE(link.SetClock(base::SYSTEMTIME{2026, 12, 5, 18, 12, 0, 0, 0}));
     EXPECT_TRUE(far.Heard().empty());
 }
 
@@ -258,7 +258,7 @@ TEST_F(QzCommStartTest, StopEndsReaderAndRecording)
 {
     ::testkit::TempDir dir;
     EnterState(1);
-    ASSERT_TRUE(link.StartMeasurement(kStartSerialOutput));
+    ASSERT_TRUE(link.StartMeasurement(instrument::kStartSerialOutput));
     ASSERT_TRUE(link.StartRecording(dir.Path("online"), false, false, false));
     EnterState(2);
     EXPECT_TRUE(link.Stop());
@@ -317,15 +317,15 @@ TEST_F(QzCommStartTest, DeploymentWithTheLoggerAsksForTheCard)
 {
     link.m_logger = 1;
     Bytes space(16, 0);
-    WriteU32(&space[0], 1000);
-    WriteU32(&space[8], 4000);
+    instrument::WriteU32(&space[0], 1000);
+    instrument::WriteU32(&space[8], 4000);
     far.On("KRXF", 4, {ScriptedInstrument::Ack(space)});
     far.On("KRXS", 4, {ScriptedInstrument::Ack({0, 0})});
     far.On("KRXM", 6, {ScriptedInstrument::Ack()});
     far.On("KRXT", 6, {ScriptedInstrument::Ack()});
     far.On("KRXB", 10, {ScriptedInstrument::Ack()});
     EnterState(2);
-    ASSERT_TRUE(link.StartMeasurement(kStartRecorderDeployment)) << link.GetLastErrorText();
+    ASSERT_TRUE(link.StartMeasurement(instrument::kStartRecorderDeployment)) << link.GetLastErrorText();
     link.StopAcquisition();
     EXPECT_EQ(link.GetLoggerFreeBytes(), 1000u);
     EXPECT_EQ(link.GetLoggerCapacity(), 4000u);
@@ -333,7 +333,7 @@ TEST_F(QzCommStartTest, DeploymentWithTheLoggerAsksForTheCard)
 
     far.Forget("KRXF");
     EnterState(2);
-    EXPECT_FALSE(link.StartMeasurement(kStartRecorderDeployment));
+    EXPECT_FALSE(link.StartMeasurement(instrument::kStartRecorderDeployment));
     EXPECT_EQ(link.GetLastErrorId(), 2188);
     EXPECT_NE(link.GetLastErrorText().find("SD Memory Card not found!"), std::string::npos);
 }
@@ -344,15 +344,15 @@ TEST_F(QzCommStartTest, LoggerFileList)
         Bytes r(8 + entries * 34 + 2, 0);
         r[0] = 0xA5;
         r[1] = 0x55;
-        WriteU16(&r[2], static_cast<uint16_t>(r.size() / 2));
-        WriteU16(&r[6], count);
+        instrument::WriteU16(&r[2], static_cast<uint16_t>(r.size() / 2));
+        instrument::WriteU16(&r[6], count);
         for (size_t i = 0; i < entries; ++i) {
             uint8_t* e = &r[8 + i * 34];
             std::memcpy(e, "FILE01XX", 8);
-            WriteU32(e + 16, 123456);
-            WriteU16(e + 30, 0x0081);
+            instrument::WriteU32(e + 16, 123456);
+            instrument::WriteU16(e + 30, 0x0081);
         }
-        WriteU16(&r[r.size() - 2], CalcChecksum(r.data(), r.size() / 2 - 1));
+        instrument::WriteU16(&r[r.size() - 2], instrument::CalcChecksum(r.data(), r.size() / 2 - 1));
         return r;
     };
     struct Case {
@@ -395,14 +395,14 @@ TEST(QzCommLoggerTest, SdCardVersionText)
 
 TEST(QzCommStartModeTest, CommandWords)
 {
-    EXPECT_EQ(CQzComm::StartCommandWord(kStartNone), 0);
+    EXPECT_EQ(CQzComm::StartCommandWord(instrument::kStartNone), 0);
     EXPECT_EQ(CQzComm::StartCommandWord(99), protocol::Word("ST"));
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 class QzCommTavrinTest : public QzCommStartTest {
@@ -411,9 +411,9 @@ protected:
     {
         QzCommStartTest::SetUp();
         WithLogger((1 << 10) | (1 << 13)); // a supported card: the format asks nothing
-        link.Conf().Hardware()[0] = kSync;
-        link.Conf().Hardware()[1] = kIdHardwareConfig;
-        WriteU16(&link.Conf().Hardware()[2], 24);
+        link.Conf().Hardware()[0] = instrument::kSync;
+        link.Conf().Hardware()[1] = instrument::kIdHardwareConfig;
+        instrument::WriteU16(&link.Conf().Hardware()[2], 24);
         link.Conf().SealHardwareBlock();
         const Bytes hardware(link.Conf().Hardware().begin(), link.Conf().Hardware().end());
         far.On("TS", 4, {ScriptedInstrument::Ack()});
@@ -507,10 +507,10 @@ TEST_F(QzCommTavrinTest, ModuleUpgradeNeedsTheModuleAndTheFile)
 {
     EXPECT_FALSE(link.UpgradeTavrinFirmware(dir.Path("missing.bin"), 0));
     EXPECT_EQ(link.GetLastErrorId(), 2141);
-    WriteU16(&link.Conf().Hardware()[18], 0);
+    instrument::WriteU16(&link.Conf().Hardware()[18], 0);
     EXPECT_FALSE(link.UpgradeTavrinFirmware(WriteImage(), 0));
     EXPECT_TRUE(far.Heard().empty());
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using testkit::Bytes;
@@ -37,7 +37,7 @@ TEST(QzCommCollectionTest, WindowCopiesWhileTheReaderCollects)
     platform::MessageQueue queue;
     testkit::CTestLink link;
     link.SetTarget(&queue);
-    link.SetType(kTypeStavik); // every record is announced
+    link.SetType(instrument::kTypeStavik); // every record is announced
     link.m_asciiOutput = true;
     ASSERT_TRUE(link.StartRecording(dir.Path("first"), false, false, false));
 
@@ -61,7 +61,7 @@ TEST(QzCommCollectionTest, WindowCopiesWhileTheReaderCollects)
     });
 
     platform::Message m;
-    CCurrentData copy;
+    records::CCurrentData copy;
     int announced = 0, last = -1, torn = 0, backwards = 0, errors = 0;
     bool split = false;
     while (last < kRecords - 1 && std::chrono::steady_clock::now() < deadline) {
@@ -103,7 +103,7 @@ TEST(QzCommCollectionTest, WindowCopiesWhileTheReaderCollects)
     // both pieces begin with the configuration, the second with its mark
     const Bytes second = testkit::ReadWholeFile(dir.Path("second.qbd"));
     ASSERT_GT(second.size(), CQzComm::kRecordingHeaderSize + 26);
-    EXPECT_EQ(second[CQzComm::kRecordingHeaderSize + 1], kIdFileMark);
+    EXPECT_EQ(second[CQzComm::kRecordingHeaderSize + 1], instrument::kIdFileMark);
     EXPECT_FALSE(testkit::ReadWholeFile(dir.Path("first.qsa")).empty());
 }
 
@@ -142,4 +142,4 @@ TEST(QzCommCollectionTest, EndingClearsTheFileMarkWhileTheReaderRecords)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

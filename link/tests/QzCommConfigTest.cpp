@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using namespace protocol;
@@ -25,7 +25,7 @@ protected:
         link.SetPrompt(&prompt);
         ASSERT_EQ(link.GetState(), kStateCommand);
     }
-    CQzConf SimImage()
+    instrument::CQzConf SimImage()
     {
         return instrument.Edit([](CSimCore& core) { return core.image; });
     }
@@ -42,7 +42,7 @@ TEST_F(Configuring, ReadAllConfigTakesTheBlocksAndTheType)
     ASSERT_TRUE(link.ReadAllConfig()) << link.GetLastErrorText();
     EXPECT_EQ(link.Conf().Hardware(), SimImage().Hardware());
     EXPECT_EQ(link.Conf().User(), SimImage().User());
-    EXPECT_EQ(link.GetInstrumentType(), kTypeQuorvel);
+    EXPECT_EQ(link.GetInstrumentType(), instrument::kTypeQuorvel);
     EXPECT_TRUE(link.IsConfigLoaded());
 }
 
@@ -50,8 +50,8 @@ TEST_F(Configuring, ReadAllConfigHandsTheHeadsCompassSetToTheCalculator)
 {
     instrument.Edit([](CSimCore& core) {
         auto& head = core.image.Head();
-        WriteU16(&head[kCompassCalSetOffset], 16384);                            // matrix 0.5
-        WriteU16(&head[kCompassCalSetOffset + 18], static_cast<uint16_t>(-250)); // x offset
+        instrument::WriteU16(&head[kCompassCalSetOffset], 16384);                            // matrix 0.5
+        instrument::WriteU16(&head[kCompassCalSetOffset + 18], static_cast<uint16_t>(-250)); // x offset
         core.image.SealHeadBlock();
     });
     ASSERT_TRUE(link.ReadAllConfig()) << link.GetLastErrorText();
@@ -67,7 +67,7 @@ TEST_F(Configuring, AUserBlockWithABadChecksumKeepsTheNewHardwareAndHead)
         std::memcpy(&core.image.Head()[10], "HQB 2002", 8);
         core.image.SealHeadBlock();
     });
-    const UserConfigBlock before = link.Conf().User();
+    const instrument::UserConfigBlock before = link.Conf().User();
     EXPECT_FALSE(link.ReadAllConfig());
     EXPECT_EQ(link.GetLastErrorId(), linkerror::kChecksum);
     EXPECT_EQ(link.GetLastErrorText(), "Command failed! (ReadAllConfig)\rChecksum error. ");
@@ -85,7 +85,7 @@ TEST_F(Configuring, WriteConfigIsReadBack)
     EXPECT_EQ(SimImage().GetUserWord(34), 17);
 
     // an instrument that keeps something else
-    const CQzConf image = SimImage();
+    const instrument::CQzConf image = SimImage();
     std::vector<uint8_t> other(image.User().begin(), image.User().end());
     other[40] ^= 0x20;
     other.insert(other.end(), {kAck, kAck});
@@ -108,17 +108,17 @@ TEST_F(Configuring, TypeRulesBeforeTheWrite)
         ASSERT_TRUE(link.ReadAllConfig()) << link.GetLastErrorText();
     };
     become("QBD 0001", "S1A 0001");
-    ASSERT_EQ(link.GetInstrumentType(), kTypeMirlo);
+    ASSERT_EQ(link.GetInstrumentType(), instrument::kTypeMirlo);
     link.Conf().SetUserWord(494, 1);
     ASSERT_TRUE(link.WriteConfig()) << link.GetLastErrorText();
     const std::vector<uint8_t> sent = LastWrite();
     const int16_t expected[] = {0, 0, 0, 0, -246, -51, 139, 229, 238, 11, -124, -195};
     for (size_t i = 0; i < std::size(expected); ++i)
-        EXPECT_EQ(static_cast<int16_t>(ReadU16(&sent[486 + 2 * i])), expected[i]) << i;
+        EXPECT_EQ(static_cast<int16_t>(instrument::ReadU16(&sent[486 + 2 * i])), expected[i]) << i;
 
     // a zero divisor of the velocimeter's rate word is refused, not sent
     become("QSV 0001", "S1A 0001");
-    ASSERT_EQ(link.GetInstrumentType(), kTypeStavik);
+    ASSERT_EQ(link.GetInstrumentType(), instrument::kTypeStavik);
     link.Conf().SetUserWord(18, 0);
     instrument.ClearHeard();
     EXPECT_FALSE(link.WriteConfig());
@@ -130,7 +130,7 @@ TEST_F(Configuring, HeadFiles)
 {
     ASSERT_TRUE(link.ReadAllConfig());
     ::testkit::TempDir dir;
-    CQzConf source = SimImage();
+    instrument::CQzConf source = SimImage();
     source.MakeDefaultHeadConfig("HQC 3003", 1000, 3);
     struct Case {
         const char* name;
@@ -149,15 +149,15 @@ TEST_F(Configuring, HeadFiles)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CQzConf head = source;
+        instrument::CQzConf head = source;
         head.SetHeadWord(4, c.extended ? 0x0400 | 0x0003 : 0x0003);
         head.SealHeadBlock();
-        head.ExtHead()[0] = kSync;
-        head.ExtHead()[1] = kExtHeadConfigId;
-        WriteU16(&head.ExtHead()[2], kExtHeadConfigSize / 2);
+        head.ExtHead()[0] = instrument::kSync;
+        head.ExtHead()[1] = instrument::kExtHeadConfigId;
+        instrument::WriteU16(&head.ExtHead()[2], instrument::kExtHeadConfigSize / 2);
         head.SealExtHeadBlock();
         if (c.zeroChecksum)
-            WriteU16(&head.Head()[222], 0);
+            instrument::WriteU16(&head.Head()[222], 0);
         std::vector<uint8_t> file(head.Head().begin(), head.Head().end());
         file.insert(file.end(), head.ExtHead().begin(), head.ExtHead().end());
         file.resize(c.length);
@@ -203,4 +203,4 @@ TEST_F(Configuring, SmallQueries)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using namespace protocol;
@@ -99,7 +99,7 @@ TEST_F(Connecting, AFailedOrCancelledSearchPutsThePortBack)
         int cancelled;
     };
     const Case cases[] = {{0, linkerror::kNoBaudRate, 0}, {2, linkerror::kConnectCancelled, 1}};
-    testkit::FastClock faster{200}; // nothing answers: only the waits count
+    ::testkit::FastClock faster{200}; // nothing answers: only the waits count
     link.SetClock(&faster);
     instrument.SetStall(true);
     for (const auto& c : cases) {
@@ -221,7 +221,7 @@ TEST_F(Connecting, TheSecondConnectReadsNothingMore)
     link.SetClock(&fast);
     link.m_commandTimeout = 1000;
     ASSERT_TRUE(link.Connect(false)) << link.GetLastErrorText();
-    EXPECT_EQ(link.GetInstrumentType(), kTypeQuorvel);
+    EXPECT_EQ(link.GetInstrumentType(), instrument::kTypeQuorvel);
     EXPECT_EQ(link.Conf().GetHardwareSerial(), "QZN 1234");
     instrument.ClearHeard();
     ASSERT_TRUE(link.Connect(false));
@@ -239,13 +239,13 @@ TEST_F(Connecting, ABootLoaderWithoutIdentificationIsTypedFromItsHardwareBlock)
     link.SetClock(&fast);
     link.m_commandTimeout = 1000;
     ASSERT_TRUE(link.Connect(false)) << link.GetLastErrorText();
-    EXPECT_EQ(link.GetInstrumentType(), kTypeStavik);
+    EXPECT_EQ(link.GetInstrumentType(), instrument::kTypeStavik);
     EXPECT_EQ(link.GetIdText(), "XXX XXXX");
 }
 
 TEST_F(Connecting, DataRetrievalModeThatNeverComesLeavesTheTimeOut)
 {
-    testkit::FastClock faster{200};
+    ::testkit::FastClock faster{200};
     link.SetClock(&faster);
     instrument.SetStall(true);
     EXPECT_FALSE(link.SetDataRetMode());
@@ -291,10 +291,10 @@ TEST(QzCommConnect, CompassCalibrationByFirmware)
         TypedLink link;
         link.m_instrumentType = c.type;
         std::memcpy(&link.Conf().Hardware()[42], c.firmware, 4);
-        WriteU16(&link.Conf().Hardware()[30], c.variant);
+        instrument::WriteU16(&link.Conf().Hardware()[30], c.variant);
         EXPECT_EQ(link.SupportsCompassCalibration(), c.supported);
     }
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using testkit::Bytes;
@@ -51,7 +51,7 @@ protected:
         return got;
     }
 
-    testkit::FastClock fast{20}; // for the waits of breaks and the logger
+    ::testkit::FastClock fast{20}; // for the waits of breaks and the logger
     platform::MessageQueue queue;
     std::shared_ptr<CMemoryWire> wire = CMemoryWire::Create();
     sim::CSimInstrument instrument;
@@ -71,9 +71,9 @@ TEST_F(QzCommOnlineSimTest, CollectsAndRecordsTheStreamThenStops)
         core.measuring.records = static_cast<uint32_t>(stream.size());
         core.measuring.intervalMs = 20;
     });
-    link.SetType(kTypeStavik); // every record is announced
+    link.SetType(instrument::kTypeStavik); // every record is announced
     ASSERT_TRUE(link.StartRecording(dir.Path("online"), false, false, false));
-    ASSERT_TRUE(link.StartMeasurement(kStartSerialOutput)) << link.GetLastErrorText();
+    ASSERT_TRUE(link.StartMeasurement(instrument::kStartSerialOutput)) << link.GetLastErrorText();
     EXPECT_EQ(instrument.GetState(), protocol::kStateMeasuring);
 
     std::vector<std::string> expected(11, "R20");
@@ -94,11 +94,11 @@ TEST_F(QzCommOnlineSimTest, CollectsAndRecordsTheStreamThenStops)
 
 TEST_F(QzCommOnlineSimTest, TheSimulatedClockIsSetAndRead)
 {
-    const SYSTEMTIME t{2026, 12, 5, 18, 12, 30, 15, 0};
+    const base::SYSTEMTIME t{2026, 12, 5, 18, 12, 30, 15, 0};
     ASSERT_TRUE(link.SetClock(t)) << link.GetLastErrorText();
     const double date = link.GetInstrumentClock();
     double expected = 0;
-    SystemTimeToOleDate(t, expected);
+    base::SystemTimeToOleDate(t, expected);
     // the set may round up to the PC's next second
     EXPECT_GE(date, expected - 1e-9);
     EXPECT_LE(date, expected + 1.0 / 86400 + 1e-9);
@@ -132,4 +132,4 @@ TEST_F(QzCommOnlineSimTest, LoggerCommandsReachTheModule)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 // An unplugged adapter must not look like a quiet instrument: the reader
@@ -43,4 +43,4 @@ TEST(QzCommPortLost, TheReaderTellsTheWindowOnceWhenTheDeviceIsGone)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using testkit::Announced;
@@ -52,7 +52,7 @@ TEST(QzCommReaderTest, FramesTheStreamInChunksOfEverySize)
         chunks.push_back(n);
     chunks.push_back(stream.size());
     for (const size_t chunk : chunks) {
-        OnlineLink o(kTypeStavik); // velocimeters announce every record
+        OnlineLink o(instrument::kTypeStavik); // velocimeters announce every record
         o.Feed(stream, chunk);
         ASSERT_EQ(Announced(o.Messages()), expected) << "chunk " << chunk;
     }
@@ -60,7 +60,7 @@ TEST(QzCommReaderTest, FramesTheStreamInChunksOfEverySize)
 
 TEST(QzCommReaderTest, ProfilesEvery50msAreAnnouncedEverySecondOne)
 {
-    OnlineLink o(kTypeQuorvel);
+    OnlineLink o(instrument::kTypeQuorvel);
     Bytes all;
     for (int i = 0; i < 20; ++i) {
         o.clock.Advance(50);
@@ -78,7 +78,7 @@ TEST(QzCommReaderTest, AWholeBurstIsAnnouncedOnceAtItsEnd)
     };
     const Case cases[] = {{1024, false}, {1000, true}};
     for (const auto& c : cases) {
-        OnlineLink o(kTypeRavk, 0); // nothing is due before the burst ends
+        OnlineLink o(instrument::kTypeRavk, 0); // nothing is due before the burst ends
         Bytes stream = RecordBuilder(0x31).TotalSize(60).At(6, 0x00).At(7, 0x04).Build(); // 1024 samples
         const Bytes sample = RecordBuilder(0x30).TotalSize(24).Build();
         for (int i = 0; i < c.samples; ++i)
@@ -110,9 +110,9 @@ TEST(QzCommReaderTest, SensorRecordsFeedTheCompassCalibration)
         bool flipped;
     };
     const Case cases[] = {
-        {kTypeQuorvel, 0x00, 1, {100, 200, -300}, false},
-        {kTypeQuorvel, 0x01, 1, {100, -200, 300}, true}, // Z axis down: y and z turned
-        {kTypeDorvanel, 0x00, 0, {}, false},             // no compass on the lab velocimeter
+        {instrument::kTypeQuorvel, 0x00, 1, {100, 200, -300}, false},
+        {instrument::kTypeQuorvel, 0x01, 1, {100, -200, 300}, true}, // Z axis down: y and z turned
+        {instrument::kTypeDorvanel, 0x00, 0, {}, false},             // no compass on the lab velocimeter
     };
     for (const auto& c : cases) {
         OnlineLink o(c.type);
@@ -133,7 +133,7 @@ TEST(QzCommReaderTest, ReaderThreadFramesWhatTheLineBrings)
     testkit::CTestLink link;
     link.SetLineFactory([&] { return wire->MakePortEnd(); });
     link.SetTarget(&queue);
-    link.SetType(kTypeStavik);
+    link.SetType(instrument::kTypeStavik);
     wire->SetFarBaud(115200);
     ASSERT_TRUE(link.Open("wire"));
     ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
@@ -159,4 +159,4 @@ TEST(QzCommReaderTest, ReaderThreadFramesWhatTheLineBrings)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using namespace protocol;
@@ -78,8 +78,8 @@ protected:
 TEST(Crc16, CheckValue)
 {
     const char* text = "123456789";
-    EXPECT_EQ(Crc16(0, reinterpret_cast<const uint8_t*>(text), 9), 0x31C3);
-    EXPECT_EQ(Crc16(0, nullptr, 0), 0);
+    EXPECT_EQ(base::Crc16(0, reinterpret_cast<const uint8_t*>(text), 9), 0x31C3);
+    EXPECT_EQ(base::Crc16(0, nullptr, 0), 0);
 }
 
 TEST(RecorderFile, PiecePathsGoBeforeTheExtensionOfTheName)
@@ -156,14 +156,14 @@ TEST_F(Recorder, DisplayNamesAndFirstRecordTime)
 {
     // a sensor record with its clock in the first file
     const uint8_t clock[6] = {0x30, 0x15, 0x17, 0x09, 0x26, 0x03};
-    const int words = GetRecordSize(0x11, 3, 1) / 2;
+    const int words = instrument::GetRecordSize(0x11, 3, 1) / 2;
     instrument.Edit([&](CSimCore& core) {
         uint8_t* at = &core.recorder.memory[0x7000 + 100];
-        at[0] = kSync;
+        at[0] = instrument::kSync;
         at[1] = 0x11;
-        WriteU16(at + 2, static_cast<uint16_t>(words));
+        instrument::WriteU16(at + 2, static_cast<uint16_t>(words));
         std::memcpy(at + 4, clock, 6);
-        core.recorder.memory[0x7000 + 50] = kSync; // no record: its size does not match
+        core.recorder.memory[0x7000 + 50] = instrument::kSync; // no record: its size does not match
         // a header whose clock would lie past the end of its file
         std::memcpy(&core.recorder.memory[0xC000], at, 10);
     });
@@ -183,7 +183,7 @@ TEST_F(Recorder, DisplayNamesAndFirstRecordTime)
         EXPECT_EQ(size, 0x1000u);
         EXPECT_EQ(attributes, i == 3 ? "R-O" : "");
         if (i == 0) {
-            EXPECT_DOUBLE_EQ(first, BcdClockToDate(clock));
+            EXPECT_DOUBLE_EQ(first, instrument::BcdClockToDate(clock));
         }
     }
     EXPECT_EQ(link.GetRecorderFileInfo(4).firstRecordClock, (std::array<uint8_t, 6>{}));
@@ -268,7 +268,7 @@ TEST_F(Recorder, DownloadsWholeAndInPieces)
             const bool withHeader = c.header && (c.headerEveryPiece || k == 1);
             ASSERT_GE(piece.size(), withHeader ? kFileConfigSize : 0u);
             if (withHeader) {
-                EXPECT_EQ(ReadU16(&piece[kHardwareConfigSize + kHeadConfigSize + 466]) & 0x3, 0x3);
+                EXPECT_EQ(instrument::ReadU16(&piece[instrument::kHardwareConfigSize + instrument::kHeadConfigSize + 466]) & 0x3, 0x3);
                 piece.erase(piece.begin(), piece.begin() + kFileConfigSize);
             }
             data.insert(data.end(), piece.begin(), piece.end());
@@ -327,7 +327,7 @@ TEST_F(Recorder, ErasingTheCardSetsALaggingInstrumentClockFirst)
 {
     // An instrument with the data logger and an inserted, supported card.
     std::memcpy(&link.Conf().Hardware()[42], "3.50", 4);
-    WriteU16(&link.Conf().Hardware()[18], 0x0010 | 0x0400 | 0x2000);
+    instrument::WriteU16(&link.Conf().Hardware()[18], 0x0010 | 0x0400 | 0x2000);
     struct Case {
         int instrumentYear;
         int setsClock;
@@ -364,4 +364,4 @@ TEST_F(Recorder, EraseAndCoupler)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

@@ -4,7 +4,7 @@
 #include <functional>
 #include <sys/stat.h>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using testkit::Bytes;
@@ -18,32 +18,33 @@ const platform::CivilTime kPcTime{2026, 12, 5, 18, 12, 30, 15, 250};
 
 // A link with a configuration worth recording and the PC clock pinned.
 struct RecordingLink : OnlineLink {
-    explicit RecordingLink(int type = kTypeQuorvel) : OnlineLink(type)
+    explicit RecordingLink(int type = instrument::kTypeQuorvel) : OnlineLink(type)
     {
         clock.SetLocalTime(kPcTime);
-        CQzConf& conf = link.Conf();
+        instrument::CQzConf& conf = link.Conf();
         conf.SetDefaults(type, clock);
         conf.SetInstrumentType(type);
-        conf.Hardware()[0] = kSync;
-        conf.Hardware()[1] = kIdHardwareConfig;
-        WriteU16(&conf.Hardware()[2], 24);
+        conf.Hardware()[0] = instrument::kSync;
+        conf.Hardware()[1] = instrument::kIdHardwareConfig;
+        instrument::WriteU16(&conf.Hardware()[2], 24);
     }
 
     Bytes Header() const
     {
-        const CQzConf& c = link.Conf();
+        const instrument::CQzConf& c = link.Conf();
         Bytes h = Concat({Bytes(c.Hardware().begin(), c.Hardware().end()), Bytes(c.Head().begin(), c.Head().end()),
                           Bytes(c.User().begin(), c.User().end())});
-        SealConfigBlock(h.data(), kHardwareConfigSize);
-        SealConfigBlock(h.data() + kHardwareConfigSize, kHeadConfigSize);
-        SealConfigBlock(h.data() + kHardwareConfigSize + kHeadConfigSize, kUserConfigSize);
+        instrument::SealConfigBlock(h.data(), instrument::kHardwareConfigSize);
+        instrument::SealConfigBlock(h.data() + instrument::kHardwareConfigSize, instrument::kHeadConfigSize);
+        instrument::SealConfigBlock(h.data() + instrument::kHardwareConfigSize + instrument::kHeadConfigSize,
+                                    instrument::kUserConfigSize);
         return h;
     }
 
     Bytes Mark(const std::string& text) const
     {
         uint8_t bcd[6];
-        LocalTimeToBcdClock(bcd, clock);
+        instrument::LocalTimeToBcdClock(bcd, clock);
         return CQzComm::BuildFileMark(text, bcd);
     }
 
@@ -134,7 +135,7 @@ TEST(QzCommRecordingTest, LabVelocimeterHeaderCarriesTheLastVelocityHeader)
         bool labFirst;
     };
     for (const Case c : {Case{true}, Case{false}}) {
-        RecordingLink r(kTypeDorvanel);
+        RecordingLink r(instrument::kTypeDorvanel);
         const std::string base = r.dir.Path("lab");
         r.Feed(header50, header50.size()); // seen before the recording starts
         ASSERT_TRUE(r.link.StartRecording(base, false, false, false));
@@ -157,13 +158,13 @@ TEST(QzCommRecordingTest, OnlineTextLines)
         link.m_currentData.m_cells[1].amplitude = {5, 6, 7, 0};
     };
     auto single = [](testkit::CTestLink& link) {
-        link.Conf().SetUserWord(32, kCoordENU);
+        link.Conf().SetUserWord(32, instrument::kCoordENU);
         link.m_currentData.m_cells[0].velocity = {-1, 0, 0.5, 0};
         link.m_currentData.m_cells[0].amplitude = {10, 20, 30, 0};
     };
     auto lab = [](testkit::CTestLink& link) {
         link.Conf().SetUserWord(16, 1000); // 0.02 s a sample
-        CCurrentData& c = link.m_currentData;
+        records::CCurrentData& c = link.m_currentData;
         c.m_counter = 150;
         c.m_status = 0x05;
         c.m_noise = {10, 0, 1, 0};
@@ -179,15 +180,15 @@ TEST(QzCommRecordingTest, OnlineTextLines)
     };
     const std::string sensors = "   3    1  12.3 1500.5  90.1  -1.2   2.5  10.125  15.25   100   200";
     const Case cases[] = {
-        {kTypeBrantoll, 0x01, single,
+        {instrument::kTypeBrantoll, 0x01, single,
          "12 18 2026 12 30 15    3    1  -1.000   0.000   0.500  10  20  30  12.3 1500.5  90.1  -1.2   2.5  10.125 "
          " 15.25   100   200   1.000   270.0\r\n"},
-        {kTypeQuorvel, 0x20, profile,
+        {instrument::kTypeQuorvel, 0x20, profile,
          "12 18 2026 12 30 15 " + sensors +
              " 3   2\r\n  1    0.100   -0.200    0.300  50  60  70\r\n  2    1.500    0.000   -0.250   5   6   7\r\n"},
-        {kTypeQuorvel, 0x29, profile,
+        {instrument::kTypeQuorvel, 0x29, profile,
          "12 18 2026 12 30 15 " + sensors + " 3   2\r\n  1  50  60  70\r\n  2   5   6   7\r\n"},
-        {kTypeDorvanel, 0x51, lab,
+        {instrument::kTypeDorvanel, 0x51, lab,
          "    0     3.000      150 00000101   0.1234  -0.5000   0.0000   100    10     1   20.0   20.0    0.0    90    "
          "80  "
          "  70\r\n"},
@@ -195,8 +196,8 @@ TEST(QzCommRecordingTest, OnlineTextLines)
     for (const auto& c : cases) {
         RecordingLink r(c.type);
         testkit::CTestLink& link = r.link;
-        link.m_currentData.m_time = SYSTEMTIME{2026, 12, 5, 18, 12, 30, 15, 0};
-        CSensorData& s = link.m_sensorData;
+        link.m_currentData.m_time = base::SYSTEMTIME{2026, 12, 5, 18, 12, 30, 15, 0};
+        records::CSensorData& s = link.m_sensorData;
         s.m_error = 3;
         s.m_status = 1;
         s.m_battery = 12.3;
@@ -226,7 +227,7 @@ TEST(QzCommRecordingTest, TextFileExtensionByType)
     for (const auto& [type, extension] : cases)
         EXPECT_EQ(CQzComm::AsciiExtension(type), extension) << type;
 
-    RecordingLink r(kTypeBrantoll);
+    RecordingLink r(instrument::kTypeBrantoll);
     r.link.m_asciiOutput = true;
     ASSERT_TRUE(r.link.StartRecording(r.dir.Path("meter"), false, false, false));
     r.link.StopRecording();
@@ -263,10 +264,10 @@ TEST(QzCommRecordingTest, ConfigFileHoldsTheSelectedBlocksSealed)
     ASSERT_TRUE(r.link.SaveConfigFile(path, CQzComm::kBlockHardware | CQzComm::kBlockUser));
     const Bytes file = ReadWholeFile(path);
     ASSERT_EQ(file.size(), 48u + 512u);
-    EXPECT_TRUE(IsConfigBlock(file.data(), 48, kIdHardwareConfig, true));
-    EXPECT_TRUE(IsConfigBlock(file.data() + 48, 512, kIdUserConfig, true));
+    EXPECT_TRUE(instrument::IsConfigBlock(file.data(), 48, instrument::kIdHardwareConfig, true));
+    EXPECT_TRUE(instrument::IsConfigBlock(file.data() + 48, 512, instrument::kIdUserConfig, true));
     EXPECT_FALSE(r.link.SaveConfigFile(r.dir.Path("missing/deploy.qcf"), 7));
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

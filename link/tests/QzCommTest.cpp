@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 using namespace protocol;
@@ -412,4 +412,4 @@ TEST(ProtocolConstants, SettingsOverrideTheGuardValues)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

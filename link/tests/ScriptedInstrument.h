@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace instrument::testkit {
+namespace devlink::testkit {
 
 // The far end of an in-memory wire that answers whole commands, arguments
 // included, from a script: each command (its leading bytes and its full
@@ -127,4 +127,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace instrument::testkit
+} // namespace devlink::testkit

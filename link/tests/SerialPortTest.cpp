@@ -22,7 +22,7 @@
 
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
-namespace instrument {
+namespace devlink {
 namespace {
 
 namespace fs = std::filesystem;
@@ -430,4 +430,4 @@ TEST(EnumerateSerial, PortListHoldsEachDeviceOnceByItsPath)
 }
 
 } // namespace
-} // namespace instrument
+} // namespace devlink

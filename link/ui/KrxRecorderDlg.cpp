@@ -31,7 +31,7 @@ QLabel* ValueLabel(QWidget* parent, int id)
 
 } // namespace
 
-CKrxRecorderDlg::CKrxRecorderDlg(instrument::CQzComm* link, platform::Prompt* prompt, QWidget* parent)
+CKrxRecorderDlg::CKrxRecorderDlg(devlink::CQzComm* link, platform::Prompt* prompt, QWidget* parent)
     : QDialog(parent), m_link(link), m_prompt(prompt)
 {
     setObjectName(QString::number(resources::IDD_KRX_RECORDER));
@@ -98,7 +98,7 @@ bool CKrxRecorderDlg::FillList()
         Tell(kNotConnected);
         return false;
     }
-    std::vector<instrument::CQzComm::LoggerFileEntry> files;
+    std::vector<devlink::CQzComm::LoggerFileEntry> files;
     if (!m_link->ReadLoggerFileList(files)) {
         Tell(kNoFat);
         return false;
@@ -111,8 +111,8 @@ bool CKrxRecorderDlg::FillList()
     const auto capacity = static_cast<long long>(m_link->GetLoggerCapacity());
     const auto free = static_cast<long long>(m_link->GetLoggerFreeBytes());
     const long long used = capacity - free;
-    auto bytes = [](long long n) { return QString::fromStdString(instrument::FormatText("%lld", n)); };
-    auto mb = [](long long n) { return QString::fromStdString(instrument::FormatText("%.2lf", n / kBytesPerMb)); };
+    auto bytes = [](long long n) { return QString::fromStdString(base::FormatText("%lld", n)); };
+    auto mb = [](long long n) { return QString::fromStdString(base::FormatText("%.2lf", n / kBytesPerMb)); };
     m_capacityBytes->setText(bytes(capacity));
     m_capacityMb->setText(mb(capacity));
     m_freeBytes->setText(bytes(free));
@@ -121,14 +121,14 @@ bool CKrxRecorderDlg::FillList()
     m_usedMb->setText(mb(used));
 
     for (const auto& file : files) {
-        instrument::SYSTEMTIME time{};
+        base::SYSTEMTIME time{};
         instrument::BcdClockToSystemTime(0, time, file.time);
         auto* item = new QTreeWidgetItem(m_files);
         item->setText(0, QString::fromStdString(file.name));
-        item->setText(1, QString::fromStdString(instrument::FormatText("%ld", static_cast<long>(file.size))));
+        item->setText(1, QString::fromStdString(base::FormatText("%ld", static_cast<long>(file.size))));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(2, QString::fromStdString(instrument::FormatLocaleDateTime(time)));
-        item->setText(3, QString::fromStdString(instrument::ByteToBinaryText(file.flags)));
+        item->setText(2, QString::fromStdString(base::FormatLocaleDateTime(time)));
+        item->setText(3, QString::fromStdString(base::ByteToBinaryText(file.flags)));
     }
     return true;
 }

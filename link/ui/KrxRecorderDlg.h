@@ -5,7 +5,7 @@
 class QLabel;
 class QTreeWidget;
 
-namespace instrument {
+namespace devlink {
 class CQzComm;
 }
 namespace platform {
@@ -17,7 +17,7 @@ class Prompt;
 class CKrxRecorderDlg final : public QDialog {
     Q_OBJECT
 public:
-    CKrxRecorderDlg(instrument::CQzComm* link, platform::Prompt* prompt, QWidget* parent = nullptr);
+    CKrxRecorderDlg(devlink::CQzComm* link, platform::Prompt* prompt, QWidget* parent = nullptr);
 
     // Reads the list from the module and fills the dialog.
     bool FillList();
@@ -29,7 +29,7 @@ protected:
 private:
     void Tell(const char* text);
 
-    instrument::CQzComm* m_link;
+    devlink::CQzComm* m_link;
     platform::Prompt* m_prompt;
     QTreeWidget* m_files;
     QLabel* m_usedBytes;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace instrument;
+using namespace records;
 
 TEST(AuxDeviceRecord, NewDeviceCarriesTheDefaultSerialSettingsAtTheirOffsets)
 {

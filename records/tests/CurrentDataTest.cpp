@@ -8,11 +8,11 @@
 #include <cmath>
 #include <functional>
 
-using namespace instrument;
+using namespace records;
 
 namespace {
 
-bool Decode(CCurrentData& d, const std::vector<uint8_t>& r, const SYSTEMTIME* t = nullptr)
+bool Decode(CCurrentData& d, const std::vector<uint8_t>& r, const base::SYSTEMTIME* t = nullptr)
 {
     return d.Decode(t, r.data(), r.size());
 }
@@ -21,7 +21,7 @@ bool Decode(CCurrentData& d, const std::vector<uint8_t>& r, const SYSTEMTIME* t 
 // (b + 1) * 100 + c counts and amplitude 40 + 10 * b + c.
 RecordFixture Profile(uint8_t id, int beams, int cells, size_t header, size_t at)
 {
-    RecordFixture f(id, static_cast<size_t>(GetRecordSize(id, beams, cells)));
+    RecordFixture f(id, static_cast<size_t>(instrument::GetRecordSize(id, beams, cells)));
     f.Clock();
     (void)header;
     const size_t bc = static_cast<size_t>(beams) * cells;
@@ -328,7 +328,7 @@ TEST(CCurrentData, VelocimeterCounterCountsItsWraps)
     CCurrentData d;
     d.m_analogInput1Kind = 2;
     d.m_analogInput2Kind = 2;
-    const SYSTEMTIME t{2024, 3, 0, 1, 12, 0, 0, 0};
+    const base::SYSTEMTIME t{2024, 3, 0, 1, 12, 0, 0, 0};
     for (auto [low, expected] : {std::pair{254, 254}, {255, 255}, {0, 256}, {1, 257}}) {
         const auto r = RecordFixture(0x10, 24)
                            .DataInSizeField()
@@ -449,7 +449,7 @@ void TwoCells(CCurrentData& d)
     d.m_cellsDecoded = 2;
     d.m_cellDistanceOffset = 0.3;
     d.m_cellSize = 0.5;
-    d.m_time = SYSTEMTIME{2005, 7, 0, 24, 13, 30, 15, 0};
+    d.m_time = base::SYSTEMTIME{2005, 7, 0, 24, 13, 30, 15, 0};
     d.m_cells[0].velocity = {1.0, 0.0, 0.25, 0};
     d.m_cells[1].velocity = {-0.5, -0.5, -0.125, 0};
     d.m_cells[0].amplitude = {100, 101, 102, 0};
@@ -606,7 +606,7 @@ TEST(CCurrentData, TakesItsConfigurationFromTheImage)
         {2, 4, 0, 3}, {2, 4, 0x0100, 4}, {3, 4, 0, 4}, {6, 4, 0, 4}, {0, 4, 0, 3}, {2, 2, 0x8000, 2},
     };
     for (const auto& c : cases) {
-        CQzConf conf;
+        instrument::CQzConf conf;
         conf.SetInstrumentType(c.type);
         conf.SetUserWord(18, c.beams);
         conf.SetUserWord(68, c.options);

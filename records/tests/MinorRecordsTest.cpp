@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iterator>
 
-using namespace instrument;
+using namespace records;
 
 namespace {
 
@@ -37,13 +37,13 @@ RecordFixture Imu(uint8_t descriptor, bool goodSum = true)
     if (descriptor == 0xCC || descriptor == 0xD2 || descriptor == 0xD3) {
         const size_t bytes = descriptor == 0xCC ? 76 : 40;
         const auto image = f.Build();
-        uint16_t sum = ByteSum16(image.data() + 5, bytes);
+        uint16_t sum = base::ByteSum16(image.data() + 5, bytes);
         f.U16(bytes + 6, static_cast<uint16_t>(sum + (goodSum ? 0 : 1)));
     }
     return f;
 }
 
-bool Decode(CINSData& d, const std::vector<uint8_t>& r, const SYSTEMTIME* t = nullptr)
+bool Decode(CINSData& d, const std::vector<uint8_t>& r, const base::SYSTEMTIME* t = nullptr)
 {
     return d.Decode(t, r.data(), r.size());
 }
@@ -58,7 +58,7 @@ TEST(CINSData, CopiesTheImuValuesByDescriptor)
     EXPECT_EQ(ImuDataSize(0xD3), 50);
     EXPECT_EQ(ImuDataSize(0x00), 0);
 
-    const SYSTEMTIME t{2024, 5, 0, 6, 7, 8, 9, 10};
+    const base::SYSTEMTIME t{2024, 5, 0, 6, 7, 8, 9, 10};
     CINSData cc;
     ASSERT_TRUE(Decode(cc, Imu(0xCC).Build(), &t));
     EXPECT_EQ(cc.m_counter, 17);
@@ -125,7 +125,7 @@ TEST(CZunData, WritesItsHeaderOnceAndAsManyColumnsAsValues)
     const std::string path = std::string(dir) + "/zun.txt";
 
     CZunData z;
-    z.m_time = SYSTEMTIME{2024, 5, 0, 6, 7, 8, 9, 123};
+    z.m_time = base::SYSTEMTIME{2024, 5, 0, 6, 7, 8, 9, 123};
     for (int i = 0; i < CZunData::kValueCount; ++i)
         z.m_values[i] = i + 1;
     z.m_values[CZunData::kDragSpeed] = 1.0;

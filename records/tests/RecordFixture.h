@@ -66,17 +66,17 @@ private:
 };
 
 // Dates and times pinned for golden lines.
-class PinnedLocale : public instrument::CLocaleFormat {
+class PinnedLocale : public base::CLocaleFormat {
 public:
-    PinnedLocale() { instrument::SetLocaleFormat(this); }
-    ~PinnedLocale() override { instrument::SetLocaleFormat(nullptr); }
-    std::string ShortDate(const instrument::SYSTEMTIME& t) const override
+    PinnedLocale() { base::SetLocaleFormat(this); }
+    ~PinnedLocale() override { base::SetLocaleFormat(nullptr); }
+    std::string ShortDate(const base::SYSTEMTIME& t) const override
     {
-        return instrument::FormatText("%2.2d.%2.2d.%4.4d", t.wDay, t.wMonth, t.wYear);
+        return base::FormatText("%2.2d.%2.2d.%4.4d", t.wDay, t.wMonth, t.wYear);
     }
-    std::string Time(const instrument::SYSTEMTIME& t) const override
+    std::string Time(const base::SYSTEMTIME& t) const override
     {
-        return instrument::FormatText("%2.2d:%2.2d:%2.2d", t.wHour, t.wMinute, t.wSecond);
+        return base::FormatText("%2.2d:%2.2d:%2.2d", t.wHour, t.wMinute, t.wSecond);
     }
 };
 

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <functional>
 
-using namespace instrument;
+using namespace records;
 
 namespace {
 
-bool Decode(CSensorData& d, const std::vector<uint8_t>& r, const SYSTEMTIME* t = nullptr)
+bool Decode(CSensorData& d, const std::vector<uint8_t>& r, const base::SYSTEMTIME* t = nullptr)
 {
     return d.Decode(t, r.data(), r.size());
 }
@@ -80,7 +80,7 @@ TEST(CSensorData, DecodesEachRecordIdIntoItsFields)
          [](const CSensorData& d) {
              EXPECT_EQ(d.m_analogInput1, 4000);
              EXPECT_EQ(d.m_analogInput2, 15000);
-             EXPECT_DOUBLE_EQ(d.m_soundSpeed, SoundSpeed(35.0, 15.25, 10.5));
+             EXPECT_DOUBLE_EQ(d.m_soundSpeed, base::SoundSpeed(35.0, 15.25, 10.5));
          }},
         {"0x01 with the fixed sound speed",
          [](CSensorData& d) {
@@ -136,7 +136,7 @@ TEST(CSensorData, DecodesEachRecordIdIntoItsFields)
              EXPECT_DOUBLE_EQ(d.m_soundSpeed, 1481.0);
          }},
         {"0x02 keeps the previous record clock",
-         [](CSensorData& d) { d.m_recordClock = SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0}; },
+         [](CSensorData& d) { d.m_recordClock = base::SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0}; },
          RecordFixture(0x02, 32)
              .U16(4, 120)
              .S16(6, 900)
@@ -157,7 +157,7 @@ TEST(CSensorData, DecodesEachRecordIdIntoItsFields)
              EXPECT_EQ(d.m_status, 1);
              EXPECT_EQ(d.m_magnetometer[0], -100);
              EXPECT_EQ(d.m_magnetometer[2], 300);
-             EXPECT_DOUBLE_EQ(d.m_soundSpeed, SoundSpeed(35.0, 5.0, 67.536));
+             EXPECT_DOUBLE_EQ(d.m_soundSpeed, base::SoundSpeed(35.0, 5.0, 67.536));
          }},
         {"0x02 of the laboratory velocimeter", [](CSensorData& d) { d.m_instrumentType = 6; },
          RecordFixture(0x02, 32).S16(4, 2012).U16(6, 14850).U16(8, 5000).U16(10, 42).Build(),

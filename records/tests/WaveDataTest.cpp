@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-using namespace instrument;
+using namespace records;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-using instrument::AuxDeviceRecord;
+using records::AuxDeviceRecord;
 
 namespace {
 
@@ -46,8 +46,8 @@ CAddDeviceDlg::CAddDeviceDlg(QWidget* parent) : QDialog(parent), m_list(new QLis
     setObjectName(Id(resources::IDD_ADD_DEVICE));
     setWindowTitle(QStringLiteral("Add Device"));
     m_list->setObjectName(Id(resources::IDC_ADD_DEVICE_TYPES));
-    for (int type = 0; type < instrument::kAuxDeviceTypeCount; ++type)
-        m_list->addItem(QString::fromLatin1(instrument::AuxDeviceTypeName(type)));
+    for (int type = 0; type < records::kAuxDeviceTypeCount; ++type)
+        m_list->addItem(QString::fromLatin1(records::AuxDeviceTypeName(type)));
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Select the type of device you want to add:"), this));
@@ -65,7 +65,7 @@ CDevSettingsPpg::CDevSettingsPpg(QWidget* parent) : QWidget(parent)
     setObjectName(Id(resources::IDD_DEV_SETTINGS));
 }
 
-CAuxDevicesDlg::CAuxDevicesDlg(const instrument::AuxDeviceList& devices, QWidget* parent)
+CAuxDevicesDlg::CAuxDevicesDlg(const records::AuxDeviceList& devices, QWidget* parent)
     : QDialog(parent), m_devices(devices), m_tree(new QTreeWidget(this))
 {
     setObjectName(Id(resources::IDD_AUX_DEVICES));
@@ -122,7 +122,7 @@ void CAuxDevicesDlg::Rebuild()
     m_root->setData(0, Qt::UserRole, -1);
     for (int i = 0; i < m_devices.Count(); ++i) {
         auto* item = new QTreeWidgetItem(
-            m_root, QStringList(QString::fromLatin1(instrument::AuxDeviceTypeName(m_devices.m_devices[i].GetType()))));
+            m_root, QStringList(QString::fromLatin1(records::AuxDeviceTypeName(m_devices.m_devices[i].GetType()))));
         item->setIcon(0, style()->standardIcon(QStyle::SP_DriveHDIcon));
         item->setData(0, Qt::UserRole, i);
     }
@@ -138,7 +138,7 @@ int CAuxDevicesDlg::SelectedDevice() const
 
 bool CAuxDevicesDlg::AddDevice(int type)
 {
-    if (type < 0 || type >= instrument::kAuxDeviceTypeCount)
+    if (type < 0 || type >= records::kAuxDeviceTypeCount)
         return false;
     const int index = m_devices.Add(type);
     if (index < 0)
@@ -177,7 +177,7 @@ bool CAuxDevicesDlg::RunPropertiesSheet(QWidget* parent, AuxDeviceRecord& device
 {
     AuxDeviceRecord copy = device;
     QDialog sheet(parent);
-    sheet.setWindowTitle(QString::fromLatin1(instrument::AuxDeviceTypeName(device.GetType())) +
+    sheet.setWindowTitle(QString::fromLatin1(records::AuxDeviceTypeName(device.GetType())) +
                          QStringLiteral(" Properties"));
     auto* tabs = new QTabWidget(&sheet);
     PortPage port;

@@ -38,18 +38,18 @@ public:
     // Asks for a device type to add; -1 when the user chose none.
     using TypeChooser = std::function<int(QWidget* parent)>;
     // Runs the properties sheet over a device; true when it ended with OK.
-    using PropertiesEditor = std::function<bool(QWidget* parent, instrument::AuxDeviceRecord& device)>;
+    using PropertiesEditor = std::function<bool(QWidget* parent, records::AuxDeviceRecord& device)>;
     // The "Port" page over the serial part of a device, when the program has
     // one: the page and what its OK does (write its controls into the device).
     struct PortPage {
         QWidget* page = nullptr;
         std::function<void()> onOk;
     };
-    using PortPageFactory = std::function<PortPage(instrument::AuxDeviceRecord& device, QWidget* parent)>;
+    using PortPageFactory = std::function<PortPage(records::AuxDeviceRecord& device, QWidget* parent)>;
 
-    explicit CAuxDevicesDlg(const instrument::AuxDeviceList& devices, QWidget* parent = nullptr);
+    explicit CAuxDevicesDlg(const records::AuxDeviceList& devices, QWidget* parent = nullptr);
 
-    const instrument::AuxDeviceList& Devices() const { return m_devices; }
+    const records::AuxDeviceList& Devices() const { return m_devices; }
     QTreeWidget* Tree() const { return m_tree; }
 
     void SetTypeChooser(TypeChooser chooser) { m_chooseType = std::move(chooser); }
@@ -65,13 +65,13 @@ public:
 
     // The default properties sheet: "<type> Properties" with the "Port" and
     // "Settings" pages; the port page edits a copy taken back on OK.
-    static bool RunPropertiesSheet(QWidget* parent, instrument::AuxDeviceRecord& device);
+    static bool RunPropertiesSheet(QWidget* parent, records::AuxDeviceRecord& device);
 
 private:
     void Rebuild();
     int SelectedDevice() const;
 
-    instrument::AuxDeviceList m_devices;
+    records::AuxDeviceList m_devices;
     QTreeWidget* m_tree;
     QTreeWidgetItem* m_root = nullptr;
     TypeChooser m_chooseType;

@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.ReadLastRecords();
 
     std::string output = std::string(Folder()) + "/out.txt";
-    instrument::OleDateTime from{0, false};
-    instrument::OleDateTime to{0, false};
+    base::OleDateTime from{0, false};
+    base::OleDateTime to{0, false};
     const datafiles::ExportFileTypes all = 0x1FFFF & ~datafiles::kExportOption;
     file.Convert(output, &from, &to, all, size > 2 && (data[2] & 1), true, true, true, false, false, true, ";",
                  nullptr);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-using namespace instrument;
+using namespace records;
 
 namespace {
 
@@ -73,8 +73,8 @@ void Configure(Records& r, uint8_t config, uint8_t cells)
 
 void Feed(Records& r, const std::vector<uint8_t>& record, bool valid)
 {
-    const SYSTEMTIME t{2024, 1, 1, 2, 3, 4, 5, 6};
-    const SYSTEMTIME* time = valid ? &t : nullptr;
+    const base::SYSTEMTIME t{2024, 1, 1, 2, 3, 4, 5, 6};
+    const base::SYSTEMTIME* time = valid ? &t : nullptr;
     r.current.Decode(time, record.data(), record.size());
     r.sensor.Decode(time, record.data(), record.size());
     r.wave.Decode(time, record.data(), record.size(), valid);

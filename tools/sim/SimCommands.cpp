@@ -12,7 +12,7 @@ SimCommandTable BuildCommandTable()
     RegisterMeasuringCommands(table);
     RegisterClockCommands(table);
     RegisterLoggerCommands(table);
-    table[instrument::protocol::kCmdGetState].bootLoader = true;
+    table[devlink::protocol::kCmdGetState].bootLoader = true;
     return table;
 }
 

@@ -27,8 +27,8 @@ public:
     void Ack(std::vector<uint8_t> data = {});
     void Nak();
 
-    instrument::protocol::ProtocolConstants constants;
-    int16_t state = instrument::protocol::kStateCommand;
+    devlink::protocol::ProtocolConstants constants;
+    int16_t state = devlink::protocol::kStateCommand;
     uint32_t baud = 9600;
     platform::CivilTime clock;
 

@@ -4,7 +4,7 @@
 
 namespace sim {
 
-using namespace instrument::protocol;
+using namespace devlink::protocol;
 
 namespace {
 

@@ -26,7 +26,7 @@ public:
     // Quiet time that ends a payload of open length.
     static constexpr uint32_t kPayloadQuietMs = 50;
 
-    explicit CSimInstrument(instrument::protocol::ProtocolConstants constants = {});
+    explicit CSimInstrument(devlink::protocol::ProtocolConstants constants = {});
 
     // Driver side; times are milliseconds of any steady clock.
     void Receive(const uint8_t* bytes, size_t count, uint32_t now);

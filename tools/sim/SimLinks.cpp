@@ -116,7 +116,7 @@ void CSimPty::Put(const std::vector<uint8_t>& bytes)
     }
 }
 
-CSimWire::CSimWire(CSimInstrument& instrument, std::shared_ptr<instrument::CMemoryWire> wire)
+CSimWire::CSimWire(CSimInstrument& instrument, std::shared_ptr<devlink::CMemoryWire> wire)
     : CSimLink(instrument), m_wire(std::move(wire))
 {
     uint32_t baud = 0;

@@ -62,14 +62,14 @@ private:
 // BREAK and listens at its own baud rate.
 class CSimWire final : public CSimLink {
 public:
-    CSimWire(CSimInstrument& instrument, std::shared_ptr<instrument::CMemoryWire> wire);
+    CSimWire(CSimInstrument& instrument, std::shared_ptr<devlink::CMemoryWire> wire);
     ~CSimWire() override;
 
 private:
     std::vector<uint8_t> Take() override;
     void Put(const std::vector<uint8_t>& bytes) override;
 
-    std::shared_ptr<instrument::CMemoryWire> m_wire;
+    std::shared_ptr<devlink::CMemoryWire> m_wire;
     uint32_t m_baudChanges = ~0u; // the instrument's rate changes the wire has taken
 };
 

@@ -6,7 +6,7 @@
 namespace sim {
 
 using namespace instrument;
-using namespace instrument::protocol;
+using namespace devlink::protocol;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 namespace sim {
 
-using namespace instrument::protocol;
+using namespace devlink::protocol;
 
 void RegisterModeCommands(SimCommandTable& table)
 {

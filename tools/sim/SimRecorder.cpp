@@ -10,11 +10,11 @@
 namespace sim {
 
 using namespace instrument;
-using namespace instrument::protocol;
+using namespace devlink::protocol;
 
 std::vector<uint8_t> SimRecorder::TableBytes(uint16_t guard) const
 {
-    std::vector<uint8_t> table(kFileTableSize);
+    std::vector<uint8_t> table(devlink::kFileTableSize);
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i].ToBytes(&table[i * 16]);
     uint16_t sum = 0;
@@ -62,7 +62,7 @@ void RegisterRecorderCommands(SimCommandTable& table)
     table[Word("FC")].payload = 2;
     table[Word("FC")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
         const int index = ReadU16(p.data());
-        if (!InRecorderState(core) || index >= kRecorderFileCount)
+        if (!InRecorderState(core) || index >= devlink::kRecorderFileCount)
             return core.Nak();
         if (const auto it = core.recorder.fileConfig.find(index); it != core.recorder.fileConfig.end())
             return core.Ack(it->second);
@@ -87,7 +87,7 @@ void RegisterRecorderCommands(SimCommandTable& table)
         std::vector<uint8_t> reply = {kAck, kAck};
         const auto data = core.recorder.Read(ReadU32(&p[0]), ReadU32(&p[4]));
         reply.insert(reply.end(), data.begin(), data.end());
-        uint16_t crc = Crc16(0, data.data(), data.size());
+        uint16_t crc = base::Crc16(0, data.data(), data.size());
         if (core.recorder.badCrcReplies > 0) {
             --core.recorder.badCrcReplies;
             crc ^= 0x5A5A;

@@ -13,7 +13,7 @@ namespace sim {
 // each file's configuration, and its faults.
 struct SimRecorder {
     std::vector<uint8_t> memory;
-    std::array<instrument::RecorderFileEntry, instrument::kRecorderFileCount> entries{};
+    std::array<devlink::RecorderFileEntry, devlink::kRecorderFileCount> entries{};
     // "FC" answers by entry; an entry without one gets the instrument's blocks.
     std::map<int, std::vector<uint8_t>> fileConfig;
     bool checkedRead = true;    // answers "DC"

@@ -16,7 +16,7 @@
 
 namespace {
 
-using instrument::testkit::ScriptedInstrument;
+using devlink::testkit::ScriptedInstrument;
 using Bytes = std::vector<uint8_t>;
 
 QApplication& App()
@@ -28,15 +28,15 @@ QApplication& App()
     return app;
 }
 
-class PinnedFormat final : public instrument::CLocaleFormat {
+class PinnedFormat final : public base::CLocaleFormat {
 public:
-    std::string ShortDate(const instrument::SYSTEMTIME& t) const override
+    std::string ShortDate(const base::SYSTEMTIME& t) const override
     {
-        return instrument::FormatText("%02d/%02d/%04d", t.wDay, t.wMonth, t.wYear);
+        return base::FormatText("%02d/%02d/%04d", t.wDay, t.wMonth, t.wYear);
     }
-    std::string Time(const instrument::SYSTEMTIME& t) const override
+    std::string Time(const base::SYSTEMTIME& t) const override
     {
-        return instrument::FormatText("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
+        return base::FormatText("%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
     }
 };
 
@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         App();
-        instrument::SetLocaleFormat(&format);
+        base::SetLocaleFormat(&format);
         wire->SetFarBaud(115200);
         link.SetLineFactory([this] { return wire->MakePortEnd(); });
         link.SetReaderTimeout(50);
@@ -81,7 +81,7 @@ protected:
     void TearDown() override
     {
         link.Disconnect();
-        instrument::SetLocaleFormat(nullptr);
+        base::SetLocaleFormat(nullptr);
     }
     void Connect()
     {
@@ -91,9 +91,9 @@ protected:
     QString Text(CKrxRecorderDlg& dlg, int id) { return dlg.findChild<QLabel*>(QString::number(id))->text(); }
 
     PinnedFormat format;
-    std::shared_ptr<instrument::CMemoryWire> wire = instrument::CMemoryWire::Create();
+    std::shared_ptr<devlink::CMemoryWire> wire = devlink::CMemoryWire::Create();
     ScriptedInstrument far{wire};
-    instrument::CQzComm link;
+    devlink::CQzComm link;
     platform::ScriptedPrompt prompt;
 };
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-using instrument::AuxDeviceList;
-using instrument::AuxDeviceRecord;
+using records::AuxDeviceList;
+using records::AuxDeviceRecord;
 
 namespace {
 
