@@ -8,7 +8,9 @@
 
 namespace platform {
 
-QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler)) {}
+QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler))
+{
+}
 
 void QtMessageTarget::Post(Message message)
 {

@@ -15,7 +15,9 @@ QtProfile::QtProfile(const QString& organization, const QString& application) : 
 {
 }
 
-QtProfile::QtProfile(const QString& iniFile) : m_settings(iniFile, QSettings::IniFormat) {}
+QtProfile::QtProfile(const QString& iniFile) : m_settings(iniFile, QSettings::IniFormat)
+{
+}
 
 int QtProfile::GetInt(const std::string& section, const std::string& key, int defaultValue) const
 {

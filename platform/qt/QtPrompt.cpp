@@ -13,14 +13,18 @@ namespace {
 std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(Buttons buttons)
 {
     switch (buttons) {
-    case Buttons::Ok: return {{QMessageBox::Ok, IDOK}};
-    case Buttons::OkCancel: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case Buttons::Ok:
+        return {{QMessageBox::Ok, IDOK}};
+    case Buttons::OkCancel:
+        return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case Buttons::AbortRetryIgnore:
         return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
     case Buttons::YesNoCancel:
         return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case Buttons::YesNo: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    case Buttons::RetryCancel: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    case Buttons::YesNo:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case Buttons::RetryCancel:
+        return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
     }
     return {{QMessageBox::Ok, IDOK}};
 }
@@ -28,11 +32,16 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(Buttons butto
 QMessageBox::Icon IconOf(Icon icon)
 {
     switch (icon) {
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::None: break;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -44,16 +53,17 @@ int QtPrompt::Ask(const PromptRequest& request)
     // Texts keep the instrument programs' carriage returns as line breaks.
     QString text = QString::fromStdString(request.text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-    const QString caption = request.caption.empty() ? QApplication::applicationName()
-                                                    : QString::fromStdString(request.caption);
+    const QString caption =
+        request.caption.empty() ? QApplication::applicationName() : QString::fromStdString(request.caption);
 
     QMessageBox box(IconOf(request.icon), caption, text, QMessageBox::NoButton, m_parent);
     const auto buttons = ButtonsOf(request.buttons);
     for (const auto& [button, answer] : buttons)
         box.addButton(button);
-    const size_t defaultIndex = request.defaultButton >= 0 && static_cast<size_t>(request.defaultButton) < buttons.size()
-                                    ? request.defaultButton
-                                    : 0;
+    const size_t defaultIndex =
+        request.defaultButton >= 0 && static_cast<size_t>(request.defaultButton) < buttons.size()
+            ? request.defaultButton
+            : 0;
     box.setDefaultButton(buttons[defaultIndex].first);
     const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto& [button, answer] : buttons)

@@ -1,5 +1,6 @@
 #include "platform/qt/QtMessageTarget.h"
 #include "platform/qt/QtProfile.h"
+#include "platform/qt/testkit/TestApp.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -14,13 +15,10 @@ using platform::Message;
 
 namespace {
 
+// The folder's widget tests need the widget application; one serves all.
 QCoreApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "platform_qt_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
+    return TestApp();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/ProgressDlg.h"
+#include "platform/qt/ProgressDlg.h"
 
 #include "resources/DialogIds.h"
 #include "resources/StringTable.h"
@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace platform {
 
 namespace {
 QString Id(int id)
@@ -166,3 +168,5 @@ void CProgressDlg::SetCancelText(const std::string& text)
 {
     m_cancel->setText(QString::fromStdString(text));
 }
+
+} // namespace platform

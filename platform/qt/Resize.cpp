@@ -1,9 +1,11 @@
-#include "app/Resize.h"
+#include "platform/qt/Resize.h"
 
 #include "resources/DialogIds.h"
 
 #include <QResizeEvent>
 #include <QSizeGrip>
+
+namespace platform {
 
 namespace {
 constexpr int kGripSize = 16;
@@ -129,3 +131,5 @@ void CResizeDialog::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     OnSize();
 }
+
+} // namespace platform

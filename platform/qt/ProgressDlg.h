@@ -9,6 +9,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace platform {
+
 // The modeless progress window of long link operations: a bar, its
 // percentage, a status line and Cancel. While it exists its owner window is
 // disabled; Cancel only raises a request that the operation polls.
@@ -59,3 +61,5 @@ private:
     QPointer<QWidget> m_disabledOwner;
     bool m_created = false;
 };
+
+} // namespace platform

@@ -10,6 +10,8 @@
 
 class QSizeGrip;
 
+namespace platform {
+
 // Anchor-based resizing of a dialog's controls: each edge of a control
 // follows a fixed share of the dialog's change in width or height. Edges are
 // kept as floats and moved by the change since the last size, so a control
@@ -82,3 +84,5 @@ protected:
 private:
     bool m_initialised = false;
 };
+
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "app/Resize.h"
+#include "platform/qt/Resize.h"
 #include "platform/qt/testkit/TestApp.h"
 #include "resources/DialogIds.h"
 
@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using platform::CResize;
+using platform::CResizeDialog;
 
 constexpr int kList = 1001;
 constexpr int kButton = 1002;
