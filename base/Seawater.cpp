@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace base {
 
@@ -41,6 +42,9 @@ double SoundSpeed(double s, double t, double pressure)
 
 double Salinity(double conductivity, double t, double p)
 {
+    // A reading that is no number has no salinity, rather than a plausible one.
+    if (!std::isfinite(conductivity) || !std::isfinite(t) || !std::isfinite(p))
+        return std::numeric_limits<double>::quiet_NaN();
     const double r = conductivity / kStandardConductivity;
     const double rt35 = (((1.0031e-9 * t - 6.9698e-7) * t + 1.104259e-4) * t + 2.00564e-2) * t + 0.6766097;
     const double cp = ((3.989e-15 * p - 6.370e-10) * p + 2.070e-5) * p;

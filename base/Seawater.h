@@ -8,7 +8,7 @@ namespace base {
 double SoundSpeed(double salinity, double temperature, double pressure);
 
 // Practical salinity (PSS-78) from conductivity in mS/cm, temperature in degC
-// and pressure in dbar.
+// and pressure in dbar; NaN when an input is not finite.
 double Salinity(double conductivity, double temperature, double pressure);
 
 // Depth in m (UNESCO 1983) from pressure in dbar and latitude in degrees.

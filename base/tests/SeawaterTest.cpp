@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace base;
 
 // Check values from the UNESCO technical paper on the algorithms for the
@@ -45,6 +48,22 @@ TEST(Salinity, NeverGoesBelowZero)
     EXPECT_EQ(Salinity(0, -2, 0), 0.0);
     EXPECT_EQ(Salinity(-5, 10, 0), Salinity(0, 10, 0)); // a negative ratio counts as 0
     EXPECT_GT(Salinity(0, 20, 0), 0.0);
+}
+
+TEST(Salinity, ANonFiniteInputGivesANonFiniteResult)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double conductivity, temperature, pressure;
+    };
+    const Case cases[] = {
+        {nan, 15, 0},     {inf, 15, 0},      {-inf, 15, 0},     {42.914, nan, 0},
+        {42.914, inf, 0}, {42.914, 15, nan}, {42.914, 15, inf}, {42.914, 15, -inf},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(std::isfinite(Salinity(c.conductivity, c.temperature, c.pressure)))
+            << c.conductivity << " " << c.temperature << " " << c.pressure;
 }
 
 TEST(DepthFromPressure, MatchesTheCheckValue)
