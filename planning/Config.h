@@ -509,6 +509,8 @@ private:
     void WaveWindowFromDepth();
     void SetWaveProcessingDefaults();
     int BeamsUsed() const;
+    // A positive, finite head frequency: every derivation divides by it.
+    bool HasHeadFrequency() const;
     int Validate();
     int ValidateProfiler();
     int ValidateOther();

@@ -700,7 +700,7 @@ int CConfig::Recalculate()
     c[kHeadVariant] = 0;
     // Every conversion divides by the frequency: a plan without one gets the
     // validation's error and no figures instead of infinities.
-    if (!(Get(kFrequency) > 0) || !std::isfinite(Get(kFrequency))) {
+    if (!HasHeadFrequency()) {
         for (auto field : {kUtilization, kEnergy, kPower, kMemory, kPrecisionH, kPrecisionV, kZPrecision})
             c[field] = 0.0;
         return Validate();

@@ -1,7 +1,7 @@
 #include "planning/Config.h"
 
-#include "instrument/BeamGeometry.h"
 #include "base/Codecs.h"
+#include "instrument/BeamGeometry.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 
@@ -49,6 +49,17 @@ double VerticalBlanking(double cm)
     return Round(instrument::BeamToVertical(cm * 0.01) * 20) * 0.05;
 }
 
+// The range tests count a value that is no number as outside.
+bool Outside(double value, double lo, double hi)
+{
+    return !(value >= lo && value <= hi);
+}
+
+bool Above(double value, double max)
+{
+    return !(value <= max);
+}
+
 constexpr int kWarning = 1;
 constexpr int kError = -1;
 
@@ -93,6 +104,12 @@ void CConfig::FitModemInterval()
     }
 }
 
+bool CConfig::HasHeadFrequency() const
+{
+    const double f = Get(kFrequency);
+    return std::isfinite(f) && f > 0;
+}
+
 int CConfig::Validate()
 {
     auto& c = *this;
@@ -102,7 +119,7 @@ int CConfig::Validate()
     if (Get(kSalinity) < 0)
         c[kSalinity] = 0.0;
     // Every later step divides by these; a damaged file or image must not turn them into infinities.
-    if (!(Get(kFrequency) > 0) || (Get(kUseHardware) && (Get(kT4) == 0 || Get(kT5) == 0))) {
+    if (!HasHeadFrequency() || (Get(kUseHardware) && (Get(kT4) == 0 || Get(kT5) == 0))) {
         g_strConfigMessage = base::ComposeMessage(kInvalidConfigurationId, kZeroTiming);
         return kError;
     }
@@ -188,20 +205,20 @@ int CConfig::ValidateProfiler()
         if (Get(kCells) > 96)
             return fail(Text(2131, 96));
         static constexpr double kBlankLo[] = {1.0, 0.3, 0.2, 0.05}, kBlankHi[] = {40, 40, 15, 8};
-        if (vb < kBlankLo[band] || vb > kBlankHi[band])
+        if (Outside(vb, kBlankLo[band], kBlankHi[band]))
             return fail(Text(2112, kBlankLo[band], kBlankHi[band]));
         static constexpr double kCellLo[] = {1.0, 0.5, 0.25, 0.1}, kCellHi[] = {8.0, 8.0, 4.0, 2.0};
-        if (vcs < kCellLo[band] || vcs > kCellHi[band])
+        if (Outside(vcs, kCellLo[band], kCellHi[band]))
             return fail(Text(2113, kCellLo[band], kCellHi[band]));
         const double maxRange[] = {wave ? 120.0 : 100.0, 70, 40, 20};
-        if (vr > maxRange[band])
+        if (Above(vr, maxRange[band]))
             return fail(Text(2114, maxRange[band]) + Text(2115));
         if (Get(kZCell)) {
             const double z = Get(kZCellSize);
-            if (z < 0.4 || z > 1.5)
+            if (Outside(z, 0.4, 1.5))
                 return fail(Format("Invalid Z-cell size.\r\rValid range is %.1lf - %.1lf m.\r", 0.4, 1.5));
             const double zb = Get(kZBlanking) * 0.01;
-            if (zb < 0.1 || zb > 2.5)
+            if (Outside(zb, 0.1, 2.5))
                 return fail(Format("Invalid Z-cell blanking distance.\r\rValid range is %.2lf - %.1lf m.\r", 0.1, 2.5));
         }
         if (Get(kWaveBursts)) {
@@ -226,31 +243,31 @@ int CConfig::ValidateProfiler()
                 warn(Text(2327));
             if (wave) {
                 static constexpr double kDepthLo[] = {20, 5, 2, 2}, kDepthHi[] = {120, 70, 40, 40};
-                if (depth < kDepthLo[band] || depth > kDepthHi[band])
+                if (Outside(depth, kDepthLo[band], kDepthHi[band]))
                     return fail(Text(2315, kDepthLo[band], kDepthHi[band]));
                 if (manual) {
                     const double lo = f < 610000 ? 1.0 : 0.5, hi = f < 410000 ? 4.4 : f < 610000 ? 8.0 : 4.0;
-                    if (waveCell < lo || waveCell > hi)
+                    if (Outside(waveCell, lo, hi))
                         return fail(Text(2116, lo, hi));
                 }
                 if (secondGen) {
                     const double start = Get(kAstWindowStart), size = Get(kWaveWindowSize);
                     const double l = band == 0 ? 100.5 : band == 1 ? 60 : 40;
-                    if (start < waveCell + 0.1 || start > l - waveCell)
+                    if (Outside(start, waveCell + 0.1, l - waveCell))
                         return fail(Text(2317, waveCell + 0.1, l - waveCell));
                     const double lo = band == 0 ? 4.0 : band == 1 ? 2.0 : 1.0;
                     const double hi = std::min(band == 0   ? 120 - start
                                                : band == 1 ? 2 * (60 - start)
                                                            : 2 * (42 - start),
                                                47.0);
-                    if (size < lo || size > hi)
+                    if (Outside(size, lo, hi))
                         return fail(Text(2316, lo, hi));
                     if (Get(kWaveWindowMode) && Get(kAstPercent) < 50)
                         return fail(Text(2318, 50));
                 } else {
                     const double lo = waveCell + (f < 610000 ? 0.5 : 0.3), hi = f < 610000 ? 70 : 40;
                     const double position = Get(kWaveBlanking) * 0.01;
-                    if (position < lo || position > hi)
+                    if (Outside(position, lo, hi))
                         return fail(Text(2117, lo, hi));
                 }
             } else {
@@ -263,7 +280,7 @@ int CConfig::ValidateProfiler()
                     lo = std::max(kLo[band], vcs);
                     hi = kHi[band];
                 }
-                if (waveCell < lo || waveCell > hi)
+                if (Outside(waveCell, lo, hi))
                     return fail(Text(2116, lo, hi));
             }
             if (Get(kAverageInterval) + 2 > Get(kProfileInterval))
@@ -325,15 +342,15 @@ int CConfig::ValidateOther()
             warn(Text(2130, l.warnCell) + Text(2110));
         if (vr > l.warnRange)
             warn(Text(2111, l.warnRange) + Text(2110));
-        if (vb < l.blankLo || vb > l.blankHi) {
+        if (Outside(vb, l.blankLo, l.blankHi)) {
             fail(Text(2112, l.blankLo, l.blankHi));
             return false;
         }
-        if (vcs < l.cellLo || vcs > l.cellHi) {
+        if (Outside(vcs, l.cellLo, l.cellHi)) {
             fail(Text(2113, l.cellLo, l.cellHi));
             return false;
         }
-        if (vr > l.range) {
+        if (Above(vr, l.range)) {
             fail(Text(2114, l.range) + Text(2115));
             return false;
         }
@@ -435,7 +452,7 @@ int CConfig::ValidateOther()
                 warn(Text(2155));
             const double lo = Get(kVariantFlag) ? 0.5 : 0.35;
             const double blanking = Get(kBlanking) * 0.01;
-            if (blanking < lo || blanking > 5)
+            if (Outside(blanking, lo, 5))
                 return fail(Text(2112, lo, 5.0));
             const int beams = std::max<int>(Get(kBeams), 1);
             if (Get(kPings) * Get(kT4Dist) * beams > 69000)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 using namespace planning;
 
@@ -152,20 +154,71 @@ TEST_F(Validation, ZeroFrequencyOrCountsAreErrorsNotInfinities)
         double frequency;
         uint16_t t4, t5;
     };
-    const Case cases[] = {{0, 1355, 512}, {1e6, 0, 512}, {1e6, 1355, 0}};
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {{0, 1355, 512},   {1e6, 0, 512},     {1e6, 1355, 0},
+                          {inf, 1355, 512}, {-inf, 1355, 512}, {nan, 1355, 512}};
+    for (const bool hardware : {true, false})
+        for (const Case& c : cases) {
+            if (!hardware && (c.t4 == 0 || c.t5 == 0))
+                continue; // the counts are derived without hardware settings
+            SCOPED_TRACE(std::to_string(c.frequency) + " " + std::to_string(c.t4) + " " + std::to_string(c.t5) +
+                         (hardware ? " hardware" : ""));
+            plan.SetDefaults(4e5, 3, kTypeProfiler, 0);
+            plan.Set(kUseAdvanced, 1);
+            plan.Set(kUseHardware, hardware ? 1 : 0);
+            plan.Set(kFrequency, c.frequency);
+            plan.Set(kT4, c.t4);
+            plan.Set(kT5, c.t5);
+            g_strConfigMessage.clear();
+            EXPECT_EQ(plan.Recalculate(), -1);
+            EXPECT_NE(g_strConfigMessage.find("Invalid configuration!"), std::string::npos);
+            for (auto f : {kUtilization, kEnergy, kPower, kMemory, kPrecisionH, kPrecisionV, kZPrecision})
+                EXPECT_TRUE(std::isfinite(plan.Get(f))) << f.offset;
+        }
+}
+
+// A size or distance that is no number lies outside every range.
+TEST_F(Validation, NonFiniteSizesAndDistancesAreOutOfRange)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string blanking = "Invalid blanking distance.\r\rValid range is 0.20 - 15.0 m.\r";
+    const std::string cell = "Invalid cell size.\r\rValid range is 0.25 - 4.00 m.\r";
+    const std::string zCell = "Invalid Z-cell size.\r\rValid range is 0.4 - 1.5 m.\r";
+    const std::string zBlanking = "Invalid Z-cell blanking distance.\r\rValid range is 0.10 - 2.5 m.\r";
+    struct Case {
+        Field<double> field;
+        double value;
+        bool zCell;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kBlanking, nan, false, blanking}, {kBlanking, inf, false, blanking},  {kBlanking, -inf, false, blanking},
+        {kCellSize, nan, false, cell},     {kCellSize, inf, false, cell},      {kCellSize, -inf, false, cell},
+        {kZCellSize, nan, true, zCell},    {kZBlanking, nan, true, zBlanking},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.frequency + c.t4 + c.t5);
+        SCOPED_TRACE(std::to_string(c.field.offset) + " " + std::to_string(c.value));
         plan.SetDefaults(1e6, 3, kTypeProfiler, 0);
         plan.Set(kUseAdvanced, 1);
-        plan.Set(kUseHardware, 1);
-        plan.Set(kFrequency, c.frequency);
-        plan.Set(kT4, c.t4);
-        plan.Set(kT5, c.t5);
+        plan.Set(kZCell, c.zCell ? 1 : 0);
+        plan.Set(c.field, c.value);
         EXPECT_EQ(plan.Recalculate(), -1);
-        EXPECT_NE(g_strConfigMessage.find("Invalid configuration!"), std::string::npos);
-        for (auto f : {kUtilization, kEnergy, kPower, kMemory, kPrecisionH, kPrecisionV, kZPrecision})
-            EXPECT_TRUE(std::isfinite(plan.Get(f))) << f.offset;
+        EXPECT_EQ(g_strConfigMessage, c.message);
     }
+
+    // the other profilers and the single-point meter check theirs the same way
+    plan.SetDefaults(2e6, 3, kTypeSinglePoint, 0);
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kBlanking, nan);
+    EXPECT_EQ(plan.Recalculate(), -1);
+    EXPECT_EQ(g_strConfigMessage, "Invalid blanking distance.\r\rValid range is 0.35 - 5.0 m.\r");
+    plan.SetDefaults(1e6, 3, kTypeSingleBeam, 0);
+    plan.Set(kUseAdvanced, 1);
+    plan.Set(kCellSize, nan);
+    EXPECT_EQ(plan.Recalculate(), -1);
+    EXPECT_EQ(g_strConfigMessage.rfind("Invalid cell size.", 0), 0u) << g_strConfigMessage;
 }
 
 TEST_F(Validation, OtherTypes)
