@@ -24,8 +24,7 @@ CivilTime FromTm(const std::tm& tm, int milliseconds)
     return t;
 }
 
-template <typename Convert>
-CivilTime Now(Convert convert)
+template <typename Convert> CivilTime Now(Convert convert)
 {
     const auto now = std::chrono::system_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
@@ -92,11 +91,20 @@ uint32_t SystemClock::TickCount() const
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
-void SystemClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SystemClock::Sleep(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
-CivilTime SystemClock::LocalTime() const { return Now(localtime_r); }
+CivilTime SystemClock::LocalTime() const
+{
+    return Now(localtime_r);
+}
 
-CivilTime SystemClock::UtcTime() const { return Now(gmtime_r); }
+CivilTime SystemClock::UtcTime() const
+{
+    return Now(gmtime_r);
+}
 
 int SystemClock::TimeZoneBiasMinutes() const
 {

@@ -2,7 +2,9 @@
 
 namespace platform {
 
-Event::Event(Reset mode, bool initiallySet) : m_mode(mode), m_set(initiallySet) {}
+Event::Event(Reset mode, bool initiallySet) : m_mode(mode), m_set(initiallySet)
+{
+}
 
 void Event::Set()
 {

@@ -21,10 +21,8 @@ public:
     virtual std::string GetString(const std::string& section, const std::string& key,
                                   const std::string& defaultValue) const = 0;
     virtual bool WriteString(const std::string& section, const std::string& key, const std::string& value) = 0;
-    virtual std::optional<std::vector<uint8_t>> GetBinary(const std::string& section,
-                                                          const std::string& key) const = 0;
-    virtual bool WriteBinary(const std::string& section, const std::string& key,
-                             const std::vector<uint8_t>& value) = 0;
+    virtual std::optional<std::vector<uint8_t>> GetBinary(const std::string& section, const std::string& key) const = 0;
+    virtual bool WriteBinary(const std::string& section, const std::string& key, const std::vector<uint8_t>& value) = 0;
 };
 
 class MemoryProfile final : public Profile {

@@ -5,19 +5,17 @@ namespace platform {
 int DefaultAnswer(Buttons buttons, int defaultButton)
 {
     static const std::vector<int> answers[] = {
-        {IDOK},
-        {IDOK, IDCANCEL},
-        {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},
-        {IDYES, IDNO},
-        {IDRETRY, IDCANCEL},
+        {IDOK},        {IDOK, IDCANCEL},    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO}, {IDRETRY, IDCANCEL},
     };
     const auto& set = answers[static_cast<int>(buttons)];
     const size_t index = defaultButton >= 0 && static_cast<size_t>(defaultButton) < set.size() ? defaultButton : 0;
     return set[index];
 }
 
-ScriptedPrompt::ScriptedPrompt(std::vector<int> answers) : m_answers(answers.begin(), answers.end()) {}
+ScriptedPrompt::ScriptedPrompt(std::vector<int> answers) : m_answers(answers.begin(), answers.end())
+{
+}
 
 int ScriptedPrompt::Ask(const PromptRequest& request)
 {

@@ -10,7 +10,8 @@ TEST(Clock, CivilDatesRoundTripAcrossLeapYearsAndCenturies)
         int year, month, day, dayOfWeek;
     };
     const Case cases[] = {
-        {1600, 12, 30, 6}, {1, 1, 1, 1}, {1601, 1, 1, 1}, {1900, 3, 1, 4}, {2000, 2, 29, 2}, {2024, 12, 31, 2}, {2026, 12, 18, 5}, {2100, 3, 1, 1},
+        {1600, 12, 30, 6}, {1, 1, 1, 1},      {1601, 1, 1, 1},   {1900, 3, 1, 4},
+        {2000, 2, 29, 2},  {2024, 12, 31, 2}, {2026, 12, 18, 5}, {2100, 3, 1, 1},
     };
     for (const auto& c : cases) {
         const CivilTime t{c.year, c.month, 0, c.day, 13, 14, 15, 160};

@@ -12,8 +12,8 @@ TEST(WinError, MapsErrnoToTheNumbersLastErrorFieldsKeep)
         uint32_t expected;
     };
     const Case cases[] = {
-        {0, 0}, {ENOENT, 2}, {EACCES, 5}, {EBADF, 6}, {EINVAL, 87}, {EBUSY, 170}, {ENOSPC, 112}, {EIO, 1167},
-        {12345, 31},
+        {0, 0},       {ENOENT, 2},   {EACCES, 5}, {EBADF, 6},  {EINVAL, 87},
+        {EBUSY, 170}, {ENOSPC, 112}, {EIO, 1167}, {12345, 31},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::FromErrno(c.err), c.expected) << "errno " << c.err;
