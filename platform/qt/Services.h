@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+// RunProcessAndWait for the window's thread: the windows repaint and their
+// timers run while the process runs, but keyboard and mouse input to them is
+// dropped, so no command can start meanwhile.
+int RunProcessAndWaitBlockingInput(const std::vector<std::string>& args, const std::string& folder);
+
+// The folder picker opened at `initialFolder`; the initial folder when the
+// user cancels.
+std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& initialFolder);
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/qt/Services.h"
+#include "platform/qt/testkit/TestApp.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+// While the companion tool runs, timers still fire but a click reaches no
+// button; the exit code comes back afterwards.
+TEST(RunProcessAndWaitBlockingInput, TimersRunButInputIsDroppedUntilTheProcessEnds)
+{
+    TestApp();
+    QPushButton button(QStringLiteral("Go"));
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 2)
+            QTest::mouseClick(&button, Qt::LeftButton);
+    });
+    timer.start(10);
+    EXPECT_EQ(platform::RunProcessAndWaitBlockingInput({"sh", "-c", "sleep 0.3; exit 3"}, ""), 3);
+    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(clicks, 0);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
