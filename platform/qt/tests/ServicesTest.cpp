@@ -1,11 +1,25 @@
 #include "platform/qt/Services.h"
 #include "platform/qt/testkit/TestApp.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// A press and release of the space bar, which clicks a focused button.
+void PressSpace(QWidget& widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+} // namespace
 
 // While the companion tool runs, timers still fire but a click reaches no
 // button; the exit code comes back afterwards.
@@ -20,12 +34,12 @@ TEST(RunProcessAndWaitBlockingInput, TimersRunButInputIsDroppedUntilTheProcessEn
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (++ticks == 2)
-            QTest::mouseClick(&button, Qt::LeftButton);
+            PressSpace(button);
     });
     timer.start(10);
     EXPECT_EQ(platform::RunProcessAndWaitBlockingInput({"sh", "-c", "sleep 0.3; exit 3"}, ""), 3);
     EXPECT_GE(ticks, 2);
     EXPECT_EQ(clicks, 0);
-    QTest::mouseClick(&button, Qt::LeftButton);
+    PressSpace(button);
     EXPECT_EQ(clicks, 1);
 }
