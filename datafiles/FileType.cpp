@@ -12,7 +12,7 @@ struct Extension {
     int type;
 };
 
-// Tested in this order: the first that occurs anywhere wins.
+// Tested in this order: the first that occurs anywhere in the name wins.
 constexpr Extension kExtensions[] = {
     {".qbd", kTypeSinglePoint},    {".qvf", kTypeProfiler},     {".qsv", kTypeVelocimeter},
     {".qdn", kTypeLabVelocimeter}, {".qmo", kTypeMirlo},        {".qmu", kTypeMirlo},
@@ -31,7 +31,8 @@ std::string Lower(std::string_view path)
 
 int FileTypeFromPath(std::string_view path)
 {
-    const std::string lower = Lower(path);
+    // Only the file's own name: a folder named like a data file says nothing.
+    const std::string lower = Lower(FileNameOf(path));
     for (const Extension& e : kExtensions) {
         if (lower.find(e.text) != std::string::npos)
             return e.type;
@@ -41,7 +42,7 @@ int FileTypeFromPath(std::string_view path)
 
 bool TypeFromConfiguration(std::string_view path)
 {
-    return Lower(path).find(".qrb") != std::string::npos;
+    return Lower(FileNameOf(path)).find(".qrb") != std::string::npos;
 }
 
 std::string_view FileNameOf(std::string_view path)

@@ -17,11 +17,11 @@ using planning::kTypeWaveProfiler;
 constexpr int kTypeMirlo = planning::kTypeSingleBeam;
 
 // The type of the first recorder extension, in a fixed order, that occurs
-// anywhere in the lower-cased path; -1 when none does (an online recording
-// among them).
+// anywhere in the lower-cased name of the file (its folders do not count);
+// -1 when none does (an online recording among them).
 int FileTypeFromPath(std::string_view path);
 
-// True when the path names a ".qrb" file, whose type the configuration decides.
+// True when the file's name holds ".qrb": its type the configuration decides.
 bool TypeFromConfiguration(std::string_view path);
 
 // The name behind the last folder separator; both separators count, because

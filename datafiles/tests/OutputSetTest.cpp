@@ -10,22 +10,34 @@ namespace {
 
 using datafiles::Output;
 
-TEST(FileType, FirstKnownTextAnywhereInThePathWins)
+TEST(FileType, FirstKnownTextInTheFilesOwnNameWins)
 {
     struct Case {
         const char* path;
         int type;
     };
     const Case cases[] = {
-        {"/data/run.QVF", 2}, {"/sea/Data.qvf/run.qrw", 2},
-        {"x.qbd", 0},         {"x.qsv", 1},
-        {"x.qdn", 6},         {"x.qmo", 4},
-        {"x.qmu", 4},         {"x.qtp", 5},
-        {"x.qrw", 3},         {"x.qrb", 3},
-        {"x.dat", -1},        {"", -1},
+        {"/data/run.QVF", 2},
+        {"/sea/Data.qvf/run.qrw", 3},
+        {"/sea/x.qbd/dep.qvf", 2},
+        {"C:\\x.qbd\\dep.qvf", 2},
+        {"/sea/x.qvf/run.dat", -1},
+        {"/sea/run.qvf.part", 2},
+        {"x.qbd", 0},
+        {"x.qsv", 1},
+        {"x.qdn", 6},
+        {"x.qmo", 4},
+        {"x.qmu", 4},
+        {"x.qtp", 5},
+        {"x.qrw", 3},
+        {"x.qrb", 3},
+        {"x.dat", -1},
+        {"", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(datafiles::FileTypeFromPath(c.path), c.type) << c.path;
+    EXPECT_TRUE(datafiles::TypeFromConfiguration("/sea/run.QRB"));
+    EXPECT_FALSE(datafiles::TypeFromConfiguration("/sea/x.qrb/run.qrw"));
     EXPECT_EQ(datafiles::FileNameOf("C:\\out\\dep1.qvf"), "dep1.qvf");
     EXPECT_EQ(datafiles::FileNameOf("/out/dep1.qvf"), "dep1.qvf");
     EXPECT_EQ(datafiles::BaseNameOf("/out/dep1.qvf"), "/out/dep1");
