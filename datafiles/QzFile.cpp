@@ -1,11 +1,11 @@
 #include "datafiles/QzFile.h"
 
+#include "base/TextNumber.h"
 #include "datafiles/FileType.h"
 #include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
-#include "base/TextNumber.h"
 #include "platform/Prompt.h"
 
 #include <algorithm>
@@ -284,14 +284,20 @@ void CQzFile::ScanTimeSpan()
     if (n == 0)
         return;
     uint8_t* b = m_buffer.data();
+    // Blocks overlap by the longest record, so that a record across a block
+    // edge lies whole in one of them.
+    const size_t step = n > kScanOverlap ? n - kScanOverlap : n;
 
-    // Forward: the first timed record.
+    // Forward: the first timed record. Heads in the overlap are walked with
+    // the next block.
     bool done = false;
-    for (int64_t start = 0; !done; start += static_cast<int64_t>(n)) {
+    for (int64_t start = 0; !done; start += static_cast<int64_t>(step)) {
         const size_t got = m_file.ReadAt(start, b, n);
         if (got == 0)
             break;
-        for (size_t p = 0; p + 1 < got && !done; ++p) {
+        const bool last = start + static_cast<int64_t>(got) >= m_nFileSize;
+        const size_t walkEnd = last ? got : std::min(got, step);
+        for (size_t p = 0; p + 1 < got && p < walkEnd && !done; ++p) {
             if (b[p] != instrument::kSync)
                 continue;
             const int id = b[p + 1];
@@ -318,15 +324,19 @@ void CQzFile::ScanTimeSpan()
             }
             done = true;
         }
+        if (last)
+            break;
     }
 
-    // Backward: the last timed record, from the end of the file.
+    // Backward: the last timed record, from the end of the file. Each block
+    // walks only the heads before those the later block walked.
     int64_t start = std::max<int64_t>(m_nFileSize - static_cast<int64_t>(n), 0);
+    int64_t walkedFrom = m_nFileSize;
     for (;;) {
         const size_t got = m_file.ReadAt(start, b, n);
         if (got == 0)
             return;
-        for (size_t p = got; p-- > 0;) {
+        for (size_t p = static_cast<size_t>(std::min<int64_t>(got, walkedFrom - start)); p-- > 0;) {
             if (b[p] == instrument::kSync && p + 1 < got && IsTimedId(b[p + 1]) && IsWholeTimedRecord(b + p, got - p)) {
                 m_dLastRecordTime = instrument::BcdClockToDate(b + p + 4);
                 return;
@@ -334,7 +344,8 @@ void CQzFile::ScanTimeSpan()
         }
         if (start == 0)
             return;
-        start = std::max<int64_t>(start - static_cast<int64_t>(n), 0);
+        walkedFrom = start;
+        start = std::max<int64_t>(start - static_cast<int64_t>(step), 0);
     }
 }
 
@@ -491,9 +502,8 @@ double CQzFile::CheckRecordDate(const base::SYSTEMTIME& recordTime, const base::
     return date;
 }
 
-base::CSystemTime CQzFile::CheckRecordTime(const base::CSystemTime& recordTime,
-                                                 const base::OleDateTime* from, const base::OleDateTime* to,
-                                                 int* status)
+base::CSystemTime CQzFile::CheckRecordTime(const base::CSystemTime& recordTime, const base::OleDateTime* from,
+                                           const base::OleDateTime* to, int* status)
 {
     *status = 0;
     if (recordTime.IsEmpty() || recordTime.GetDate() == 0)
@@ -584,8 +594,8 @@ void CQzFile::WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble)
 }
 
 bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::string& prefix,
-                                     const base::OleDateTime* from, const base::OleDateTime* to,
-                                     int* status, std::string& errorText)
+                                     const base::OleDateTime* from, const base::OleDateTime* to, int* status,
+                                     std::string& errorText)
 {
     bool csvOpened = false;
     if (!m_outputs.OpenFor(43, m_nExportFileTypes, m_nBeams, prefix, m_bEnuOutput, errorText, &csvOpened))
@@ -836,10 +846,10 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
     return true;
 }
 
-bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::OleDateTime* to,
-                      ExportFileTypes bits, bool burstFiles, bool verifyChecksums, bool includeVelocityTime,
-                      bool interpolation, bool ignoreTimeDiscrepancies, bool analogScaling, bool production,
-                      const char* delimiter, const ProgressCallback& progress)
+bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::OleDateTime* to, ExportFileTypes bits,
+                      bool burstFiles, bool verifyChecksums, bool includeVelocityTime, bool interpolation,
+                      bool ignoreTimeDiscrepancies, bool analogScaling, bool production, const char* delimiter,
+                      const ProgressCallback& progress)
 {
     if (!m_file.IsOpen() || bits == 0)
         return false;

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "base/SystemTime.h"
 #include "datafiles/ConversionWriters.h"
 #include "datafiles/ExportFileTypes.h"
 #include "datafiles/OutputSet.h"
 #include "datafiles/ProfileOutputs.h"
 #include "datafiles/RecordReader.h"
 #include "datafiles/RecordScanning.h"
-#include "records/AnalogInput.h"
 #include "instrument/CoordTrans.h"
+#include "instrument/DataStructure.h"
+#include "instrument/QzConf.h"
+#include "planning/Config.h"
+#include "records/AnalogInput.h"
 #include "records/CurrentData.h"
 #include "records/INSData.h"
-#include "instrument/QzConf.h"
 #include "records/ScourData.h"
 #include "records/SensorData.h"
-#include "base/SystemTime.h"
 #include "records/WaveData.h"
-#include "planning/Config.h"
 
 #include <array>
 #include <functional>
@@ -34,6 +35,8 @@ class CQzFile {
 public:
     static constexpr int kScanWindow = 51200;
     static constexpr int kMaxRecord = 51200;
+    // The time scans' blocks overlap by the longest record the link takes.
+    static constexpr size_t kScanOverlap = instrument::kMaxRecordSize;
 
     CQzFile();
     CQzFile(const CQzFile&) = delete;
@@ -59,10 +62,10 @@ public:
     bool DecodeRecord(const uint8_t* record, size_t available);
 
     using ProgressCallback = std::function<void(int percent)>;
-    bool Convert(std::string& outputName, base::OleDateTime* from, base::OleDateTime* to,
-                 ExportFileTypes bits, bool burstFiles, bool verifyChecksums, bool includeVelocityTime,
-                 bool interpolation, bool ignoreTimeDiscrepancies, bool analogScaling, bool production,
-                 const char* delimiter, const ProgressCallback& progress);
+    bool Convert(std::string& outputName, base::OleDateTime* from, base::OleDateTime* to, ExportFileTypes bits,
+                 bool burstFiles, bool verifyChecksums, bool includeVelocityTime, bool interpolation,
+                 bool ignoreTimeDiscrepancies, bool analogScaling, bool production, const char* delimiter,
+                 const ProgressCallback& progress);
     void PrepareRecords();
     static bool IsHeaderOnly(ExportFileTypes bits) { return datafiles::IsHeaderOnly(bits); }
     // The window and discrepancy test: status -1 skip, +1 past the end, 0 convert.
@@ -70,9 +73,8 @@ public:
                            const base::OleDateTime* to, int* status);
     // The same for averaged high-resolution records, to the millisecond:
     // only a strictly earlier time is a discrepancy.
-    base::CSystemTime CheckRecordTime(const base::CSystemTime& recordTime,
-                                            const base::OleDateTime* from, const base::OleDateTime* to,
-                                            int* status);
+    base::CSystemTime CheckRecordTime(const base::CSystemTime& recordTime, const base::OleDateTime* from,
+                                      const base::OleDateTime* to, int* status);
     // The decoded lines of an averaged high-resolution profile.
     void WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble);
 
@@ -142,13 +144,13 @@ private:
     int Ask(const std::string& text, bool okCancel = false, bool always = false);
     void FailOpen(const std::string& text);
     bool ConvertProfile(int id, const uint8_t* record, int size, const std::string& base, std::string& prefix,
-                        bool burstFiles, bool interpolation, const base::OleDateTime* from,
-                        const base::OleDateTime* to, int* status, std::string& errorText);
+                        bool burstFiles, bool interpolation, const base::OleDateTime* from, const base::OleDateTime* to,
+                        int* status, std::string& errorText);
     // Every record id but the current profiles; `valid` false for a record
     // standing in for one with a failed checksum.
     bool ConvertRecord(const uint8_t* record, int size, bool valid, const std::string& base, std::string& prefix,
-                       bool burstFiles, const base::OleDateTime* from, const base::OleDateTime* to,
-                       int* status, std::string& errorText);
+                       bool burstFiles, const base::OleDateTime* from, const base::OleDateTime* to, int* status,
+                       std::string& errorText);
     // The record that stands in for one of id 8, 9, 16 or 17 whose checksum
     // failed; null when there is none yet.
     const uint8_t* Substitute(int id);

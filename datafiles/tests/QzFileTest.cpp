@@ -1,9 +1,10 @@
 #include "datafiles/QzFile.h"
 
 #include "TempDir.h"
-#include "datafiles/testkit/DataFileBuilder.h"
-#include "instrument/BeamGeometry.h"
 #include "base/TextFormat.h"
+#include "datafiles/testkit/DataFileBuilder.h"
+#include "instrument/BcdClock.h"
+#include "instrument/BeamGeometry.h"
 #include "platform/Prompt.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,31 @@ TEST_F(QzFileTest, ClassicBlocksAtTheirPlaces)
     EXPECT_EQ(m_file.m_nCells, 2);
     EXPECT_NEAR((m_file.m_dLastRecordTime - m_file.m_dFirstRecordTime) * 86400, 20, 1e-6);
     EXPECT_TRUE(m_prompt.Asked().empty());
+}
+
+TEST_F(QzFileTest, TimeScansSeeRecordsAcrossBlockEdges)
+{
+    constexpr size_t kBlock = CQzFile::kScanWindow;
+    const auto timeOf = [](const kit::Bytes& r) { return instrument::BcdClockToDate(&r[4]); };
+    // The first timed record begins 20 bytes before the first block ends.
+    const kit::Bytes first = Profile33(10);
+    kit::Bytes forward = kit::ClassicHeader();
+    forward.resize(kBlock - 20, 0);
+    kit::Append(forward, first);
+    forward.resize(3 * kBlock, 0);
+    kit::Append(forward, Profile33(50));
+    ASSERT_TRUE(Open(Write("forward.qvf", forward)));
+    EXPECT_EQ(m_file.m_dFirstRecordTime, timeOf(first));
+
+    // The last one ends 20 bytes inside the last block.
+    const kit::Bytes last = Profile33(30);
+    kit::Bytes backward = kit::ClassicHeader();
+    kit::Append(backward, Profile33(0));
+    backward.resize(2 * kBlock, 0);
+    kit::Append(backward, last);
+    backward.resize(backward.size() - last.size() + 20 + kBlock, 0);
+    ASSERT_TRUE(Open(Write("backward.qvf", backward)));
+    EXPECT_EQ(m_file.m_dLastRecordTime, timeOf(last));
 }
 
 TEST_F(QzFileTest, BlocksAwayFromTheirPlacesAreARawDump)
