@@ -635,6 +635,17 @@ bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::stri
     return true;
 }
 
+void CQzFile::WriteOpenAverage()
+{
+    if (!m_currentData.m_averaging || m_currentData.m_averageCount == 0)
+        return;
+    // The file's last burst has no next burst to close it; labelled as the
+    // averages that one closes.
+    m_currentData.FinishAverage();
+    ++m_nMeasurements;
+    WriteDecodedProfile(m_nExportFileTypes, m_nBurstCounter, 1);
+}
+
 bool CQzFile::DecodeRecord(const uint8_t* r, size_t available)
 {
     if (available < 4)
@@ -1085,6 +1096,8 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
             }
         }
         (void)lastFailed; // a failed last record stays counted
+        if (ok)
+            WriteOpenAverage();
         if (m_nFileType == kTypeVelocimeter && m_bHeaderPending)
             WriteLine(Output::VelocimeterHeader, RecordLine::VelocimeterHeaderEnd, LineArgs{});
         if (m_nFileType == kTypeLabVelocimeter) {

@@ -163,6 +163,8 @@ private:
     bool ConvertAveragedProfile(const uint8_t* record, int size, const std::string& prefix,
                                 const base::OleDateTime* from, const base::OleDateTime* to, int* status,
                                 std::string& errorText);
+    // Writes the average of 0x2B records still open when the data end.
+    void WriteOpenAverage();
     bool ExemptFromDiscrepancy() const;
     // The plan's inertial-unit word: velocimeter lines stay open for its columns.
     bool InertialUnitOn() { return plan[planning::kVelOption1254] != 0; }

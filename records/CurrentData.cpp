@@ -429,23 +429,7 @@ bool CCurrentData::DecodeEnsemble(const base::SYSTEMTIME* overrideTime, const Re
     if (n == 1 && m_averageCount > 0) {
         // The first record of the next ensemble closes the average; the
         // caller decodes it again to start the next one.
-        const int count = m_averageCount;
-        for (int c = 0; c < cells; ++c) {
-            for (int b = 0; b < beams; ++b) {
-                CellSlot& s = m_cells[c];
-                const size_t k = static_cast<size_t>(c) * kMaxBeams + b;
-                s.velocity[b] /= count;
-                s.amplitudeDb[b] /= count;
-                s.amplitude[b] = static_cast<uint16_t>(RoundHalfAway(double(m_amplitudeSum[k]) / count));
-                s.correlation[b] = static_cast<uint16_t>(RoundHalfAway(double(m_correlationSum[k]) / count));
-            }
-        }
-        m_pressure = m_pressureSum / count;
-        m_cellFlags.fill(0);
-        m_largestAverageCount = std::max(m_largestAverageCount, count);
-        m_averageCount = 0;
-        AverageAmplitudes();
-        AverageCorrelations();
+        FinishAverage();
         return true;
     }
     if (m_averageCount == 0) {
@@ -470,6 +454,31 @@ bool CCurrentData::DecodeEnsemble(const base::SYSTEMTIME* overrideTime, const Re
     ++m_averageCount;
     m_pressureSum += r.Pressure();
     return true;
+}
+
+void CCurrentData::FinishAverage()
+{
+    const int count = m_averageCount;
+    if (count == 0)
+        return;
+    const int beams = std::clamp<int>(m_nBeams, 0, kMaxBeams);
+    const int cells = std::clamp<int>(m_cellsDecoded, 0, kMaxCells);
+    for (int c = 0; c < cells; ++c) {
+        for (int b = 0; b < beams; ++b) {
+            CellSlot& s = m_cells[c];
+            const size_t k = static_cast<size_t>(c) * kMaxBeams + b;
+            s.velocity[b] /= count;
+            s.amplitudeDb[b] /= count;
+            s.amplitude[b] = static_cast<uint16_t>(RoundHalfAway(double(m_amplitudeSum[k]) / count));
+            s.correlation[b] = static_cast<uint16_t>(RoundHalfAway(double(m_correlationSum[k]) / count));
+        }
+    }
+    m_pressure = m_pressureSum / count;
+    m_cellFlags.fill(0);
+    m_largestAverageCount = std::max(m_largestAverageCount, count);
+    m_averageCount = 0;
+    AverageAmplitudes();
+    AverageCorrelations();
 }
 
 bool CCurrentData::DecodeQuality(const RecordView& r)

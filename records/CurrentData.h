@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/SystemTime.h"
 #include "records/DataRecord.h"
 #include "records/RecordView.h"
-#include "base/SystemTime.h"
 
 #include <array>
 #include <cstdint>
@@ -114,6 +114,9 @@ public:
 
     void AverageAmplitudes();
     void AverageCorrelations();
+    // Closes an open average of 0x2B records as the next ensemble's first
+    // record would; nothing when none is open.
+    void FinishAverage();
 
     // A cell prints -9 when its 0x6A mode byte is 1, except cell 0 when
     // cells count from zero.

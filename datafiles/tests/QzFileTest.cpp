@@ -445,6 +445,32 @@ TEST_F(QzFileTest, AveragedHighResolutionRecordsGoThroughTheDecodedRecords)
     EXPECT_EQ(Output(".csv").rfind("DateTime", 0), 0u);
 }
 
+TEST_F(QzFileTest, AnAverageStillOpenAtTheEndOfTheFileIsWritten)
+{
+    kit::UserSettings user;
+    user.cells = 2;
+    // Second-generation instruments record bursts that the run averages.
+    kit::Bytes bytes = kit::ClassicHeader(user, "ZT4QM 1234");
+    struct Sample {
+        int number, velocity;
+    };
+    const Sample samples[] = {{1, 100}, {2, 100}, {1, 200}, {2, 400}};
+    int second = 0;
+    for (const Sample& sample : samples) {
+        kit::Bytes r = kit::ProfileRecord(
+            0x2B, 3, 2, {2026, 12, 18, 10, 0, second++}, {}, [&](int, int) { return sample.velocity; }, kAmplitude);
+        r[35] = 2;
+        kit::Put16(r, 30, sample.number);
+        kit::Seal(r);
+        kit::Append(bytes, r);
+    }
+    ASSERT_TRUE(Open(Write("bursts.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportVelocity));
+    EXPECT_EQ(m_file.m_nMeasurements, 2);
+    EXPECT_EQ(Output(".v1"), "    1     1    0.100    0.100\r\n"
+                             "    1     1    0.300    0.300\r\n");
+}
+
 } // namespace
 
 namespace {
