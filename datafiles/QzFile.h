@@ -34,7 +34,7 @@ namespace datafiles {
 class CQzFile {
 public:
     static constexpr int kScanWindow = 51200;
-    static constexpr int kMaxRecord = 51200;
+    static constexpr int kMaxRecord = kLongestRecord;
     // The time scans' blocks overlap by the longest record the link takes.
     static constexpr size_t kScanOverlap = instrument::kMaxRecordSize;
 

@@ -67,14 +67,20 @@ bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
     if (id == 81 && !layout.userFound)
         s = static_cast<int>(instrument::RecordLength(head, layout.beams));
     *size = s;
-    if (s == 0)
+    // A head longer than any record is a stray one: it must not teach the
+    // layout that sizes the records behind it.
+    if (s == 0 || s > kLongestRecord)
         return false;
     const auto expected = [&](int beams, int cells) { return GetRecordSize(static_cast<uint8_t>(id), beams, cells); };
-    // A size that implies no beams teaches nothing.
+    // A size that implies no beams teaches nothing; one that implies more
+    // beams than an instrument has is no record.
     const auto learnBeams = [&] {
         const int beams = instrument::BeamsFromRecordSize(static_cast<uint8_t>(id), s);
+        if (beams > kMostBeams)
+            return false;
         if (beams > 0)
             layout.beams = beams;
+        return true;
     };
 
     switch (id) {
@@ -86,8 +92,7 @@ bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
     case 129:
         if (layout.userFound)
             return s == expected(layout.beams, layout.cells);
-        learnBeams();
-        return true;
+        return learnBeams();
     case 2:
         return s == 16 || s == 32;
     case 4:
@@ -107,7 +112,7 @@ bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
             if (id == 81)
                 layout.beams = (head[2] & 0x03) + 1;
             else
-                learnBeams();
+                return learnBeams();
         }
         return true;
     case 17:
@@ -135,7 +140,7 @@ bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
         if (layout.userFound)
             return s == expected(layout.beams, layout.cells);
         const int beams = instrument::BeamsFromRecordSize(static_cast<uint8_t>(id), s);
-        if (beams <= 0)
+        if (beams <= 0 || beams > kMostBeams)
             return false;
         layout.beams = beams;
         layout.cells = instrument::CellsFromRecordSize(static_cast<uint8_t>(id), s, beams);
@@ -157,7 +162,7 @@ bool CheckRecordSize(const uint8_t head[4], int* size, RecordLayout& layout)
     case 104:
         return s == expected(0, layout.waveRecordSize);
     case 57:
-        return s == layout.beams * layout.cells * 4 + 40;
+        return s == int64_t{layout.beams} * layout.cells * 4 + 40;
     case 65:
         return s <= expected(layout.beams, 128);
     case 66:

@@ -7,6 +7,10 @@ namespace datafiles {
 
 class RecordReader;
 
+// No record the converter reads is longer, and none has more beams.
+constexpr int kLongestRecord = 51200;
+constexpr int kMostBeams = 4;
+
 // What the size tests know of a file's layout. Without the user block the
 // records themselves teach beams and cells.
 struct RecordLayout {

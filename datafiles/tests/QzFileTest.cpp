@@ -445,6 +445,26 @@ TEST_F(QzFileTest, AveragedHighResolutionRecordsGoThroughTheDecodedRecords)
     EXPECT_EQ(Output(".csv").rfind("DateTime", 0), 0u);
 }
 
+TEST_F(QzFileTest, AStrayHeadDoesNotResizeTheRecordsBehindIt)
+{
+    // A velocimeter file without blocks: its samples are sized by the beams.
+    kit::Bytes bytes;
+    const auto sample = [](int count) {
+        kit::Bytes r = kit::Block(16, 24);
+        r[3] = static_cast<uint8_t>(count);
+        kit::Seal(r);
+        return r;
+    };
+    kit::Append(bytes, sample(0));
+    kit::Append(bytes, {0xA5, 0x01, 0xFF, 0x7F}); // an id 1 head of 65 534 bytes
+    for (int count = 1; count < 5; ++count)
+        kit::Append(bytes, sample(count));
+    ASSERT_TRUE(Open(Write("probe.qsv", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportVelocity));
+    EXPECT_EQ(m_file.m_nMeasurements, 5);
+    EXPECT_EQ(m_file.m_nBeams, 3);
+}
+
 TEST_F(QzFileTest, AnAverageStillOpenAtTheEndOfTheFileIsWritten)
 {
     kit::UserSettings user;

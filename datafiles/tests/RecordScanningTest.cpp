@@ -56,6 +56,35 @@ TEST(CheckRecordSize, AcceptsByIdAndLearnsTheLayoutWithoutUserBlock)
     }
 }
 
+TEST(CheckRecordSize, HeadsThatCannotBeRecordsTeachNothing)
+{
+    struct Case {
+        uint8_t id;
+        uint16_t words;
+        bool userFound;
+        int beams; // before and after the call
+        int cells;
+    };
+    const Case cases[] = {
+        {1, 0x7FFF, false, 3, 10},                                // longer than any record
+        {1, 100, false, 3, 10},                                   // 56 beams
+        {129, 200, false, 3, 10},                                 // 119 beams
+        {32, 0xFFFF, false, 3, 10},                               // 14 550 cells in 131 070 bytes
+        {33, 0xFFFF, false, 3, 10}, {57, 0xFFFF, true, 4, 65535}, // beams x cells x 4 beyond 32 bits of int
+    };
+    for (const Case& c : cases) {
+        RecordLayout layout;
+        layout.beams = c.beams;
+        layout.cells = c.cells;
+        layout.userFound = c.userFound;
+        int size = -1;
+        const auto head = Head(c.id, c.words);
+        EXPECT_FALSE(datafiles::CheckRecordSize(head.data(), &size, layout)) << int(c.id) << " " << c.words;
+        EXPECT_EQ(layout.beams, c.beams) << int(c.id);
+        EXPECT_EQ(layout.cells, c.cells) << int(c.id);
+    }
+}
+
 // A profile record of id 33 (3 beams) with the given clock and fields.
 std::vector<uint8_t> Profile(uint8_t minute, uint8_t second, uint16_t heading, int16_t pitch, int cells = 2)
 {
