@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kGroupSize = 8;
 constexpr size_t kMinGroups = 5;
 constexpr size_t kReservedSamples = 2000;
+// about an hour of sensor records; a step left running must not eat the memory
+constexpr size_t kMaxSamples = 100000;
 constexpr double kMatrixScale = 32767.0;
 constexpr double kOffsetScale = 100.0;
 constexpr double kCountsScale = 0.01;
@@ -78,6 +80,8 @@ bool CCompassCalib::AddSample(int16_t x, int16_t y, int16_t z)
     // the reader feeds every sensor record; only a running step keeps them
     if (!m_collecting)
         return true;
+    if (m_samplesX.size() >= kMaxSamples)
+        return false;
     m_samplesX.push_back(x);
     m_samplesY.push_back(y);
     m_samplesZ.push_back(z);
@@ -172,6 +176,8 @@ bool CCompassCalib::ComputeStep()
         Z[g] = sz * 0.125;
     }
     const Extremes e = ExtremesOf(X, Y, Z);
+    if (!Turned(e))
+        return false;
 
     double c[3] = {(e.maxX + e.minX) / 2, (e.maxY + e.minY) / 2, (e.maxZ + e.minZ) / 2};
     if (m_resetAxisScaling) {
@@ -266,7 +272,23 @@ bool CCompassCalib::ComputeStep()
             for (double& v : m_m)
                 v /= o;
     }
-    return true;
+    return std::all_of(m_m.begin(), m_m.end(), [](double v) { return std::isfinite(v); }) &&
+           std::isfinite(m_estimatedMaxError);
+}
+
+bool CCompassCalib::Turned(const Extremes& e) const
+{
+    const double rx = e.maxX - e.minX;
+    const double ry = e.maxY - e.minY;
+    const double rz = e.maxZ - e.minZ;
+    switch (m_step) {
+    case kRotationAboutY:
+        return rx > 0 && rz > 0;
+    case kRotationAboutX:
+        return ry > 0 && rz > 0;
+    default: // the rotations about Z
+        return rx > 0 && ry > 0;
+    }
 }
 
 bool CCompassCalib::GetCalibration(int16_t set[kCompassCalSetWords]) const

@@ -37,10 +37,11 @@ public:
     // starts collecting; the working set stays.
     void Reset(int32_t step, bool resetAxisScaling);
     // Appends one raw sample while a step collects; outside a step the
-    // samples are not kept.
+    // samples are not kept. A step keeps at most 100 000; false once full.
     bool AddSample(int16_t x, int16_t y, int16_t z);
-    // Computes the step; collection ends. False with too few samples or a
-    // singular matrix; the working set is then as it was before.
+    // Computes the step; collection ends. False with too few samples, a field
+    // that did not turn in the step's plane, a singular matrix or a result
+    // that is not finite; the working set is then as it was before.
     bool Compute();
     // Loads the instrument's set as the working set.
     void SetCalibration(const int16_t set[kCompassCalSetWords]);
@@ -72,6 +73,8 @@ private:
     static Extremes ExtremesOf(const std::vector<double>& x, const std::vector<double>& y,
                                const std::vector<double>& z);
     bool ComputeStep();
+    // Whether the field spanned a range on both axes of the step's rotation.
+    bool Turned(const Extremes& e) const;
 
     int32_t m_step = kFirstRotation;
     bool m_resetAxisScaling = false;

@@ -193,7 +193,8 @@ bool CDevComm::WriteLogLine(const std::string& text)
 
 void CDevComm::EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour)
 {
-    if (count <= 0 || !m_echo || !GetTarget())
+    platform::MessageTarget* target = GetTarget();
+    if (count <= 0 || !m_echo || !target)
         return;
     // TerminalEchoPacket: byte count, colour, then the bytes
     std::string packet(8 + static_cast<size_t>(count), '\0');
@@ -203,9 +204,9 @@ void CDevComm::EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour)
     std::memcpy(packet.data() + 8, bytes, static_cast<size_t>(count));
     platform::Message message{WM_TERMINAL_ECHO, 0, 0, std::move(packet)};
     if (m_running && !m_pause)
-        GetTarget()->Post(std::move(message));
+        PostToTarget(std::move(message));
     else
-        GetTarget()->Send(std::move(message), platform::Event::kInfinite);
+        target->Send(std::move(message), platform::Event::kInfinite);
 }
 
 bool CDevComm::OpenPlaybackFile(const std::string& path)

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "link/CompassCalib.h"
-#include "instrument/CoordTrans.h"
-#include "records/CurrentData.h"
-#include "records/INSData.h"
 #include "base/LogFile.h"
+#include "base/SystemTime.h"
+#include "instrument/CoordTrans.h"
+#include "instrument/QzConf.h"
+#include "link/CompassCalib.h"
 #include "link/Modem.h"
 #include "link/ProtocolConstants.h"
-#include "instrument/QzConf.h"
 #include "link/RecorderFile.h"
+#include "records/CurrentData.h"
+#include "records/INSData.h"
 #include "records/SensorData.h"
-#include "base/SystemTime.h"
 #include "records/WaveData.h"
 
 #include <array>
@@ -226,7 +226,8 @@ public:
     uint8_t m_expectedWaveSampleId = 0xFF;
 
     // ---- online recording and online text output (QzCommRecording.cpp)
-    static constexpr size_t kRecordingHeaderSize = instrument::kHardwareConfigSize + instrument::kHeadConfigSize + instrument::kUserConfigSize;
+    static constexpr size_t kRecordingHeaderSize =
+        instrument::kHardwareConfigSize + instrument::kHeadConfigSize + instrument::kUserConfigSize;
     static constexpr int kBlockHardware = 1, kBlockHead = 2, kBlockUser = 4;
 
     bool StartRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks);
@@ -306,6 +307,48 @@ public:
     uint16_t m_loggerMode = 0;
     uint16_t m_loggerTime = 10;
     uint8_t m_sdCardVersion[2] = {};
+
+    // ---- pressure and compass calibrations (QzCommCalibration.cpp)
+    // Where the dialog-driven offset calibration stands; the pressure dialog
+    // resets it before its first step and reads it after each.
+    struct OffsetCalibration {
+        bool finished = false; // the offset is good ("Offset OK!")
+        bool failed = false;
+        uint32_t steps = 0;
+        int16_t lastOs = 0; // the offset last sent with "OS"
+    };
+    // What the compass calibration has computed so far, for the dialogs.
+    struct CompassCalibrationResult {
+        std::array<double, 9> matrix{}; // row by row
+        std::array<double, 3> offsets{};
+        size_t samples = 0;
+        int32_t offAxisCount = 0;
+        double estimatedMaxError = 0.0;
+    };
+    // The pressure-sensor calibration in air, with its own progress window;
+    // true only when the offset was set and the user block put back.
+    bool CalibrateZeroPressure(double reference, double& difference);
+    // One offset step of the pressure dialog; restarts the collection.
+    bool CalibratePressureOffset(double measured, double reference);
+    bool CalibratePressureOffsetOs(double measured, double reference);
+    void ResetOffsetCalibration() { m_offsetCalibration = {}; }
+    const OffsetCalibration& GetOffsetCalibration() const { return m_offsetCalibration; }
+    // Pressure scale S: head word 122 times word 120 (word 122 alone when 120 is 0).
+    double GetPressureScale() const;
+    // The user block with a fresh checksum, kept for a calibration to put back.
+    void SaveUserBlock();
+    // Puts the saved user block back in the image and on the instrument;
+    // false, with the last error, when the copy is no valid block or "CC" failed.
+    bool RestoreUserBlock();
+    const instrument::UserConfigBlock& GetSavedUserBlock() const { return m_savedUserBlock; }
+    // Starts a step of the compass calibration: the head's set (the identity
+    // for step 0, or step 10 on an empty set) goes to the calculator and the
+    // sensors start. A target given becomes the link's message target.
+    bool StartCompassCalibration(int32_t step, platform::MessageTarget* target, bool tiltTransform,
+                                 bool resetAxisScaling);
+    // Writes the computed set into the head block and to the instrument.
+    bool WriteCompassCalibration();
+    CompassCalibrationResult GetCompassCalibration();
 
     // ---- settings the document and the baud search change
     int32_t m_breakMode = 1; // 0 line BREAK, 1 soft break, 2 soft break then line BREAK
@@ -457,6 +500,23 @@ private:
     double m_clockOffset = 0.0;
     double m_clockSubSecond = 0.0;
     uint32_t m_recordsCounter = 0;
+
+    struct ZeroPressureRun;
+    bool ZeroPressureAttempts(ZeroPressureRun& run);
+    bool SetZeroPressureOffset(ZeroPressureRun& run, double measured);
+    // The user block for the fastest pressure readings the type allows.
+    void SetFastPressureSampling();
+    // Marks the pressure of the records as not yet read.
+    void ForgetPressure();
+    bool PressureArrived();
+    double ZeroPressureReading();
+    bool ReadPressOffset(int16_t& offset);
+    // "OS": the separate offset, kept as the last one sent.
+    bool SendPressureOffset(int16_t offset);
+    bool FailInvalidOffset();
+
+    OffsetCalibration m_offsetCalibration;
+    instrument::UserConfigBlock m_savedUserBlock{};
 
     uint32_t m_loggerStatus = 0;
     uint64_t m_loggerFree = 0;

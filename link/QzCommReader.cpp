@@ -242,8 +242,7 @@ void CQzComm::TrackBurst(const uint8_t* record)
 
 void CQzComm::PostToTarget(uint32_t message, uintptr_t wParam, intptr_t lParam, std::string text)
 {
-    if (platform::MessageTarget* target = GetTarget())
-        target->Post({message, wParam, lParam, std::move(text)});
+    CSerialPort::PostToTarget({message, wParam, lParam, std::move(text)});
 }
 
 void CQzComm::Announce(uint8_t id)

@@ -56,6 +56,19 @@ bool CSerialPort::Fail(uint32_t error)
     return false;
 }
 
+void CSerialPort::SetTarget(platform::MessageTarget* target)
+{
+    std::lock_guard lock(m_targetMutex);
+    m_target = target;
+}
+
+void CSerialPort::PostToTarget(platform::Message message)
+{
+    std::lock_guard lock(m_targetMutex);
+    if (platform::MessageTarget* target = m_target)
+        target->Post(std::move(message));
+}
+
 bool CSerialPort::IsOpen() const
 {
     return m_line && m_line->IsOpen();

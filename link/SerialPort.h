@@ -93,8 +93,12 @@ public:
 
     bool IsUtc() const { return m_utc != 0; }
     void SetUtc(bool utc) { m_utc = utc ? 1 : 0; }
-    void SetTarget(platform::MessageTarget* target) { m_target = target; }
+    // The window that hears the port's messages. Once SetTarget returns, no
+    // post to the window it replaced is under way, so that window may close.
+    void SetTarget(platform::MessageTarget* target);
     platform::MessageTarget* GetTarget() const { return m_target; }
+    // Posts to the present window, if there is one; from any thread.
+    void PostToTarget(platform::Message message);
 
     // Where the USB-serial adapters' driver data live (a test gives its own tree).
     void SetSysfsRoot(std::string root) { m_sysfsRoot = std::move(root); }
@@ -146,7 +150,9 @@ private:
     std::thread m_eventThread;
     platform::Event m_dataReady{platform::Event::Reset::Manual, true};
     platform::Event m_monitorStop{platform::Event::Reset::Manual, false};
-    platform::MessageTarget* m_target = nullptr;
+    // read by the reader, swapped by the window's thread
+    std::atomic<platform::MessageTarget*> m_target{nullptr};
+    std::mutex m_targetMutex; // held while a post is under way
 
     // While the monitor runs it moves arrivals from the line to the inbox,
     // and every read takes from there.

@@ -15,6 +15,7 @@ struct Entry {
 
 // Each topic keeps its texts in its own file; "\r" is a carriage return, as stored.
 constexpr Entry kUnsorted[] = {
+#include "resources/strings/Calibration.inc"
 #include "resources/strings/Connect.inc"
 #include "resources/strings/Link.inc"
 #include "resources/strings/Online.inc"
@@ -43,8 +44,8 @@ static_assert(HasNoDuplicates(), "two texts share a string id");
 
 const Entry* Find(uint32_t id)
 {
-    const auto it = std::lower_bound(kStrings.begin(), kStrings.end(), id,
-                                     [](const Entry& e, uint32_t key) { return e.id < key; });
+    const auto it =
+        std::lower_bound(kStrings.begin(), kStrings.end(), id, [](const Entry& e, uint32_t key) { return e.id < key; });
     return it != kStrings.end() && it->id == id ? &*it : nullptr;
 }
 
@@ -56,6 +57,9 @@ std::string LoadString(uint32_t id)
     return entry ? std::string(entry->text) : std::string();
 }
 
-bool HasString(uint32_t id) { return Find(id) != nullptr; }
+bool HasString(uint32_t id)
+{
+    return Find(id) != nullptr;
+}
 
 } // namespace resources

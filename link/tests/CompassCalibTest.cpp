@@ -246,5 +246,52 @@ TEST(CompassCalibTest, RepeatedFirstRotationReplacesTheEarlierOne)
     EXPECT_NEAR(twoRotations(false)[9], -300, 2);
 }
 
+TEST(CompassCalibTest, AFieldThatDidNotTurnComputesNothing)
+{
+    // before the fix a still step 10 gave the field itself as offsets, and a
+    // flat second rotation wrote a division by zero into matrix word 4
+    struct Case {
+        const char* what;
+        int32_t step;
+        Rotation rotation;
+    };
+    const Case cases[] = {
+        {"still, single rotation", CCompassCalib::kSingleRotation, {1000, -200, 0, 0, 300}},
+        {"x only, single rotation", CCompassCalib::kSingleRotation, {1000, -200, 800, 0, 300}},
+        {"flat second rotation", CCompassCalib::kSecondRotation, {300, -150, 2000, 0, -4000}},
+        {"about Y without z", CCompassCalib::kRotationAboutY, {0, 0, 2000, 2000, 0}},
+        {"about X, still", CCompassCalib::kRotationAboutX, {10, 10, 0, 0, 10}},
+    };
+    for (const auto& c : cases) {
+        CCompassCalib calib;
+        calib.SetCalibration(kIdentity);
+        if (c.step == CCompassCalib::kSecondRotation) {
+            calib.Reset(CCompassCalib::kFirstRotation, false);
+            Feed(calib, {300, -150, 2000, 2000, 4000});
+            ASSERT_TRUE(calib.Compute());
+        }
+        const auto before = calib.GetWorkingSet();
+        calib.Reset(c.step, false);
+        Feed(calib, c.rotation);
+        EXPECT_FALSE(calib.Compute()) << c.what;
+        EXPECT_EQ(calib.GetWorkingSet(), before) << c.what;
+        int16_t set[12] = {};
+        EXPECT_FALSE(calib.GetCalibration(set)) << c.what;
+    }
+}
+
+TEST(CompassCalibTest, AStepKeepsAtMostAHundredThousandSamples)
+{
+    CCompassCalib calib;
+    calib.Reset(CCompassCalib::kSingleRotation, false);
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_TRUE(calib.AddSample(static_cast<int16_t>(i % 2000), static_cast<int16_t>(i % 1000), 0));
+    EXPECT_FALSE(calib.AddSample(1, 2, 3));
+    EXPECT_EQ(calib.GetSampleCount(), 100000u);
+    EXPECT_EQ(calib.GetSample(99999)[0], 99999 % 2000);
+    calib.Reset(CCompassCalib::kSingleRotation, false); // the next step starts empty
+    EXPECT_TRUE(calib.AddSample(1, 2, 3));
+}
+
 } // namespace
 } // namespace devlink

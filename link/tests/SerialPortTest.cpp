@@ -429,5 +429,42 @@ TEST(EnumerateSerial, PortListHoldsEachDeviceOnceByItsPath)
         EXPECT_EQ(std::count(names.begin(), names.end(), path), 1) << path;
 }
 
+TEST(SerialPortTarget, ASwappedOutWindowHearsNothingOnceTheSwapReturns)
+{
+    // a calibration dialog takes the port's messages and gives them back
+    // before it closes; a post under way must not outlive the swap
+    struct SlowWindow final : platform::MessageTarget {
+        std::atomic<bool> posting{false};
+        std::atomic<bool> closed{false};
+        std::atomic<int> afterClose{0};
+        void Post(platform::Message) override
+        {
+            posting = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            afterClose += closed ? 1 : 0;
+        }
+        bool Send(platform::Message, uint32_t, intptr_t*) override { return true; }
+    };
+    CSerialPort port;
+    SlowWindow dialog;
+    platform::MessageQueue frame;
+    port.SetTarget(&dialog);
+    std::thread reader([&] {
+        for (int afterSwap = 0; afterSwap < 3;) {
+            port.PostToTarget({platform::kWmUser, 0, 0, {}});
+            afterSwap += dialog.closed ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the reader's own work
+        }
+    });
+    while (!dialog.posting)
+        std::this_thread::yield();
+    port.SetTarget(&frame);
+    dialog.closed = true;
+    reader.join();
+    EXPECT_EQ(dialog.afterClose, 0);
+    EXPECT_GT(frame.Size(), 0u);
+    EXPECT_EQ(port.GetTarget(), &frame);
+}
+
 } // namespace
 } // namespace devlink

@@ -12,6 +12,7 @@ SimCommandTable BuildCommandTable()
     RegisterMeasuringCommands(table);
     RegisterClockCommands(table);
     RegisterLoggerCommands(table);
+    RegisterCalibrationCommands(table);
     table[devlink::protocol::kCmdGetState].bootLoader = true;
     return table;
 }

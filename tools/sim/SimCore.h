@@ -1,10 +1,11 @@
 #pragma once
 
-#include "link/ProtocolConstants.h"
 #include "instrument/QzConf.h"
+#include "link/ProtocolConstants.h"
 #include "platform/Clock.h"
 #include "tools/sim/SimRecorder.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,6 +65,20 @@ public:
         std::vector<uint8_t> lastStart;
     } measuring;
 
+    // The pressure, temperature and magnetometer sensors that the
+    // calibrations read (SimCalibration.cpp). With `stream` on, a start
+    // sends at each interval a sensor record (id 0x02) and a profile with
+    // the same pressure, both following the offsets written since.
+    struct Sensors {
+        bool stream = false;
+        double depth = 0.0;         // water above the sensor, dbar
+        double pressureError = 0.0; // read beyond the depth at the factory offset, dbar
+        double temperature = 20.0;  // of the water, degC
+        double temperatureError = 0.0;
+        // the magnetometer's raw readings, record by record in turn; none reads zero
+        std::vector<std::array<int16_t, 3>> magnetometer;
+    } sensors;
+
     // The SD-card data logger module (SimLogger.cpp).
     struct Logger {
         uint16_t status = 0;
@@ -119,6 +134,13 @@ void RegisterRecorderCommands(SimCommandTable& table);
 void RegisterMeasuringCommands(SimCommandTable& table);
 void RegisterClockCommands(SimCommandTable& table);
 void RegisterLoggerCommands(SimCommandTable& table);
+void RegisterCalibrationCommands(SimCommandTable& table);
+
+// The records a start sends as its k-th measurement while the sensors stream.
+std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k);
+// What the sensors read now: pressure in thousandths of a dbar, temperature in hundredths of a degree.
+int64_t PressureReading(const CSimCore& core);
+int32_t TemperatureReading(const CSimCore& core);
 
 // A current profiler of serial "QZN 1234" with a 2 MiB recorder, firmware
 // 3.36 and a default user block: the image a fresh instrument starts with.

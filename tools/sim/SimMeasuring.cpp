@@ -37,7 +37,11 @@ void Start(CSimCore& core, uint16_t word, const std::vector<uint8_t>& payload)
     for (uint32_t k = 0; k < core.measuring.records; ++k) {
         const auto& pattern = core.measuring.pattern;
         core.now = start + core.measuring.intervalMs * (k + 1);
-        core.Send(pattern.empty() ? Profile(k) : pattern[k % pattern.size()]);
+        if (core.sensors.stream)
+            for (auto& record : SensorStream(core, k))
+                core.Send(std::move(record));
+        else
+            core.Send(pattern.empty() ? Profile(k) : pattern[k % pattern.size()]);
     }
     core.now = start;
 }
