@@ -1,5 +1,7 @@
 #include "platform/Profile.h"
 
+#include <set>
+
 namespace platform {
 
 namespace {
@@ -54,6 +56,44 @@ bool MemoryProfile::WriteBinary(const std::string& section, const std::string& k
     std::lock_guard lock(m_mutex);
     m_binaries[{section, key}] = value;
     return true;
+}
+
+namespace {
+
+// The section itself or one below it.
+bool IsWithin(const std::string& candidate, const std::string& section)
+{
+    return candidate == section ||
+           (candidate.size() > section.size() && candidate.compare(0, section.size(), section) == 0 &&
+            candidate[section.size()] == '/');
+}
+
+template <typename Map> void EraseWithin(Map& map, const std::string& section)
+{
+    std::erase_if(map, [&](const auto& entry) { return IsWithin(entry.first.first, section); });
+}
+
+} // namespace
+
+void MemoryProfile::DeleteSection(const std::string& section)
+{
+    std::lock_guard lock(m_mutex);
+    EraseWithin(m_ints, section);
+    EraseWithin(m_strings, section);
+    EraseWithin(m_binaries, section);
+}
+
+std::vector<std::string> MemoryProfile::Sections() const
+{
+    std::lock_guard lock(m_mutex);
+    std::set<std::string> sections;
+    for (const auto& entry : m_ints)
+        sections.insert(entry.first.first);
+    for (const auto& entry : m_strings)
+        sections.insert(entry.first.first);
+    for (const auto& entry : m_binaries)
+        sections.insert(entry.first.first);
+    return {sections.begin(), sections.end()};
 }
 
 } // namespace platform

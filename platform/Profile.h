@@ -23,6 +23,9 @@ public:
     virtual bool WriteString(const std::string& section, const std::string& key, const std::string& value) = 0;
     virtual std::optional<std::vector<uint8_t>> GetBinary(const std::string& section, const std::string& key) const = 0;
     virtual bool WriteBinary(const std::string& section, const std::string& key, const std::vector<uint8_t>& value) = 0;
+    // Removes a section with every value and every section below it
+    // ("Settings/Devices/Aux3" takes "Settings/Devices/Aux3/SerialPort" along).
+    virtual void DeleteSection(const std::string& section) = 0;
 };
 
 class MemoryProfile final : public Profile {
@@ -34,6 +37,9 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value) override;
     std::optional<std::vector<uint8_t>> GetBinary(const std::string& section, const std::string& key) const override;
     bool WriteBinary(const std::string& section, const std::string& key, const std::vector<uint8_t>& value) override;
+    void DeleteSection(const std::string& section) override;
+    // The sections that hold at least one value, in order.
+    std::vector<std::string> Sections() const;
 
 private:
     using Key = std::pair<std::string, std::string>;

@@ -61,4 +61,9 @@ bool QtProfile::WriteBinary(const std::string& section, const std::string& key, 
     return m_settings.status() == QSettings::NoError;
 }
 
+void QtProfile::DeleteSection(const std::string& section)
+{
+    m_settings.remove(QString::fromStdString(section));
+}
+
 } // namespace platform

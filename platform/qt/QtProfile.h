@@ -20,6 +20,7 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value) override;
     std::optional<std::vector<uint8_t>> GetBinary(const std::string& section, const std::string& key) const override;
     bool WriteBinary(const std::string& section, const std::string& key, const std::vector<uint8_t>& value) override;
+    void DeleteSection(const std::string& section) override;
 
     void Sync() { m_settings.sync(); }
 

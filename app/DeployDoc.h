@@ -1,0 +1,236 @@
+#pragma once
+
+#include "app/CmdLineInfo.h"
+#include "app/ColorScheme.h"
+#include "app/DeploySettings.h"
+#include "instrument/DeviceDefinitions.h"
+#include "instrument/QzConf.h"
+#include "instrument/QzCtrl.h"
+#include "link/QzComm.h"
+#include "planning/Config.h"
+#include "records/AnalogInput.h"
+#include "records/CurrentData.h"
+#include "records/INSData.h"
+#include "records/ScourData.h"
+#include "records/SensorData.h"
+#include "records/TensionData.h"
+#include "records/WaveData.h"
+#include "records/ZunData.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace platform {
+class Clock;
+class Profile;
+class Progress;
+class Prompt;
+} // namespace platform
+
+namespace app {
+
+class CDocumentHost;
+
+// The program's one document: it owns the settings, the plan, the device
+// definitions, the controller block, the online records, the instrument
+// link with its configuration image, and carries out the commands that
+// talk to the instrument. It knows the window only as a CDocumentHost and
+// asks the user through a Prompt.
+class CDeployDoc {
+public:
+    static constexpr int kVersionWord = planning::kProgramVersionWord; // 20002
+    static constexpr int kProgramType = planning::kTypeProfiler;       // 2
+    static constexpr int kDefaultRecordingLimit = 3600;
+    static constexpr int64_t kMinFreeDiskBytes = 5242880;
+    static constexpr int64_t kDiskCheckSeconds = 300;
+    // the raw copies hold what the link keeps of each record
+    static constexpr size_t kRawProbeCheckSize = devlink::CQzComm::kLastProbeCheckSize;
+    static constexpr size_t kRawEchoSize = devlink::CQzComm::kLastEchoSize;
+    static constexpr size_t kRawRangeSize = devlink::CQzComm::kLastRangeSize;
+    static constexpr size_t kRawBulkSize = devlink::CQzComm::kLastBulkSize;
+    static constexpr size_t kRawVelocityHeaderSize = devlink::CQzComm::kLastVelocityHeaderSize;
+
+    // What the document needs of the program around it. The pointers must
+    // outlive the document.
+    struct Services {
+        const CCmdLineInfo* options = nullptr;
+        platform::Profile* profile = nullptr;
+        platform::Prompt* prompt = nullptr;
+        platform::Progress* progress = nullptr; // the shared progress window
+        platform::Clock* clock = nullptr;       // null: the PC's
+        int instance = 0;
+        std::string programName = "Quorvel";
+        std::string definitionsPath; // "device_definitions.xml" to load
+        CDeploySettings::Defaults settingsDefaults;
+        // The companion program and its data-dump service.
+        bool companionPresent = false;
+        bool dataDumpToolPresent = false;
+        std::string companionFolder;
+        std::function<void(const std::string& folder)> setAppInfo;
+        std::function<int()> serviceStatus; // 4 running
+        std::function<bool(const std::string& linkName)> stopServiceLink;
+        // Free bytes of the file system holding a folder; -1 when unknown.
+        std::function<int64_t(const std::string& folder)> freeBytes;
+        // Where the USB-serial adapters are listed (a test gives its own tree).
+        std::string sysfsRoot = "/sys";
+    };
+
+    explicit CDeployDoc(Services services);
+    ~CDeployDoc();
+    CDeployDoc(const CDeployDoc&) = delete;
+    CDeployDoc& operator=(const CDeployDoc&) = delete;
+
+    // The window; null until the frame exists (and in tests without one).
+    void SetHost(CDocumentHost* host);
+    CDocumentHost* GetHost() const { return m_host; }
+    const Services& GetServices() const { return m_services; }
+    const CCmdLineInfo& Options() const { return *m_services.options; }
+
+    // ---- document (DeployDoc.cpp)
+    void InitDefaults();
+    void ResetConfigDefaults();
+    bool OnNewDocument();
+    void OnCloseDocument();
+    void SetModifiedFlag(bool modified) { m_modified = modified; }
+    bool IsModified() const { return m_modified; }
+    const std::string& GetPathName() const { return m_pathName; }
+
+    // ---- deployment files (DeployDocFile.cpp)
+    // Reads a deployment file into the plan; false leaves the document's
+    // path as it was (refused while collecting, or the file unreadable).
+    bool OnOpenDocument(const std::string& path);
+    // Writes the plan (and the side configuration file when asked for); the
+    // path becomes the document's on success.
+    bool OnSaveDocument(const std::string& path);
+    // The plan's image as a file holds it: version word and checksum set.
+    planning::CConfig::Image SaveImage();
+    // Checks a loaded image and fixes it up; the messages go to the prompt.
+    void LoadImage(const uint8_t* bytes, size_t count);
+    // "site4.dep" -> "site4.qcf"; a name without an extension gets it appended.
+    static std::string SideFileName(const std::string& path);
+
+    // ---- settings (DeployDocSettings.cpp)
+    void LoadSettings();
+    void SaveSettings();
+    void SetColorScheme(int scheme);
+    const ColorScheme& GetColorScheme() const { return m_colors; }
+    std::string SettingsSection() const { return CDeploySettings::SectionName(m_services.instance); }
+
+    // ---- connecting (DeployDocConnect.cpp)
+    std::string LinkDescription() const;
+    std::string ServiceLinkName() const;
+    void ShowPortStatus(int baud);
+    bool SetBaudRate(int baud);
+    bool OpenPort(bool refuseOtherType, bool readRunningConfig);
+    bool Connect(bool refuseOtherType, bool readRunningConfig, bool alwaysAsk);
+    void Disconnect();
+
+    // ---- arrived records (DeployDocRecords.cpp)
+    void OnDataArrived(int recordId);
+    void OnAuxDataArrived(int deviceIndex, int kind);
+    void CheckRecordingLimits();
+    // Opens the next recording file after a limit closed one (the online
+    // commands set it).
+    std::function<void()> m_startNextRecording;
+    // The seconds after which a time-limited recording file closes.
+    int64_t TimeLimitSeconds() const;
+
+    // ---- link errors (DeployDocRecords.cpp)
+    // What the status bar shows for a link error code.
+    static std::string CommErrorText(int code);
+    // The document's side of a link error: a recording the link stopped is
+    // no longer open.
+    void OnCommError(int code);
+
+    // ---- members, in the order the document builds them
+    bool m_bAutoStarted = false;
+    bool m_bCollecting = false;
+    bool m_bPlayingBack = false;
+    bool m_bCheckMode = false;
+    bool m_bDiskRecording = false;
+    bool m_bModemIntervalElapsed = false;
+    bool m_bModemRestart = true;
+    bool m_bListenOnly = false;
+    bool m_bCompanionRecording = false;
+    bool m_bResumed = false;
+    CDeploySettings m_settings;
+    planning::CConfig m_plan;
+    instrument::CDeviceDefinitions m_deviceDefinitions;
+    instrument::CQzCtrl m_ctrl;
+    std::string m_deploymentSummary;
+    std::array<uint8_t, kRawProbeCheckSize> m_rawProbeCheck{};
+    std::array<uint8_t, kRawEchoSize> m_rawEcho{};
+    std::array<uint8_t, kRawRangeSize> m_rawRange{};
+    std::array<uint8_t, kRawBulkSize> m_rawBulk{};
+    std::array<uint8_t, kRawVelocityHeaderSize> m_rawVelocityHeader{};
+    records::CCurrentData m_currentData;
+    records::CSensorData m_sensorData;
+    records::CINSData m_insData;
+    records::CWaveData m_waveData;
+    int m_recordCounter = 0;
+    records::CScourData m_scourData;
+    std::array<records::CAnalogInput, 2> m_analogInputs{};
+    records::CCurrentData m_auxCurrentData;
+    records::CSensorData m_auxSensorData;
+    records::CTensionData m_tensionData;
+    records::CZunData m_zunData;
+    std::string m_recordingFileName;
+    int64_t m_recordingStart = 0; // seconds; 0 until the first record of a recording
+    int64_t m_lastDiskCheck = 0;
+    bool m_bSplitPending = false;
+    std::string m_newestDataFile;
+    int m_newestDataFileValue1 = 0;
+    int m_newestDataFileValue2 = 0;
+    std::string m_deploymentTexts;
+    int64_t m_deploymentStart = 0;
+    int m_recordingLimit = kDefaultRecordingLimit;
+    std::FILE* m_commLog = nullptr; // opened by the first log line
+    devlink::CQzComm m_link;
+    instrument::CQzConf m_conf;
+    void* m_recordBrowser = nullptr; // the open record browser, or null
+    int m_couplerTestStatus = -1;
+    int m_couplerImpedance = -1;
+    int m_waveSampleIndex = 0;
+
+private:
+    platform::Prompt& Prompt() const { return *m_services.prompt; }
+    platform::Clock& Clock() const;
+    int64_t NowSeconds() const;
+    void SetStatus(int pane, const std::string& text);
+    void UpdateAllViews(int hint);
+    // The link's time-outs, latency timer and RTS control from the settings.
+    void ApplyLinkTimeouts();
+    void SetLinkLatencyTimer(int ms);
+    bool UsbSerialAdapterPresent() const;
+    void CloseCommLog();
+    // The plan's beams and cells after the instrument's configuration.
+    void AdaptPlanToInstrument(bool withProfilerVariant);
+    template <size_t N> void CopyRawRecord(std::array<uint8_t, N>& buffer);
+    void CopyCurrentRecord();
+    void CopySensorRecord();
+    void CopyWaveRecord();
+    void CopyInertialRecord();
+    std::string RecordingFolder() const;
+    bool OpenLinkPort();
+    bool ConfigureLinkPort();
+    // Shows the refusal and returns true for an instrument of another family.
+    bool RefuseOtherFamily(int type);
+    void WidenForWideInstrument();
+    // Lets a measuring instrument measure on; always false.
+    bool LetMeasureOn(int16_t state);
+    bool WriteDeploymentFile(const std::string& path, const planning::CConfig::Image& image, std::string& error);
+    void WriteSideFile(const std::string& path);
+
+    Services m_services;
+    CDocumentHost* m_host = nullptr;
+    int m_connectedType = -1;          // the family of the connected instrument
+    bool m_refusedOtherFamily = false; // this connection showed the refusal
+    ColorScheme m_colors;
+    std::string m_pathName;
+    bool m_modified = false;
+};
+
+} // namespace app

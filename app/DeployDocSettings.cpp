@@ -1,0 +1,69 @@
+#include "app/DeployDoc.h"
+
+#include "app/PortOpenFailure.h"
+
+#include "platform/Profile.h"
+#include "platform/Prompt.h"
+
+namespace app {
+
+namespace {
+
+// The user block's word that turns the instrument's serial output on.
+constexpr size_t kUserModeWord = 58;
+constexpr int kSerialOutputBit = 5;
+
+} // namespace
+
+void CDeployDoc::LoadSettings()
+{
+    m_settings.Load(*m_services.profile, SettingsSection(), m_services.settingsDefaults);
+    m_recordingFileName = m_settings.m_diskFile;
+    SetColorScheme(m_settings.m_colorScheme);
+
+    for (size_t i = 0; i < m_analogInputs.size(); ++i) {
+        const AnalogScalingSetting& s = m_settings.m_analogScaling[i];
+        records::CAnalogInput& input = m_analogInputs[i];
+        input.m_conversion = s.conversion;
+        input.m_sensorMin = s.sensorMin;
+        input.m_sensorMax = s.sensorMax;
+        input.m_engineeringMin = s.unitMin;
+        input.m_engineeringMax = s.unitMax;
+        input.m_offset = s.offset;
+    }
+
+    m_link.Conf().SetUserBit(kUserModeWord, kSerialOutputBit, true);
+    m_link.m_breakMode = m_settings.m_break;
+    m_link.m_autoConnect = m_settings.m_baudSearch;
+
+    if (!m_link.Open(LinkDescription())) {
+        Prompt().Ask(PortOpenFailureText(LinkDescription(), static_cast<int>(m_link.GetLastError())),
+                     platform::Buttons::Ok, platform::Icon::Error);
+        return;
+    }
+    ConfigureLinkPort();
+
+    m_link.m_phoneNumber = m_settings.m_number;
+    m_link.SetInitString(m_settings.m_modemConfig);
+    m_link.m_redialCount = m_settings.m_redial;
+    m_link.m_redialDelaySeconds = m_settings.m_redialDelay;
+    m_link.m_connectTimeoutSeconds = m_settings.m_modemTimeout;
+    m_link.m_modemDataFolder = m_settings.m_dataFolder;
+    m_link.m_dataFileExtension = ".qvf";
+    m_link.Close();
+}
+
+void CDeployDoc::SaveSettings()
+{
+    m_settings.m_frequency = static_cast<int32_t>(m_plan.Get(planning::kFrequency));
+    m_settings.m_break = m_link.m_breakMode;
+    m_settings.m_colorScheme = m_colors.Scheme();
+    m_settings.Save(*m_services.profile, SettingsSection());
+}
+
+void CDeployDoc::SetColorScheme(int scheme)
+{
+    m_colors = MakeColorScheme(scheme);
+}
+
+} // namespace app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+// What the document asks of the window around it: status panes, view
+// refreshes and the pane holders. The main frame implements it; every
+// operation does nothing by default, so a holder that is not shown (or a
+// test without a window) is skipped.
+class CDocumentHost {
+public:
+    // Status bar panes.
+    static constexpr int kPaneMessage = 1;
+    static constexpr int kPaneConnection = 2;
+    static constexpr int kPanePort = 3;
+
+    virtual ~CDocumentHost() = default;
+
+    virtual void SetStatusText(int pane, const std::string& text)
+    {
+        (void)pane;
+        (void)text;
+    }
+    // Pane 1 in the given colours (0x00BBGGRR).
+    virtual void ShowColouredStatus(const std::string& text, uint32_t textColour, uint32_t backColour)
+    {
+        (void)text;
+        (void)textColour;
+        (void)backColour;
+    }
+    // Every view, with the plan's number of cells or 0 as hint.
+    virtual void UpdateAllViews(int hint) { (void)hint; }
+    // Lets the window repaint before a long command blocks it.
+    virtual void UpdateWindow() {}
+    // Widens the frame to 950 pixels when asked and it is narrower.
+    virtual void EnsureWidth(bool widen) { (void)widen; }
+
+    // The pane holders the record-arrived handler refreshes.
+    virtual bool IsProbePaneShown() const { return false; }
+    virtual void UpdateActiveView() {}   // upper holder: its active tab
+    virtual void UpdateProfileViews() {} // lower holder
+    virtual void UpdateSensorViews() {}
+    virtual void UpdateWaveViews() {}
+    virtual void UpdateProbeViews() {} // probe holder
+};
+
+} // namespace app

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/CmdLineInfo.h"
+#include "app/DeployDoc.h"
+#include "app/DocumentHost.h"
+#include "base/testkit/FastClock.h"
+#include "platform/Profile.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "tools/sim/SimLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace app::testkit {
+
+// A window that remembers what the document showed and refreshed.
+class RecordingHost : public CDocumentHost {
+public:
+    void SetStatusText(int pane, const std::string& text) override
+    {
+        panes[pane] = text;
+        history.push_back(std::to_string(pane) + ":" + text);
+    }
+    void ShowColouredStatus(const std::string& text, uint32_t, uint32_t) override { coloured.push_back(text); }
+    void UpdateAllViews(int hint) override { calls.push_back("all:" + std::to_string(hint)); }
+    bool IsProbePaneShown() const override { return probePane; }
+    void UpdateActiveView() override { calls.push_back("active"); }
+    void UpdateProfileViews() override { calls.push_back("profile"); }
+    void UpdateSensorViews() override { calls.push_back("sensor"); }
+    void UpdateWaveViews() override { calls.push_back("wave"); }
+    void UpdateProbeViews() override { calls.push_back("probe"); }
+
+    std::map<int, std::string> panes;
+    std::vector<std::string> history;
+    std::vector<std::string> coloured;
+    std::vector<std::string> calls;
+    bool probePane = false;
+};
+
+// A document on the simulated instrument's pseudo-terminal, with scripted
+// prompts, an in-memory profile and no USB-serial adapters.
+class DocOnSim : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        instrument.SetBaud(115200);
+        ASSERT_TRUE(pty.Start());
+        profile.WriteString("Settings", "SerialPort", pty.PortName());
+        profile.WriteString("Settings", "BaudRate", "115200");
+    }
+    void TearDown() override { doc.reset(); }
+
+    void MakeDoc(int instance = 0)
+    {
+        CDeployDoc::Services s;
+        s.options = &options;
+        s.profile = &profile;
+        s.prompt = &prompt;
+        s.progress = &progress;
+        s.instance = instance;
+        s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
+        s.sysfsRoot = "/nonexistent-sysfs";
+        s.companionPresent = companionPresent;
+        s.freeBytes = [this](const std::string&) { return freeBytes; };
+        doc = std::make_unique<CDeployDoc>(std::move(s));
+        doc->SetHost(&host);
+        doc->m_link.m_fastRatesFirst = 0;
+    }
+    std::vector<std::string> Asked() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& r : prompt.Asked())
+            texts.push_back(r.text);
+        return texts;
+    }
+
+    sim::CSimInstrument instrument;
+    sim::CSimPty pty{instrument};
+    platform::MemoryProfile profile;
+    platform::ScriptedPrompt prompt;
+    platform::ScriptedProgress progress;
+    CCmdLineInfo options;
+    RecordingHost host;
+    bool companionPresent = false;
+    int64_t freeBytes = int64_t{1} << 40;
+    std::unique_ptr<CDeployDoc> doc;
+};
+
+} // namespace app::testkit
