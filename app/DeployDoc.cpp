@@ -4,6 +4,7 @@
 #include "instrument/BeamGeometry.h"
 #include "link/VORegistry.h"
 #include "platform/Clock.h"
+#include "platform/PortDiagnosis.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
@@ -103,6 +104,11 @@ void CDeployDoc::ApplyLinkTimeouts()
     const int timeoutMs = m_settings.m_commTimeout * 1000;
     m_link.m_commandTimeout = timeoutMs;
     m_link.SetReadTimeouts(m_link.GetReadInterval(), m_link.GetReadTimeoutPerByte(), static_cast<uint32_t>(timeoutMs));
+}
+
+std::string CDeployDoc::PortOpenFailureText(const std::string& port, uint32_t error)
+{
+    return "Unable to open port.\r\r" + platform::DescribePortOpenFailure(devlink::SerialDevicePath(port), error);
 }
 
 void CDeployDoc::CloseCommLog()

@@ -214,6 +214,8 @@ private:
     void CopyWaveRecord();
     void CopyInertialRecord();
     std::string RecordingFolder() const;
+    // "Unable to open port." and why.
+    static std::string PortOpenFailureText(const std::string& port, uint32_t error);
     bool OpenLinkPort();
     bool ConfigureLinkPort();
     // Shows the refusal and returns true for an instrument of another family.

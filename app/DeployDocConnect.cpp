@@ -1,7 +1,6 @@
 #include "app/DeployDoc.h"
 
 #include "app/DocumentHost.h"
-#include "app/PortOpenFailure.h"
 #include "platform/Prompt.h"
 
 #include <cstdio>
@@ -107,7 +106,7 @@ bool CDeployDoc::OpenLinkPort()
     const std::string description = LinkDescription();
     if (m_link.Open(description))
         return true;
-    const int openError = static_cast<int>(m_link.GetLastError());
+    const uint32_t openError = m_link.GetLastError();
     if (m_services.dataDumpToolPresent && m_services.serviceStatus && m_services.serviceStatus() == kServiceRunning) {
         const std::string question = "Unable to open " + description +
                                      ".\rA Brimlowe Service Link is connected.\r\rPress Yes to close the connection.";

@@ -1,7 +1,5 @@
 #include "app/DeployDoc.h"
 
-#include "app/PortOpenFailure.h"
-
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
 
@@ -37,8 +35,8 @@ void CDeployDoc::LoadSettings()
     m_link.m_autoConnect = m_settings.m_baudSearch;
 
     if (!m_link.Open(LinkDescription())) {
-        Prompt().Ask(PortOpenFailureText(LinkDescription(), static_cast<int>(m_link.GetLastError())),
-                     platform::Buttons::Ok, platform::Icon::Error);
+        Prompt().Ask(PortOpenFailureText(LinkDescription(), m_link.GetLastError()), platform::Buttons::Ok,
+                     platform::Icon::Error);
         return;
     }
     ConfigureLinkPort();
