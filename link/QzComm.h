@@ -329,6 +329,7 @@ public:
     // true only when the offset was set and the user block put back.
     bool CalibrateZeroPressure(double reference, double& difference);
     // One offset step of the pressure dialog; restarts the collection.
+    // False, and nothing done, while another step is under way.
     bool CalibratePressureOffset(double measured, double reference);
     bool CalibratePressureOffsetOs(double measured, double reference);
     void ResetOffsetCalibration() { m_offsetCalibration = {}; }
@@ -514,6 +515,10 @@ private:
     // "OS": the separate offset, kept as the last one sent.
     bool SendPressureOffset(int16_t offset);
     bool FailInvalidOffset();
+    bool HeadOffsetStep(double measured, double reference);
+    bool SeparateOffsetStep(double measured, double reference);
+
+    bool m_offsetStepRunning = false;
 
     OffsetCalibration m_offsetCalibration;
     instrument::UserConfigBlock m_savedUserBlock{};

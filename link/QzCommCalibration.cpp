@@ -64,6 +64,19 @@ template <class... Args> std::string Printed(const std::string& format, Args... 
     return text;
 }
 
+// The waits of an offset step let window work run, which may ask for
+// another step; one runs at a time.
+class StepUnderWay {
+public:
+    explicit StepUnderWay(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~StepUnderWay() { m_flag = false; }
+    StepUnderWay(const StepUnderWay&) = delete;
+    StepUnderWay& operator=(const StepUnderWay&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 // What one zero-pressure calibration carries from step to step.
@@ -331,8 +344,24 @@ bool CQzComm::SetZeroPressureOffset(ZeroPressureRun& run, double measured)
 
 bool CQzComm::CalibratePressureOffset(double measured, double reference)
 {
+    if (m_offsetStepRunning)
+        return false;
+    const StepUnderWay running(m_offsetStepRunning);
     if (m_conf.GetHeadWord(kHeadBitsAt) >> kSeparateOffsetBit & 1)
-        return CalibratePressureOffsetOs(measured, reference);
+        return SeparateOffsetStep(measured, reference);
+    return HeadOffsetStep(measured, reference);
+}
+
+bool CQzComm::CalibratePressureOffsetOs(double measured, double reference)
+{
+    if (m_offsetStepRunning)
+        return false;
+    const StepUnderWay running(m_offsetStepRunning);
+    return SeparateOffsetStep(measured, reference);
+}
+
+bool CQzComm::HeadOffsetStep(double measured, double reference)
+{
     OffsetCalibration& state = m_offsetCalibration;
     if (state.finished)
         return true;
@@ -358,7 +387,7 @@ bool CQzComm::CalibratePressureOffset(double measured, double reference)
     return Stop() && WriteHeadConfig("", false) && StartDataCollection();
 }
 
-bool CQzComm::CalibratePressureOffsetOs(double measured, double reference)
+bool CQzComm::SeparateOffsetStep(double measured, double reference)
 {
     OffsetCalibration& state = m_offsetCalibration;
     if (state.finished)

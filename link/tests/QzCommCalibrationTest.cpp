@@ -261,6 +261,27 @@ TEST_F(Calibrating, OffsetStepsOfTheHeadWord)
     link.Stop();
 }
 
+TEST_F(Calibrating, NoOffsetStepStartsWhileOneIsUnderWay)
+{
+    // a step's waits let window work run, and a record arriving meanwhile asks for the next
+    progress.Create();
+    std::vector<bool> nested;
+    progress.onCheck = [&] {
+        if (nested.empty())
+            nested.push_back(link.CalibratePressureOffset(0.0, 5.0));
+    };
+    link.Conf().SetHeadWord(kOffsetWord, 5000);
+    instrument.ClearHeard();
+    ASSERT_TRUE(link.CalibratePressureOffset(0.0, 5.0)) << link.GetLastErrorText();
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_FALSE(nested[0]);
+    EXPECT_EQ(link.GetOffsetCalibration().steps, 1u);
+    EXPECT_EQ(SimHeadWord(kOffsetWord), 4000);
+    EXPECT_EQ(Count(instrument.HeardText(), "HC"), 1u);
+    progress.Destroy();
+    link.Stop();
+}
+
 TEST_F(Calibrating, OffsetStepsOfTheSeparateOffset)
 {
     struct Step {
