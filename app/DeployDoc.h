@@ -120,6 +120,8 @@ public:
     std::string SettingsSection() const { return CDeploySettings::SectionName(m_services.instance); }
 
     // ---- connecting (DeployDocConnect.cpp)
+    // States 1, 4 and 5: the instrument measures.
+    static bool IsMeasuringState(int16_t state);
     std::string LinkDescription() const;
     std::string ServiceLinkName() const;
     void ShowPortStatus(int baud);
@@ -137,6 +139,14 @@ public:
     std::function<void()> m_startNextRecording;
     // The seconds after which a time-limited recording file closes.
     int64_t TimeLimitSeconds() const;
+
+    // ---- clock re-synchronisation (DeployDocTimers.cpp)
+    // After an arrived record while recording for the companion: the delay
+    // of the one re-sync tick to arm, or 0 for none.
+    int ResyncDelayMs(int recordId, int64_t secondsSinceLastResync, int resyncMinutes = 120) const;
+    // The tick: sets the instrument clock to the PC's when it drifted, shows
+    // the outcome in pane 1; never a message box.
+    bool ResyncClock();
 
     // ---- link errors (DeployDocRecords.cpp)
     // What the status bar shows for a link error code.
@@ -221,6 +231,8 @@ private:
     // Shows the refusal and returns true for an instrument of another family.
     bool RefuseOtherFamily(int type);
     void WidenForWideInstrument();
+    // "CO": a measuring instrument continues; false when it was not sent.
+    bool SendContinue();
     // Lets a measuring instrument measure on; always false.
     bool LetMeasureOn(int16_t state);
     bool WriteDeploymentFile(const std::string& path, const planning::CConfig::Image& image, std::string& error);

@@ -20,11 +20,6 @@ constexpr uint16_t kIncompatibleFirmware = 0x6767;
 constexpr size_t kFirmwareMarkWord = 30; // hardware block
 constexpr uint16_t kContinueCommand = 'C' | 'O' << 8;
 
-bool IsMeasuring(int16_t state)
-{
-    return state == kStateMeasuring || state == kStateDataRetrieval || state == kStateConfirmation;
-}
-
 const char* FamilyText(int type)
 {
     switch (type) {
@@ -53,6 +48,11 @@ std::string Formatted(const char* format, const std::string& a, int b)
 }
 
 } // namespace
+
+bool CDeployDoc::IsMeasuringState(int16_t state)
+{
+    return state == kStateMeasuring || state == kStateDataRetrieval || state == kStateConfirmation;
+}
 
 std::string CDeployDoc::LinkDescription() const
 {
@@ -199,13 +199,13 @@ bool CDeployDoc::OpenPort(bool refuseOtherType, bool readRunningConfig)
 
     // a measuring instrument whose configuration was read is known as well
     // as one in command mode
-    if ((!IsMeasuring(state) || m_link.IsConfigLoaded()) && RefuseOtherFamily(m_connectedType)) {
+    if ((!IsMeasuringState(state) || m_link.IsConfigLoaded()) && RefuseOtherFamily(m_connectedType)) {
         WidenForWideInstrument();
         m_refusedOtherFamily = true;
         return !refuseOtherType;
     }
     m_refusedOtherFamily = false;
-    if (readRunningConfig && m_link.IsConfigLoaded() && IsMeasuring(state)) {
+    if (readRunningConfig && m_link.IsConfigLoaded() && IsMeasuringState(state)) {
         instrument::CQzConf running = m_link.Conf();
         m_plan.FromQzConf(running, Options().m_bX ? 1 : 0);
     }
@@ -249,7 +249,7 @@ bool CDeployDoc::Connect(bool refuseOtherType, bool readRunningConfig, bool alwa
                      platform::Icon::Error);
         return false;
     }
-    if (IsMeasuring(state) && !m_bAutoStarted) {
+    if (IsMeasuringState(state) && !m_bAutoStarted) {
         if (m_services.companionPresent && !alwaysAsk) {
             SetStatus(CDocumentHost::kPaneConnection, "Measuring...");
             return LetMeasureOn(state);

@@ -63,6 +63,7 @@ protected:
         s.prompt = &prompt;
         s.progress = &progress;
         s.instance = instance;
+        s.clock = clock;
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
         s.sysfsRoot = "/nonexistent-sysfs";
         s.companionPresent = companionPresent;
@@ -71,13 +72,16 @@ protected:
         doc->SetHost(&host);
         doc->m_link.m_fastRatesFirst = 0;
     }
+    // The texts asked since the last ForgetAsked.
     std::vector<std::string> Asked() const
     {
         std::vector<std::string> texts;
-        for (const auto& r : prompt.Asked())
-            texts.push_back(r.text);
+        const auto asked = prompt.Asked();
+        for (size_t i = seenAsked; i < asked.size(); ++i)
+            texts.push_back(asked[i].text);
         return texts;
     }
+    void ForgetAsked() { seenAsked = prompt.Asked().size(); }
 
     sim::CSimInstrument instrument;
     sim::CSimPty pty{instrument};
@@ -86,9 +90,11 @@ protected:
     platform::ScriptedProgress progress;
     CCmdLineInfo options;
     RecordingHost host;
+    platform::Clock* clock = nullptr; // null: the PC's
     bool companionPresent = false;
     int64_t freeBytes = int64_t{1} << 40;
     std::unique_ptr<CDeployDoc> doc;
+    size_t seenAsked = 0;
 };
 
 } // namespace app::testkit
