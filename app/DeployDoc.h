@@ -119,6 +119,14 @@ public:
     const ColorScheme& GetColorScheme() const { return m_colors; }
     std::string SettingsSection() const { return CDeploySettings::SectionName(m_services.instance); }
 
+    // ---- planning (DeployDocPlanning.cpp)
+    // Runs the planning sheet over a copy of the plan and takes it back on OK
+    // (1) or Update (110), unless collecting; the sheet's result.
+    int EditPlanning();
+    // Runs the sheet modally over the plan given and returns its result; the
+    // frame sets it, tests script it.
+    std::function<int(planning::CConfig& plan)> m_runPlanningSheet;
+
     // ---- connecting (DeployDocConnect.cpp)
     // States 1, 4 and 5: the instrument measures.
     static bool IsMeasuringState(int16_t state);

@@ -37,6 +37,10 @@ public:
     // Widens the frame to 950 pixels when asked and it is narrower.
     virtual void EnsureWidth(bool widen) { (void)widen; }
 
+    // Lower holder: the charts' time span in seconds, then their set-up
+    // again, colours kept.
+    virtual void SetChartTimeSpan(int seconds) { (void)seconds; }
+
     // The pane holders the record-arrived handler refreshes.
     virtual bool IsProbePaneShown() const { return false; }
     virtual void UpdateActiveView() {}   // upper holder: its active tab
