@@ -461,7 +461,7 @@ private:
     };
     void NotePortState(bool readSucceeded);
     void FrameRecords(const base::SYSTEMTIME* timeStamp);
-    void TrackBurst(const uint8_t* record);
+    void TrackBurst(const uint8_t* record, size_t length);
     void Announce(uint8_t id);
     void CompassStep();
     void PostToTarget(uint32_t message, uintptr_t wParam, intptr_t lParam, std::string text = {});

@@ -21,10 +21,19 @@ bool IsWaveSample(uint8_t id)
     return id == 0x30 || id == 0x36 || id == 0x39;
 }
 
+// The area holds the record's first bytes and zeros behind them, never the
+// tail of a longer record before it.
+template <size_t N> void KeepHead(std::array<uint8_t, N>& area, const uint8_t* record, size_t length)
+{
+    const size_t n = std::min(length, N);
+    std::memcpy(area.data(), record, n);
+    std::fill(area.begin() + static_cast<std::ptrdiff_t>(n), area.end(), uint8_t{0});
+}
+
 template <size_t N> void CopyRaw(std::array<uint8_t, N>& area, const uint8_t* record, size_t length)
 {
     if (length <= N) // a longer record does not fit its area
-        std::memcpy(area.data(), record, length);
+        KeepHead(area, record, length);
 }
 
 base::SYSTEMTIME ToSystemTime(const platform::CivilTime& t)
@@ -204,7 +213,7 @@ void CQzComm::FrameRecords(const base::SYSTEMTIME* timeStamp)
             continue;
         }
         WriteOnlineText(id);
-        TrackBurst(record);
+        TrackBurst(record, length);
         Announce(id);
         at += length;
     }
@@ -213,14 +222,15 @@ void CQzComm::FrameRecords(const base::SYSTEMTIME* timeStamp)
     s.pending -= at;
 }
 
-void CQzComm::TrackBurst(const uint8_t* record)
+void CQzComm::TrackBurst(const uint8_t* record, size_t length)
 {
     ReaderState& s = m_readerState;
     switch (record[1]) {
     case instrument::kIdWaveHeader:
         s.burstIndex = 0;
         s.burstEnd = false;
-        s.burstCount = instrument::ReadU16(record + kBurstCountAt);
+        // a header too short for its count announces a burst of no known length
+        s.burstCount = length >= kBurstCountAt + 2 ? instrument::ReadU16(record + kBurstCountAt) : 0;
         break;
     case instrument::kIdWaveSample:
         ++s.burstIndex;
@@ -322,13 +332,13 @@ bool CQzComm::DispatchRecord(const base::SYSTEMTIME* timeStamp, const uint8_t* r
         m_sensorData.Decode(timeStamp, record, length);
         break;
     case 0x50:
-        std::memcpy(m_lastVelocityHeader.data(), record, std::min(length, kLastVelocityHeaderSize));
+        KeepHead(m_lastVelocityHeader, record, length);
         m_haveVelocityHeader = true;
         m_currentData.Decode(timeStamp, record, length);
         m_sensorData.Decode(timeStamp, record, length);
         break;
     case instrument::kIdSensor:
-        std::memcpy(m_lastSensorBytes.data(), record, std::min(length, kLastSensorBytesSize));
+        KeepHead(m_lastSensorBytes, record, length);
         m_haveSensorBytes = true;
         m_sensorData.Decode(timeStamp, record, length);
         if (type != instrument::kTypeDorvanel)

@@ -1,10 +1,10 @@
 #include "link/QzComm.h"
 
-#include "instrument/BcdClock.h"
 #include "base/Codecs.h"
+#include "base/TextFormat.h"
+#include "instrument/BcdClock.h"
 #include "instrument/ConfigTypes.h"
 #include "link/LinkMessages.h"
-#include "base/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +21,8 @@ constexpr char kFileMarkFormat[] = "File mark: %d";
 constexpr char kRecordingStopped[] = "Online recording stopped: unable to write ";
 constexpr size_t kFileMarkOverhead = 16; // header, clock and checksum, rounded
 constexpr size_t kMaxFileMarkText = instrument::kMaxRecordSize - kFileMarkOverhead;
+// What the text outputs write for a value they do not have.
+constexpr int kMissingValue = -9;
 
 // Writes a text line as the framework's text files store it: CR LF line ends.
 bool WriteTextLines(std::FILE* file, const std::string& text)
@@ -92,6 +94,8 @@ bool CQzComm::OpenAsciiFile(bool append)
 bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks)
 {
     std::lock_guard lock(m_recordingLock);
+    if (m_recordingActive)
+        return true; // reopening would truncate what it has written
     m_timeStampNaming = timeStampNaming;
     m_pathBase = pathBase;
     m_recordingActive = true;
@@ -103,7 +107,7 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
     const double word16 = m_conf.GetUserWord(16);
     m_timeStep = type == instrument::kTypeStavik     ? word16 / 512.0
                  : type == instrument::kTypeDorvanel ? word16 / 50000.0
-                                         : double(m_conf.GetUserWord(38));
+                                                     : double(m_conf.GetUserWord(38));
 
     std::string name = pathBase;
     if (timeStampNaming) {
@@ -212,8 +216,8 @@ bool CQzComm::WriteRecord(const uint8_t* bytes, size_t length)
         return true;
     const std::string path = GetDiskFilePath();
     bool ok = WriteRecordingHeader(bytes, length);
-    if (ok && m_fileInfoPending && GetInstrumentType() == instrument::kTypeDorvanel && length >= 2 && bytes[0] == instrument::kSync &&
-        bytes[1] == instrument::kIdLabVelocity) {
+    if (ok && m_fileInfoPending && GetInstrumentType() == instrument::kTypeDorvanel && length >= 2 &&
+        bytes[0] == instrument::kSync && bytes[1] == instrument::kIdLabVelocity) {
         ok = WriteFileMark(kFileInfoText);
         m_fileInfoPending = false;
     }
@@ -262,12 +266,12 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
     const int beams = std::clamp(m_beams, 0, records::kMaxBeams);
     const int cells = std::clamp(m_cells, 0, records::kMaxCells);
     const base::SYSTEMTIME& t = c.m_time;
-    const std::string date =
-        base::FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
+    const std::string date = base::FormatText("%2.2d %2.2d %4.4d %2.2d %2.2d %2.2d ", t.wMonth, t.wDay, t.wYear,
+                                              t.wHour, t.wMinute, t.wSecond);
     auto sensors = [&](double pressure) {
         return base::FormatText("%4d %4d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f %5d %5d", s.m_error, s.m_status,
-                          s.m_battery, s.m_soundSpeed, s.m_heading, s.m_pitch, s.m_roll, pressure, s.m_temperature,
-                          s.m_analogInput1, s.m_analogInput2);
+                                s.m_battery, s.m_soundSpeed, s.m_heading, s.m_pitch, s.m_roll, pressure,
+                                s.m_temperature, s.m_analogInput1, s.m_analogInput2);
     };
     const bool correlations = m_conf.GetHardwareWord(30) == 0x6767;
     std::string line;
@@ -300,10 +304,10 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
         break;
     }
     case 0x40: {
-        // the profile record keeps no stage readings of its own; its extra values stand in
+        // the record carries no stage readings that its decoder knows: they read as missing
         line = date + sensors(s.m_pressure) +
-               base::FormatText(" %5.1f %4d %5.1f %4d", c.m_extraValues[0], static_cast<int16_t>(c.m_extraValues[1]),
-                          c.m_extraValues[4], static_cast<int16_t>(c.m_extraValues[5]));
+               base::FormatText(" %5.1f %4d %5.1f %4d", double{kMissingValue}, kMissingValue, double{kMissingValue},
+                                kMissingValue);
         for (int b = 0; b < beams; ++b)
             for (int k = 0; k < cells; ++k)
                 line += base::FormatText(" %7.3f", c.m_cells[static_cast<size_t>(k)].velocity[b]);
@@ -338,18 +342,19 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
                     direction += 360.0;
             }
         }
-        line = date + base::FormatText("%4d %4d %7.3f %7.3f %7.3f %3d %3d %3d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f "
-                                 "%5d %5d %7.3f %7.1f\n",
-                                 s.m_error, s.m_status, cell.velocity[0], cell.velocity[1], cell.velocity[2],
-                                 cell.amplitude[0], cell.amplitude[1], cell.amplitude[2], s.m_battery, s.m_soundSpeed,
-                                 s.m_heading, s.m_pitch, s.m_roll, s.m_pressure, s.m_temperature, s.m_analogInput1,
-                                 s.m_analogInput2, speed, direction);
+        line =
+            date + base::FormatText("%4d %4d %7.3f %7.3f %7.3f %3d %3d %3d %5.1f %6.1f %5.1f %5.1f %5.1f %7.3f %6.2f "
+                                    "%5d %5d %7.3f %7.1f\n",
+                                    s.m_error, s.m_status, cell.velocity[0], cell.velocity[1], cell.velocity[2],
+                                    cell.amplitude[0], cell.amplitude[1], cell.amplitude[2], s.m_battery,
+                                    s.m_soundSpeed, s.m_heading, s.m_pitch, s.m_roll, s.m_pressure, s.m_temperature,
+                                    s.m_analogInput1, s.m_analogInput2, speed, direction);
         break;
     }
     case instrument::kIdLabVelocity: {
-        line =
-            base::FormatText("%5d %9.3lf %8d ", static_cast<int>(m_fileMarkCounter), c.m_counter * m_timeStep, c.m_counter) +
-            base::ByteToBinaryText(c.m_status);
+        line = base::FormatText("%5d %9.3lf %8d ", static_cast<int>(m_fileMarkCounter), c.m_counter * m_timeStep,
+                                c.m_counter) +
+               base::ByteToBinaryText(c.m_status);
         for (int k = 0; k < cells; ++k) {
             const records::CellSlot& cell = c.m_cells[static_cast<size_t>(k)];
             for (int b = 0; b < beams; ++b)
@@ -357,8 +362,8 @@ std::string CQzComm::FormatOnlineTextLine(uint8_t id) const
             for (int b = 0; b < beams; ++b)
                 line += base::FormatText(" %5d", cell.amplitude[b]);
             for (int b = 0; b < beams; ++b)
-                line += base::FormatText(" %6.1f",
-                                   20.0 * std::log10(cell.amplitude[b] / double(std::max<uint16_t>(c.m_noise[b], 1))));
+                line += base::FormatText(
+                    " %6.1f", 20.0 * std::log10(cell.amplitude[b] / double(std::max<uint16_t>(c.m_noise[b], 1))));
             for (int b = 0; b < beams; ++b)
                 line += base::FormatText(" %5d", cell.correlation[b]);
         }

@@ -2,6 +2,7 @@
 #include "link/tests/OnlineFixture.h"
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace devlink {
@@ -87,6 +88,48 @@ TEST(QzCommReaderTest, AWholeBurstIsAnnouncedOnceAtItsEnd)
             stream = Concat({stream, Profile()});
         o.Feed(stream, 97);
         EXPECT_EQ(Announced(o.Messages()), std::vector<std::string>{"R34"}) << c.samples;
+    }
+}
+
+// A burst header too short to hold its sample count starts a burst of no
+// known length: the bytes behind it (here the next sample's size field,
+// 12 words) are no count.
+TEST(QzCommReaderTest, AHeaderTooShortForItsCountEndsNoBurst)
+{
+    OnlineLink o(instrument::kTypeRavk, 0); // nothing is due before a burst ends
+    Bytes stream = RecordBuilder(0x31).TotalSize(8).Build();
+    const Bytes sample = RecordBuilder(0x30).TotalSize(24).Build();
+    for (int i = 0; i < 12; ++i)
+        stream.insert(stream.end(), sample.begin(), sample.end());
+    o.Feed(stream, stream.size());
+    EXPECT_EQ(Announced(o.Messages()), std::vector<std::string>{});
+}
+
+// The kept copies of the latest records hold the last record and zeros,
+// never the tail of a longer record before it.
+TEST(QzCommReaderTest, AShortRecordLeavesNothingOfTheOneBeforeInTheKeptCopies)
+{
+    struct Case {
+        uint8_t id;
+        size_t full, shorter;
+        std::function<const uint8_t*(const CQzComm&)> area;
+        size_t areaSize;
+    };
+    const Case cases[] = {
+        {0x50, 42, 10, [](const CQzComm& l) { return l.m_lastVelocityHeader.data(); }, 42},
+        {0x02, 32, 12, [](const CQzComm& l) { return l.m_lastSensorBytes.data(); }, 32},
+        {0x41, 546, 20, [](const CQzComm& l) { return l.m_lastEcho.data(); }, 546},
+        {0x20, 130, 40, [](const CQzComm& l) { return l.m_lastRecord.data(); }, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.id));
+        OnlineLink o(instrument::kTypeDorvanel);
+        const Bytes shorter = RecordBuilder(c.id).TotalSize(c.shorter).Build();
+        o.Feed(RecordBuilder(c.id).TotalSize(c.full).Build(), c.full);
+        o.Feed(shorter, shorter.size());
+        const uint8_t* kept = c.area(o.link);
+        EXPECT_EQ(Bytes(kept, kept + c.shorter), shorter);
+        EXPECT_EQ(Bytes(kept + c.shorter, kept + c.areaSize), Bytes(c.areaSize - c.shorter, 0));
     }
 }
 

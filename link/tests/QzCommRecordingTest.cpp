@@ -188,6 +188,10 @@ TEST(QzCommRecordingTest, OnlineTextLines)
              " 3   2\r\n  1    0.100   -0.200    0.300  50  60  70\r\n  2    1.500    0.000   -0.250   5   6   7\r\n"},
         {instrument::kTypeQuorvel, 0x29, profile,
          "12 18 2026 12 30 15 " + sensors + " 3   2\r\n  1  50  60  70\r\n  2   5   6   7\r\n"},
+        // the record carries no stage readings the link knows: they read as missing
+        {instrument::kTypeMirlo, 0x40, profile,
+         "12 18 2026 12 30 15 " + sensors +
+             "  -9.0   -9  -9.0   -9   0.100   1.500  -0.200   0.000   0.300  -0.250  50   5  60   6  70   7\r\n"},
         {instrument::kTypeDorvanel, 0x51, lab,
          "    0     3.000      150 00000101   0.1234  -0.5000   0.0000   100    10     1   20.0   20.0    0.0    90    "
          "80  "
@@ -218,6 +222,26 @@ TEST(QzCommRecordingTest, OnlineTextLines)
         const Bytes text = ReadWholeFile(link.GetAsciiPath());
         EXPECT_EQ(std::string(text.begin(), text.end()), c.expected) << int(c.id);
     }
+}
+
+// A start while recording changes nothing: both files go on as they were.
+TEST(QzCommRecordingTest, AStartWhileRecordingKeepsTheFilesOpen)
+{
+    RecordingLink r;
+    r.link.m_asciiOutput = true;
+    const std::string base = r.dir.Path("running");
+    const Bytes profile = Profile(1);
+    ASSERT_TRUE(r.link.StartRecording(base, false, false, false));
+    r.Feed(profile, profile.size());
+    const Bytes line = ReadWholeFile(r.link.GetAsciiPath());
+    ASSERT_FALSE(line.empty());
+
+    EXPECT_TRUE(r.link.StartRecording(base, false, false, false));
+    EXPECT_TRUE(r.link.IsRecording());
+    r.Feed(profile, profile.size());
+    r.link.StopRecording();
+    EXPECT_EQ(ReadWholeFile(r.link.GetAsciiPath()), Concat({line, line}));
+    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), profile, profile}));
 }
 
 TEST(QzCommRecordingTest, TextFileExtensionByType)
