@@ -25,6 +25,7 @@
 
 namespace platform {
 class Progress;
+class DiskSync;
 class Prompt;
 } // namespace platform
 
@@ -63,6 +64,8 @@ public:
     void SetProtocolConstants(protocol::ProtocolConstants constants) { m_protocol = std::move(constants); }
     const protocol::ProtocolConstants& GetProtocolConstants() const { return m_protocol; }
     void SetConfigFacts(ConfigFacts facts) { m_configFacts = std::move(facts); }
+    // Where finished downloads are put on the disk; the machine's own by default.
+    void SetDiskSync(platform::DiskSync* sync) { m_diskSync = sync; }
 
     // ---- link, transaction and break (QzComm.cpp)
     bool Disconnect();
@@ -159,6 +162,8 @@ public:
     uint16_t ReadFileInfo();
     bool GetFileInfo(int index, std::string& name, uint64_t& size, std::string& attributes, std::string& comment,
                      double& firstTime);
+    // Asks the instrument anew each time: a probe that stalled once must not
+    // make every later download a plain one.
     bool HasCheckedRead();
     bool ReadMemory(uint64_t start, uint64_t end, uint64_t& position, uint8_t* buffer, std::FILE* file,
                     bool closeProgress);
@@ -390,6 +395,12 @@ protected:
                        uint32_t extraMs);
     // The mode commands' rounds of breaks and "MC" or "RM".
     bool EnterMode(int16_t target);
+    // "MC" or "RM" from the confirmation state; once acknowledged, the state
+    // the instrument then reports is in `state`.
+    bool ConfirmMode(int16_t target, int16_t& state);
+    // An instrument that was in command mode before a break: back there,
+    // confirmed by the state query; kStateUnknown when it does not come.
+    int16_t ReturnToCommandMode();
     // The configuration of the file a measuring instrument records, which measures on.
     void ReadRunningConfig();
     // Sets the last error of an operation, with the battery note when asked, and shows it.
@@ -413,8 +424,13 @@ protected:
     uint64_t FileSize(const RecorderFileEntry& entry) const;
     // From the start to the end of the recorder, then from its data start to the end.
     uint64_t WrappedSize(const RecorderFileEntry& entry) const;
-    bool RetrieveRange(int index, uint64_t start, uint64_t end, const std::string& path, bool withHeader, bool checkCrc,
-                       bool closeProgress);
+    // The header of a download: the file's blocks, its user block marking the
+    // download (and a checked one).
+    bool WriteDownloadHeader(int index, std::FILE* file, bool checked);
+    bool RetrieveRange(int index, uint64_t start, uint64_t end, const std::string& path, bool withHeader, bool checked,
+                       bool checkCrc, bool closeProgress);
+    // The written file on the disk before it takes its name, then the name.
+    bool PutOnDisk(std::FILE* file, const std::string& partial, const std::string& path);
 
     int16_t m_state = protocol::kStateUnknown;
     uint32_t m_instrumentBaudRate = 0;
@@ -423,7 +439,6 @@ protected:
     int32_t m_instrumentType = 0;
     std::string m_idText;
     bool m_configLoaded = false;
-    bool m_checkedReadProbed = false;
     int32_t m_beams = 3;
     int32_t m_cells = 1;
     // the online records the reader fills
@@ -435,7 +450,6 @@ protected:
     std::array<RecorderFileInfo, kRecorderFileCount> m_fileInfo{};
     uint16_t m_fileEntries = 0;
     uint16_t m_validFiles = 0;
-    int m_checkedRead = -1; // unknown, 0 no, 1 yes
     uint32_t m_readRetries = 0;
     uint32_t m_crcErrors = 0;
     bool m_cancel = false;
@@ -447,6 +461,7 @@ protected:
 
     platform::Prompt* m_prompt = nullptr;
     platform::Progress* m_progress = nullptr;
+    platform::DiskSync* m_diskSync = nullptr;
     protocol::ProtocolConstants m_protocol;
     ConfigFacts m_configFacts;
 

@@ -144,6 +144,21 @@ bool CQzComm::SearchBaudRate(uint32_t& found)
         }
     }
 
+    if (state == kStateCommand) {
+        // leave the break mode that works
+        restoreTimeouts();
+        m_breakMode = 1;
+        if (!IsFastRate(rate)) {
+            if (!SendBreak()) {
+                m_breakMode = 0;
+                if (!SendBreak())
+                    m_breakMode = savedBreakMode;
+            }
+            // the test break may leave the instrument waiting for its confirmation
+            state = ReturnToCommandMode();
+        }
+    }
+
     if (state == kStateUnknown) {
         if (cancelled) {
             m_lastErrorId = linkerror::kConnectCancelled;
@@ -159,15 +174,6 @@ bool CQzComm::SearchBaudRate(uint32_t& found)
     }
 
     restoreTimeouts();
-    if (state == kStateCommand) {
-        // leave the break mode that works
-        m_breakMode = 1;
-        if (!IsFastRate(rate) && !SendBreak()) {
-            m_breakMode = 0;
-            if (!SendBreak())
-                m_breakMode = savedBreakMode;
-        }
-    }
     // probing failures are no failure of the search
     m_lastErrorId = 0;
     m_lastErrorText.clear();

@@ -115,7 +115,6 @@ bool CQzComm::Connect(bool readRunningConfig)
     }
 
     CloseProgress();
-    m_checkedReadProbed = false;
     m_lastErrorId = 0;
     m_connected = true;
     return true;
@@ -199,15 +198,7 @@ bool CQzComm::EnterMode(int16_t target)
             break;
         }
         if (state == kStateConfirmation) {
-            const bool acked = SimpleCommand(retrieval ? kCmdDataRetrievalMode : kCmdCommandMode, retrieval ? 0 : 1000);
-            if (acked) {
-                GetClock().Sleep((retrieval ? 0 : 1000) + 1000000 / GetBaudRate());
-                PurgeInput();
-                const int32_t timeout = m_commandTimeout;
-                if (retrieval)
-                    m_commandTimeout += 2000;
-                state = GetState();
-                m_commandTimeout = timeout;
+            if (ConfirmMode(target, state)) {
                 ok = state != kStateUnknown;
                 break;
             }
@@ -226,6 +217,29 @@ bool CQzComm::EnterMode(int16_t target)
     }
     ResumeReader(wasPaused);
     return ok;
+}
+
+bool CQzComm::ConfirmMode(int16_t target, int16_t& state)
+{
+    const bool retrieval = target == kStateDataRetrieval;
+    if (!SimpleCommand(retrieval ? kCmdDataRetrievalMode : kCmdCommandMode, retrieval ? 0 : 1000))
+        return false;
+    GetClock().Sleep((retrieval ? 0 : 1000) + 1000000 / GetBaudRate());
+    PurgeInput();
+    const int32_t timeout = m_commandTimeout;
+    if (retrieval)
+        m_commandTimeout += 2000;
+    state = GetState();
+    m_commandTimeout = timeout;
+    return true;
+}
+
+int16_t CQzComm::ReturnToCommandMode()
+{
+    int16_t state = GetState();
+    if (state == kStateConfirmation)
+        ConfirmMode(kStateCommand, state);
+    return state == kStateCommand ? state : static_cast<int16_t>(kStateUnknown);
 }
 
 bool CQzComm::SetCommandMode()

@@ -1,11 +1,12 @@
 // The recorder: erase, file table, file configurations and downloads.
 #include "link/QzComm.h"
 
+#include "base/Crc16.h"
+#include "base/SystemTime.h"
 #include "instrument/BcdClock.h"
 #include "instrument/ConfigErrorText.h"
-#include "base/Crc16.h"
 #include "link/LinkErrorIds.h"
-#include "base/SystemTime.h"
+#include "platform/DiskSync.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
@@ -238,13 +239,17 @@ bool CQzComm::ReadFileConfig(int index)
     const uint8_t* hardware = reply.data();
     const uint8_t* head = hardware + instrument::kHardwareConfigSize;
     const uint8_t* user = head + instrument::kHeadConfigSize;
-    if (hardware[0] != instrument::kSync || hardware[1] != instrument::kHardwareConfigId || instrument::ReadU16(hardware + 2) != instrument::kHardwareConfigSize / 2) {
+    if (hardware[0] != instrument::kSync || hardware[1] != instrument::kHardwareConfigId ||
+        instrument::ReadU16(hardware + 2) != instrument::kHardwareConfigSize / 2) {
         SetOperationError("ReadFileConfig", linkerror::kBadHeader);
         return false;
     }
-    if (instrument::ReadU16(hardware + instrument::kHardwareConfigSize - 2) != instrument::CalcChecksum(hardware, instrument::kHardwareConfigSize / 2 - 1) ||
-        instrument::ReadU16(head + instrument::kHeadConfigSize - 2) != instrument::CalcChecksum(head, instrument::kHeadConfigSize / 2 - 1) ||
-        instrument::ReadU16(user + instrument::kUserConfigSize - 2) != instrument::CalcChecksum(user, instrument::kUserConfigSize / 2 - 1)) {
+    if (instrument::ReadU16(hardware + instrument::kHardwareConfigSize - 2) !=
+            instrument::CalcChecksum(hardware, instrument::kHardwareConfigSize / 2 - 1) ||
+        instrument::ReadU16(head + instrument::kHeadConfigSize - 2) !=
+            instrument::CalcChecksum(head, instrument::kHeadConfigSize / 2 - 1) ||
+        instrument::ReadU16(user + instrument::kUserConfigSize - 2) !=
+            instrument::CalcChecksum(user, instrument::kUserConfigSize / 2 - 1)) {
         SetOperationError("ReadFileConfig", linkerror::kChecksum);
         return false;
     }
@@ -285,6 +290,7 @@ uint16_t CQzComm::ReadFileInfo()
     std::array<bool, kRecorderFileCount> named{};
     const uint64_t capacity = m_conf.GetRecorderSize();
     std::vector<uint8_t> window(kFirstRecordWindow);
+    int checked = -1; // asked once for the pass, when a file is read
     for (int i = 0; i < kRecorderFileCount; ++i) {
         const RecorderFileEntry& entry = m_fileTable[static_cast<size_t>(i)];
         if (!entry.InUse())
@@ -321,9 +327,10 @@ uint16_t CQzComm::ReadFileInfo()
         if (entry.Sequence() != 1 && end > entry.start) {
             std::fill(window.begin(), window.end(), 0);
             uint64_t position = 0;
-            const bool read = HasCheckedRead()
-                                  ? ReadData(entry.start, end, 0, position, window.data(), nullptr, true, true)
-                                  : ReadMemory(entry.start, end, position, window.data(), nullptr, true);
+            if (checked < 0)
+                checked = HasCheckedRead() ? 1 : 0;
+            const bool read = checked ? ReadData(entry.start, end, 0, position, window.data(), nullptr, true, true)
+                                      : ReadMemory(entry.start, end, position, window.data(), nullptr, true);
             if (read)
                 FindFirstRecord(m_fileInfo[static_cast<size_t>(i)], window.data(),
                                 static_cast<size_t>(end - entry.start));
@@ -378,12 +385,8 @@ uint64_t CQzComm::WrappedSize(const RecorderFileEntry& entry) const
 
 bool CQzComm::HasCheckedRead()
 {
-    if (m_checkedRead >= 0)
-        return m_checkedRead == 1;
-    if (m_conf.HasLogger()) {
-        m_checkedRead = 1;
+    if (m_conf.HasLogger())
         return true;
-    }
     const auto request = Request(Word("DC"), kRecorderDataStart, kRecorderDataStart + 2);
     const bool wasPaused = PauseReader();
     PurgeInput();
@@ -398,7 +401,6 @@ bool CQzComm::HasCheckedRead()
     }
     PurgeInput();
     ResumeReader(wasPaused);
-    m_checkedRead = yes ? 1 : 0;
     return yes;
 }
 
@@ -653,8 +655,32 @@ bool CQzComm::ReadData(uint64_t start, uint64_t end, uint32_t /*blockHint*/, uin
     return ok;
 }
 
+bool CQzComm::WriteDownloadHeader(int index, std::FILE* file, bool checked)
+{
+    const RecorderFileInfo& info = m_fileInfo[static_cast<size_t>(index)];
+    instrument::UserConfigBlock user = info.user;
+    uint16_t flags = static_cast<uint16_t>(instrument::ReadU16(&user[kCrcDownloadWordOffset]) | 0x0002);
+    if (checked)
+        flags |= 0x0001;
+    instrument::WriteU16(&user[kCrcDownloadWordOffset], flags);
+    instrument::SealConfigBlock(user.data(), user.size());
+    auto write = [file](const auto& block) { return std::fwrite(block.data(), 1, block.size(), file) == block.size(); };
+    return write(info.hardware) && write(info.head) && write(user);
+}
+
+bool CQzComm::PutOnDisk(std::FILE* file, const std::string& partial, const std::string& path)
+{
+    platform::DiskSync& disk = m_diskSync ? *m_diskSync : platform::SystemDiskSync::Instance();
+    if (!disk.SyncFile(file, partial))
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(partial, path, ec);
+    // the new name lives in the folder: it too must reach the disk
+    return !ec && disk.SyncFolder(platform::FolderOf(path));
+}
+
 bool CQzComm::RetrieveRange(int index, uint64_t start, uint64_t end, const std::string& path, bool withHeader,
-                            bool checkCrc, bool closeProgress)
+                            bool checked, bool checkCrc, bool closeProgress)
 {
     // the download goes to a side file that takes the name only when whole
     const std::string partial = path + ".part";
@@ -666,29 +692,14 @@ bool CQzComm::RetrieveRange(int index, uint64_t start, uint64_t end, const std::
             m_lastErrorText = resources::LoadString(linkerror::kDownloadFailed);
             return false;
         }
-        ok = true;
-        if (withHeader) {
-            const RecorderFileInfo& info = m_fileInfo[static_cast<size_t>(index)];
-            instrument::UserConfigBlock user = info.user;
-            uint16_t flags = static_cast<uint16_t>(instrument::ReadU16(&user[kCrcDownloadWordOffset]) | 0x0002);
-            if (checkCrc)
-                flags |= 0x0001;
-            instrument::WriteU16(&user[kCrcDownloadWordOffset], flags);
-            instrument::SealConfigBlock(user.data(), user.size());
-            ok = std::fwrite(info.hardware.data(), 1, instrument::kHardwareConfigSize, file.get()) == instrument::kHardwareConfigSize &&
-                 std::fwrite(info.head.data(), 1, instrument::kHeadConfigSize, file.get()) == instrument::kHeadConfigSize &&
-                 std::fwrite(user.data(), 1, instrument::kUserConfigSize, file.get()) == instrument::kUserConfigSize;
-        }
+        ok = !withHeader || WriteDownloadHeader(index, file.get(), checked && checkCrc);
         uint64_t position = 0;
         if (ok)
-            ok = HasCheckedRead() ? ReadData(start, end, 8192, position, nullptr, file.get(), checkCrc, closeProgress)
-                                  : ReadMemory(start, end, position, nullptr, file.get(), closeProgress);
-        ok = std::fflush(file.get()) == 0 && ok;
+            ok = checked ? ReadData(start, end, 8192, position, nullptr, file.get(), checkCrc, closeProgress)
+                         : ReadMemory(start, end, position, nullptr, file.get(), closeProgress);
+        ok = ok && PutOnDisk(file.get(), partial, path);
     }
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(partial, path, ec);
-    if (!ok || ec) {
+    if (!ok) {
         if (!m_cancel) {
             m_lastErrorId = linkerror::kDownloadFailed;
             m_lastErrorText = resources::LoadString(linkerror::kDownloadFailed);
@@ -712,11 +723,23 @@ uint16_t CQzComm::RetrieveFile(int index, bool split, bool headerInEveryPiece, u
         return 0;
     const std::string upper = Upper(m_fileInfo[static_cast<size_t>(index)].displayName);
     const bool header = upper.find("SYSLOG") == std::string::npos || upper.find(".TXT") == std::string::npos;
+    // a header of blocks never read would claim a configuration the file lacks
+    const RecorderFileInfo& info = m_fileInfo[static_cast<size_t>(index)];
+    if (header && entry.Kind() != 1 &&
+        !instrument::IsConfigBlock(info.hardware.data(), info.hardware.size(), instrument::kIdHardwareConfig, true)) {
+        const int32_t box = m_errorBox;
+        m_errorBox = 0;
+        const bool read = ReadFileConfig(index);
+        m_errorBox = box;
+        if (!read)
+            return 0xFFFF;
+    }
+    const bool checked = HasCheckedRead();
 
     const uint64_t pieceSize = std::max<uint64_t>(maxPieceSize / 1024 * 1024, 1024);
     const uint64_t pieces = split ? (size + pieceSize - 1) / pieceSize : 1;
     if (pieces <= 1)
-        return RetrieveRange(index, entry.start, entry.end, path, header, checkCrc, true) ? 1 : 0xFFFF;
+        return RetrieveRange(index, entry.start, entry.end, path, header, checked, checkCrc, true) ? 1 : 0xFFFF;
 
     const std::string firstPath = PiecePath(path, 1);
     if (m_errorBox && m_prompt && std::filesystem::exists(firstPath) &&
@@ -735,7 +758,7 @@ uint16_t CQzComm::RetrieveFile(int index, bool split, bool headerInEveryPiece, u
         if (a >= capacity && entry.end <= entry.start)
             a = kRecorderDataStart;
         if (!RetrieveRange(index, a, address(to), PiecePath(path, static_cast<int>(k + 1)),
-                           header && (headerInEveryPiece || k == 0), checkCrc, false)) {
+                           header && (headerInEveryPiece || k == 0), checked, checkCrc, false)) {
             CloseProgress();
             return 0xFFFF;
         }

@@ -69,6 +69,29 @@ TEST_F(Connecting, ThirdProbeFindsAnInstrumentAt38400AndKeepsTheSoftBreak)
     EXPECT_EQ(link.GetLastErrorId(), 0);
 }
 
+// An instrument that a break leaves waiting for its confirmation, where it
+// takes neither "BR" nor "ID": the search's test break must not leave it so.
+TEST_F(Connecting, TheSearchBringsTheInstrumentBackFromItsTestBreak)
+{
+    instrument.Edit([](CSimCore& core) { core.breakConfirms = true; });
+    for (const uint32_t requested : {0u, 115200u}) {
+        SCOPED_TRACE(requested);
+        // the link follows a new rate after a second, the instrument after 400 ms
+        link.SetClock(requested ? nullptr : &fast);
+        link.m_commandTimeout = 1000;
+        link.Configure(115200, 8, 0, 0, 2, 10, 200);
+        instrument.SetBaud(38400);
+        instrument.SetState(kStateCommand);
+        instrument.ClearHeard();
+        ASSERT_TRUE(link.ConnectAt(requested)) << link.GetLastErrorText();
+        EXPECT_EQ(link.GetStateValue(), kStateCommand);
+        EXPECT_EQ(instrument.GetState(), kStateCommand);
+        EXPECT_EQ(instrument.GetBaud(), requested ? requested : 38400u);
+        EXPECT_NE(instrument.HeardText().find("MC"), std::string::npos);
+        EXPECT_EQ(link.GetID(), "QZN 1234");
+    }
+}
+
 TEST_F(Connecting, ConnectAtMovesTheInstrumentOnlyWhenItTookTheRate)
 {
     // The link follows a rate change after a second of real time and the

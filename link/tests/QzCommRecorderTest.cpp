@@ -1,10 +1,11 @@
-#include "instrument/BcdClock.h"
 #include "base/Crc16.h"
+#include "base/testkit/TempDir.h"
+#include "instrument/BcdClock.h"
 #include "instrument/DataStructure.h"
 #include "link/LinkErrorIds.h"
 #include "link/QzComm.h"
-#include "base/testkit/TempDir.h"
 #include "link/tests/LinkFixture.h"
+#include "platform/DiskSync.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 
@@ -268,7 +269,10 @@ TEST_F(Recorder, DownloadsWholeAndInPieces)
             const bool withHeader = c.header && (c.headerEveryPiece || k == 1);
             ASSERT_GE(piece.size(), withHeader ? kFileConfigSize : 0u);
             if (withHeader) {
-                EXPECT_EQ(instrument::ReadU16(&piece[instrument::kHardwareConfigSize + instrument::kHeadConfigSize + 466]) & 0x3, 0x3);
+                EXPECT_EQ(
+                    instrument::ReadU16(&piece[instrument::kHardwareConfigSize + instrument::kHeadConfigSize + 466]) &
+                        0x3,
+                    0x3);
                 piece.erase(piece.begin(), piece.begin() + kFileConfigSize);
             }
             data.insert(data.end(), piece.begin(), piece.end());
@@ -281,6 +285,106 @@ TEST_F(Recorder, DownloadsWholeAndInPieces)
         }
         EXPECT_EQ(data, expected);
     }
+}
+
+// Whether the instrument answers "DC" is asked for every download: one that
+// did not answer once is not read plainly for ever after, and the header's
+// CRC bit says what this download was.
+TEST_F(Recorder, EachDownloadAsksForTheCheckedReadAndItsHeaderSaysWhetherItWasChecked)
+{
+    const RecorderFileEntry entry = Entry("DEP", 0x7000, 0x7000 + 5000, 0, 2 << 2);
+    SetEntries({{0, entry}});
+    instrument.Edit([](CSimCore& core) { core.recorder.checkedRead = false; }); // the probe of the info pass fails
+    ASSERT_EQ(link.ReadFileInfo(), 1);
+    struct Case {
+        bool answersChecked;
+        bool checkCrc;
+        uint16_t bits;
+        bool plainRead;
+    };
+    const Case cases[] = {{true, true, 0x3, false}, {false, true, 0x2, true}, {true, false, 0x2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.answersChecked) + " " + std::to_string(c.checkCrc));
+        instrument.Edit([&](CSimCore& core) { core.recorder.checkedRead = c.answersChecked; });
+        instrument.ClearHeard();
+        const std::string path = dir.Path("dep.qrw");
+        ASSERT_EQ(link.RetrieveFile(0, false, false, 0, path, c.checkCrc), 1) << link.GetLastErrorText();
+        EXPECT_EQ(instrument.HeardText().find("RD") != std::string::npos, c.plainRead);
+        const Bytes file = FileBytes(path);
+        ASSERT_EQ(file.size(), kFileConfigSize + 5000);
+        const uint8_t* user = &file[instrument::kHardwareConfigSize + instrument::kHeadConfigSize];
+        EXPECT_EQ(instrument::ReadU16(user + 466) & 0x3, c.bits);
+        EXPECT_TRUE(instrument::IsConfigBlock(user, instrument::kUserConfigSize, instrument::kIdUserConfig, true));
+        EXPECT_EQ(Bytes(file.begin() + kFileConfigSize, file.end()), Memory(entry.start, entry.end));
+    }
+}
+
+// A file whose configuration the info pass could not read gets it read now;
+// without it the download fails rather than write a header of empty blocks.
+TEST_F(Recorder, ADownloadReadsTheFileConfigurationTheInfoPassMissed)
+{
+    SetEntries({{0, Entry("DEP", 0x7000, 0x7000 + 3000, 0, 2 << 2)}});
+    instrument.SetReply(Word("FC"), {kNak, kNak});
+    ASSERT_EQ(link.ReadFileInfo(), 1);
+    const std::string path = dir.Path("dep.qrw");
+    EXPECT_EQ(link.RetrieveFile(0, false, false, 0, path, true), 0xFFFF);
+    EXPECT_EQ(link.GetLastErrorText().rfind("Command failed! (ReadFileConfig)", 0), 0u) << link.GetLastErrorText();
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    instrument.ClearReplies();
+    ASSERT_EQ(link.RetrieveFile(0, false, false, 0, path, true), 1) << link.GetLastErrorText();
+    const Bytes file = FileBytes(path);
+    ASSERT_EQ(file.size(), kFileConfigSize + 3000);
+    EXPECT_TRUE(
+        instrument::IsConfigBlock(file.data(), instrument::kHardwareConfigSize, instrument::kIdHardwareConfig, true));
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + instrument::kHardwareConfigSize),
+              instrument.GetConfigBlock(instrument::kIdHardwareConfig));
+}
+
+// The disk as a download sees it: what was synced, and whether the file had
+// its name by then.
+class WatchedDisk : public platform::DiskSync {
+public:
+    explicit WatchedDisk(std::string target) : m_target(std::move(target)) {}
+    bool SyncFile(std::FILE* file, const std::string& path) override
+    {
+        steps.push_back("file " + path + Named());
+        return failFile ? false : std::fflush(file) == 0;
+    }
+    bool SyncFolder(const std::string& folder) override
+    {
+        steps.push_back("folder " + folder + Named());
+        return true;
+    }
+    std::vector<std::string> steps;
+    bool failFile = false;
+
+private:
+    std::string Named() const { return std::filesystem::exists(m_target) ? " (named)" : ""; }
+    std::string m_target;
+};
+
+TEST_F(Recorder, AFinishedDownloadIsOnTheDiskBeforeItCountsAsDone)
+{
+    SetEntries({{0, Entry("DEP", 0x7000, 0x7000 + 3000, 0, 2 << 2)}});
+    ASSERT_EQ(link.ReadFileInfo(), 1);
+    const std::string path = dir.Path("dep.qrw");
+    WatchedDisk disk(path);
+    link.SetDiskSync(&disk);
+    ASSERT_EQ(link.RetrieveFile(0, false, false, 0, path, true), 1) << link.GetLastErrorText();
+    EXPECT_EQ(disk.steps,
+              (std::vector<std::string>{"file " + path + ".part",
+                                        "folder " + std::filesystem::path(path).parent_path().string() + " (named)"}));
+
+    // a file the disk would not take is no download
+    std::filesystem::remove(path);
+    disk.steps.clear();
+    disk.failFile = true;
+    EXPECT_EQ(link.RetrieveFile(0, false, false, 0, path, true), 0xFFFF);
+    EXPECT_EQ(link.GetLastErrorId(), linkerror::kDownloadFailed);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(disk.steps, (std::vector<std::string>{"file " + path + ".part"}));
+    link.SetDiskSync(nullptr);
 }
 
 TEST_F(Recorder, ALineThatDropsMidwayLeavesNoWholeLookingFile)

@@ -89,6 +89,10 @@ public:
         std::string heard;             // the letters after "KRX", in order
     } logger;
 
+    // A break in command mode too leads to the confirmation state, where only
+    // the state query and the mode commands are taken until one is confirmed.
+    bool breakConfirms = false;
+
     // Misbehaviour.
     uint32_t delay = 0;
     uint32_t drop = 0;

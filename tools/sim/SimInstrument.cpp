@@ -107,7 +107,7 @@ bool CSimInstrument::TakePayload(uint8_t byte, uint32_t now)
         m_core.now = now;
         if (const auto it = m_replies.find(m_pendingWord); it != m_replies.end())
             m_core.Send(it->second);
-        else if (m_core.state == kStateBootLoader && !command->bootLoader)
+        else if ((m_core.state == kStateBootLoader && !command->bootLoader) || RefusedUnconfirmed(m_pendingWord))
             m_core.Nak();
         else
             command->answer(m_core, m_payload);
@@ -181,7 +181,8 @@ void CSimInstrument::Answer(uint16_t word, const std::vector<uint8_t>& payload, 
         return;
     }
     const auto it = m_commands.find(word);
-    if (it == m_commands.end() || (m_core.state == kStateBootLoader && !it->second.bootLoader))
+    if (it == m_commands.end() || (m_core.state == kStateBootLoader && !it->second.bootLoader) ||
+        RefusedUnconfirmed(word))
         m_core.Nak();
     else
         it->second.answer(m_core, payload);
@@ -194,12 +195,14 @@ void CSimInstrument::AnswerBreak(uint32_t now)
     ++m_breaks;
     m_pending = nullptr;
     m_core.now = now;
-    switch (m_core.state) {
-    case kStateMeasuring:
-    case kStateConfirmation:
+    const bool confirms = m_core.state == kStateMeasuring || m_core.state == kStateConfirmation ||
+                          (m_core.breakConfirms && m_core.state == kStateCommand);
+    if (confirms) {
         m_core.state = kStateConfirmation;
         m_core.Ack(Text("\r\nConfirm:"));
-        break;
+        return;
+    }
+    switch (m_core.state) {
     case kStateBootLoader:
         m_core.Ack(Text("\r\nBoot loader mode"));
         break;
@@ -210,6 +213,12 @@ void CSimInstrument::AnswerBreak(uint32_t now)
         m_core.Ack(Text("\r\nCommand mode"));
         break;
     }
+}
+
+bool CSimInstrument::RefusedUnconfirmed(uint16_t word) const
+{
+    return m_core.breakConfirms && m_core.state == kStateConfirmation && word != kCmdGetState &&
+           word != kCmdCommandMode && word != kCmdDataRetrievalMode;
 }
 
 void CSimInstrument::LineBreak(uint32_t now)
