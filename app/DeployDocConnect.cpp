@@ -197,9 +197,10 @@ bool CDeployDoc::OpenPort(bool refuseOtherType, bool readRunningConfig)
     m_connectedType = m_link.Conf().DetectInstrumentType();
     const int16_t state = m_link.GetStateValue();
 
-    // a measuring instrument whose configuration was read is known as well
-    // as one in command mode
-    if ((!IsMeasuringState(state) || m_link.IsConfigLoaded()) && RefuseOtherFamily(m_connectedType)) {
+    // a measuring instrument whose running configuration was read is known
+    // as well as one in command mode
+    const bool known = !IsMeasuringState(state) || (readRunningConfig && m_link.IsConfigLoaded());
+    if (known && RefuseOtherFamily(m_connectedType)) {
         WidenForWideInstrument();
         m_refusedOtherFamily = true;
         return !refuseOtherType;
@@ -216,18 +217,23 @@ bool CDeployDoc::OpenPort(bool refuseOtherType, bool readRunningConfig)
     return true;
 }
 
+bool CDeployDoc::SendContinue()
+{
+    const auto command = devlink::CQzComm::BuildCommand({kContinueCommand});
+    const bool wasPaused = m_link.PauseReader();
+    const bool sent =
+        m_link.SendCommand(false, static_cast<uint32_t>(m_link.m_commandTimeout), command.data(), 2, nullptr, 0, true);
+    m_link.ResumeReader(wasPaused);
+    return sent;
+}
+
 bool CDeployDoc::LetMeasureOn(int16_t state)
 {
     if (state == kStateConfirmation)
         m_link.SetDataRetMode();
     if (state == kStateMeasuring)
         return false;
-    const auto command = devlink::CQzComm::BuildCommand({kContinueCommand});
-    const bool wasPaused = m_link.PauseReader();
-    const bool sent =
-        m_link.SendCommand(false, static_cast<uint32_t>(m_link.m_commandTimeout), command.data(), 2, nullptr, 0, true);
-    m_link.ResumeReader(wasPaused);
-    if (!sent && m_link.m_errorBox)
+    if (!SendContinue() && m_link.m_errorBox)
         Prompt().Ask(m_link.GetLastErrorText(), platform::Buttons::Ok, platform::Icon::Error);
     return false;
 }

@@ -243,6 +243,12 @@ int32_t WithinOr(int32_t value, int32_t low, int32_t high, int32_t fallback)
 
 } // namespace
 
+std::string CDeploySettings::HomeDataFolder()
+{
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/Quorvel/Data/";
+}
+
 std::string CDeploySettings::SectionName(int instance)
 {
     return instance == 0 ? "Settings" : "Settings" + std::to_string(instance);

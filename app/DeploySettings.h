@@ -53,6 +53,8 @@ public:
         platform::LogFont messageFont;
     };
 
+    // The data folder under the user's home: "<home>/Quorvel/Data/".
+    static std::string HomeDataFolder();
     // "Settings" for the first instance, "Settings%d" for the others.
     static std::string SectionName(int instance);
 
