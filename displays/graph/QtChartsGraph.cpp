@@ -1,0 +1,505 @@
+#include "displays/graph/QtChartsGraph.h"
+
+#include "displays/graph/GraphColor.h"
+#include "displays/graph/GraphCustomizeDlg.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFile>
+#include <QFileDialog>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+namespace displays {
+
+namespace {
+
+constexpr double kUnixEpochSerial = 25569.0; // 1970-01-01 as a serial date
+constexpr double kMsPerDay = 86400000.0;
+
+// Right clicks ask the owner for its menu instead of zooming out; a rubber
+// band zooms and says so.
+class ChartView final : public QChartView {
+public:
+    ChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
+    {
+        setRubberBand(QChartView::RectangleRubberBand);
+        setRenderHint(QPainter::Antialiasing, false);
+    }
+    std::function<void()> zoomed;
+    std::function<void()> rightClicked;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton)
+            return event->accept();
+        QChartView::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            event->accept();
+            if (rightClicked)
+                rightClicked();
+            return;
+        }
+        QChartView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && zoomed)
+            zoomed();
+    }
+};
+
+// The subtitle's bars place its parts; a chart title shows the text alone.
+QString Plain(const std::string& text)
+{
+    QString s = QString::fromStdString(text);
+    s.remove('|');
+    return s.trimmed();
+}
+
+} // namespace
+
+struct CQtChartsGraph::Chart {
+    QChart* chart = nullptr; // owned by the view
+    ChartView* view = nullptr;
+    QValueAxis* values = nullptr;
+    QDateTimeAxis* dates = nullptr;
+    QAbstractAxis* x = nullptr; // one of the two
+    QValueAxis* y = nullptr;
+    QValueAxis* right = nullptr;
+    // the lines of each subset, one per run of drawn points
+    std::vector<std::vector<QLineSeries*>> lines;
+    // earlier traces kept by preserving draws, oldest first
+    std::deque<std::vector<QLineSeries*>> layers;
+    QTimer refresh;
+    double dateOffsetMs = 0; // serial dates are local times
+};
+
+CQtChartsGraph::CQtChartsGraph(QWidget* parent, int controlId)
+    : QWidget(parent), m_controlId(controlId), m_chart(std::make_unique<Chart>())
+{
+    setObjectName(QString::number(controlId));
+    auto* chart = new QChart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->hide();
+    m_chart->chart = chart;
+    m_chart->values = new QValueAxis();
+    m_chart->dates = new QDateTimeAxis();
+    m_chart->dates->setFormat("HH:mm:ss");
+    m_chart->dates->setVisible(false);
+    chart->addAxis(m_chart->values, Qt::AlignBottom);
+    chart->addAxis(m_chart->dates, Qt::AlignBottom);
+    m_chart->x = m_chart->values;
+    m_chart->view = new ChartView(chart, this);
+    m_chart->view->zoomed = [this] {
+        if (onZoomed)
+            onZoomed();
+    };
+    m_chart->view->rightClicked = [this] {
+        if (onRightClick)
+            onRightClick(m_controlId);
+    };
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_chart->view);
+    connect(&m_chart->refresh, &QTimer::timeout, this, [this] {
+        if (m_dirty && isVisible())
+            PushData();
+    });
+    m_chart->refresh.start(kRefreshMs);
+    Reinitialize();
+}
+
+CQtChartsGraph::~CQtChartsGraph() = default;
+
+void CQtChartsGraph::SetInt(int property, int32_t value)
+{
+    m_state.SetInt(property, value);
+    m_dirty = m_dirty || property == graphprop::kSubsets || property == graphprop::kPoints;
+}
+
+void CQtChartsGraph::SetDouble(int property, double value)
+{
+    m_state.SetDouble(property, value);
+}
+
+void CQtChartsGraph::SetArray(int property, const std::vector<double>& values)
+{
+    m_state.SetArray(property, values);
+    m_datesOnX = m_datesOnX || property == graphprop::kXDateData || property == graphprop::kAppendX;
+    m_dirty = true;
+}
+
+void CQtChartsGraph::SetElement(int property, int index, double value)
+{
+    m_state.SetElement(property, index, value);
+    m_dirty = true;
+}
+
+void CQtChartsGraph::SetElementText(int property, int index, const std::string& text)
+{
+    m_state.SetElementText(property, index, text);
+}
+
+void CQtChartsGraph::SetCell(int property, int subset, int point, double value)
+{
+    m_state.SetCell(property, subset, point, value);
+    m_datesOnX = m_datesOnX || property == graphprop::kXDateData;
+    m_dirty = true;
+}
+
+void CQtChartsGraph::ApplyLooks()
+{
+    QChart* chart = m_chart->chart;
+    const QString title = Plain(m_state.GetText(graphprop::kTitle));
+    const QString subtitle = Plain(m_state.GetText(graphprop::kSubtitle));
+    chart->setTitle(subtitle.isEmpty() ? title.toHtmlEscaped()
+                                       : title.toHtmlEscaped() + "<br>" + subtitle.toHtmlEscaped());
+
+    // the x axis shows dates once the cells hold them; both axes stay in the
+    // chart, the one not in use hidden, since a removed axis leaves its labels behind
+    QAbstractAxis* wanted = m_datesOnX ? static_cast<QAbstractAxis*>(m_chart->dates) : m_chart->values;
+    if (m_chart->x != wanted) {
+        for (QAbstractSeries* series : chart->series()) {
+            series->detachAxis(m_chart->x);
+            series->attachAxis(wanted);
+        }
+        m_chart->x->setVisible(false);
+        wanted->setVisible(true);
+        m_chart->x = wanted;
+    }
+    if (!m_chart->y) {
+        m_chart->y = new QValueAxis();
+        chart->addAxis(m_chart->y, Qt::AlignLeft);
+    }
+    const bool wantRight = m_state.FirstRightSubset() < m_state.Subsets();
+    if (wantRight && !m_chart->right) {
+        m_chart->right = new QValueAxis();
+        chart->addAxis(m_chart->right, Qt::AlignRight);
+    }
+    if (m_chart->right)
+        m_chart->right->setVisible(wantRight);
+    m_chart->x->setTitleText(Plain(m_state.GetText(graphprop::kXAxisLabel)));
+    m_chart->y->setTitleText(Plain(m_state.GetText(graphprop::kYAxisLabel)));
+
+    bool labelled = false;
+    for (int s = 0; s < m_state.Subsets(); ++s)
+        labelled = labelled || !m_state.GetElementText(graphprop::kSubsetLabels, s).empty();
+    chart->legend()->setVisible(labelled && m_state.Subsets() > 1);
+}
+
+void CQtChartsGraph::Reinitialize()
+{
+    ApplyLooks();
+    PushData();
+    ApplyRanges();
+}
+
+void CQtChartsGraph::Rebuild()
+{
+    PushData();
+    m_chart->view->viewport()->update();
+}
+
+int CQtChartsGraph::Columns() const
+{
+    const int plot = static_cast<int>(m_chart->chart->plotArea().width());
+    return plot > 10 ? plot : std::max(width(), 640);
+}
+
+void CQtChartsGraph::PushData()
+{
+    m_dirty = false;
+    m_chart->dateOffsetMs = QDateTime::currentDateTime().offsetFromUtc() * 1000.0;
+    const auto colours = m_state.GetArray(graphprop::kSubsetColors);
+    const int subsets = m_state.Subsets();
+    const int firstRight = m_state.FirstRightSubset();
+    auto& lines = m_chart->lines;
+    // a subset that went away takes its lines along
+    while (static_cast<int>(lines.size()) > subsets) {
+        for (QLineSeries* line : lines.back()) {
+            m_chart->chart->removeSeries(line);
+            delete line;
+        }
+        lines.pop_back();
+    }
+    lines.resize(static_cast<size_t>(subsets));
+
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    const bool any = m_state.Extent(0, subsets, xMin, xMax, yMin, yMax);
+    const auto [shownMin, shownMax] = XRange();
+    const int columns = Columns();
+    for (int s = 0; s < subsets; ++s) {
+        const auto runs = m_state.Runs(s);
+        auto& pieces = lines[static_cast<size_t>(s)];
+        while (pieces.size() < runs.size()) {
+            auto* line = new QLineSeries();
+            line->setUseOpenGL(false);
+            m_chart->chart->addSeries(line);
+            line->attachAxis(m_chart->x);
+            line->attachAxis(m_chart->y);
+            // only the first piece of a subset stands in the legend
+            if (!pieces.empty())
+                for (QLegendMarker* marker : m_chart->chart->legend()->markers(line))
+                    marker->setVisible(false);
+            pieces.push_back(line);
+        }
+        while (pieces.size() > runs.size()) {
+            m_chart->chart->removeSeries(pieces.back());
+            delete pieces.back();
+            pieces.pop_back();
+        }
+        // the last subsets go against the right axis while there is one
+        QValueAxis* vertical = s >= firstRight && m_chart->right ? m_chart->right : m_chart->y;
+        for (QLineSeries* line : pieces)
+            if (!line->attachedAxes().contains(vertical)) {
+                if (QValueAxis* other = vertical == m_chart->y ? m_chart->right : m_chart->y)
+                    line->detachAxis(other);
+                line->attachAxis(vertical);
+            }
+        const QString name = QString::fromStdString(m_state.GetElementText(graphprop::kSubsetLabels, s));
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const auto cut =
+                CutToColumns(runs[r], any ? std::max(xMin, shownMin) : 0, any ? std::min(xMax, shownMax) : 0, columns);
+            QList<QPointF> points;
+            points.reserve(static_cast<qsizetype>(cut.size()));
+            for (const GraphPoint& p : cut)
+                points.append(
+                    QPointF(m_datesOnX ? (p.x - kUnixEpochSerial) * kMsPerDay - m_chart->dateOffsetMs : p.x, p.y));
+            QLineSeries* line = pieces[r];
+            line->replace(points);
+            line->setName(name);
+            if (static_cast<size_t>(s) < colours.size())
+                line->setColor(ColorFromReference(static_cast<uint32_t>(colours[static_cast<size_t>(s)])));
+        }
+    }
+}
+
+namespace {
+
+// A manual scale gives its range, the visible range narrows it; otherwise the data decide.
+std::pair<double, double> AxisRange(const CGraphState& state, int scale, int min, int max, int visibleMin,
+                                    int visibleMax, int firstSubset, int endSubset, bool ofX)
+{
+    if (state.Has(visibleMin) && state.Has(visibleMax))
+        return {state.GetDouble(visibleMin), state.GetDouble(visibleMax)};
+    if (state.GetInt(scale) == kScaleManual)
+        return {state.GetDouble(min), state.GetDouble(max)};
+    double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
+    state.Extent(firstSubset, endSubset, xMin, xMax, yMin, yMax);
+    const double lo = ofX ? xMin : yMin;
+    const double hi = ofX ? xMax : yMax;
+    return {lo, hi > lo ? hi : lo + 1};
+}
+
+} // namespace
+
+std::pair<double, double> CQtChartsGraph::XRange() const
+{
+    return AxisRange(m_state, graphprop::kXScale, graphprop::kXMin, graphprop::kXMax, graphprop::kVisibleXMin,
+                     graphprop::kVisibleXMax, 0, m_state.Subsets(), true);
+}
+
+std::pair<double, double> CQtChartsGraph::YRange() const
+{
+    return AxisRange(m_state, graphprop::kYScale, graphprop::kYMin, graphprop::kYMax, graphprop::kVisibleYMin,
+                     graphprop::kVisibleYMax, 0, m_state.FirstRightSubset(), false);
+}
+
+std::pair<double, double> CQtChartsGraph::RightRange() const
+{
+    return AxisRange(m_state, graphprop::kRightScale, graphprop::kRightMin, graphprop::kRightMax,
+                     graphprop::kVisibleRightMin, graphprop::kVisibleRightMax, m_state.FirstRightSubset(),
+                     m_state.Subsets(), false);
+}
+
+void CQtChartsGraph::ApplyRanges()
+{
+    const auto [x0, x1] = XRange();
+    if (auto* dates = qobject_cast<QDateTimeAxis*>(m_chart->x))
+        dates->setRange(
+            QDateTime::fromMSecsSinceEpoch(std::llround((x0 - kUnixEpochSerial) * kMsPerDay - m_chart->dateOffsetMs)),
+            QDateTime::fromMSecsSinceEpoch(std::llround((x1 - kUnixEpochSerial) * kMsPerDay - m_chart->dateOffsetMs)));
+    else
+        m_chart->x->setRange(x0, x1);
+    const auto [y0, y1] = YRange();
+    m_chart->y->setRange(y0, y1);
+    if (m_chart->right && m_chart->right->isVisible()) {
+        const auto [r0, r1] = RightRange();
+        m_chart->right->setRange(r0, r1);
+    }
+}
+
+void CQtChartsGraph::UndoZoom()
+{
+    m_chart->chart->zoomReset();
+    ApplyRanges();
+}
+
+void CQtChartsGraph::TakeLayer()
+{
+    // the present lines become a trace of their own, drawn fainter
+    std::vector<QLineSeries*> layer;
+    for (const auto& subset : m_chart->lines)
+        for (QLineSeries* line : subset) {
+            auto* copy = new QLineSeries();
+            copy->replace(line->points());
+            QColor faint = line->color();
+            faint.setAlpha(110);
+            copy->setColor(faint);
+            m_chart->chart->addSeries(copy);
+            for (QAbstractAxis* axis : line->attachedAxes())
+                copy->attachAxis(axis);
+            for (QLegendMarker* marker : m_chart->chart->legend()->markers(copy))
+                marker->setVisible(false);
+            layer.push_back(copy);
+        }
+    m_chart->layers.push_back(std::move(layer));
+    while (m_chart->layers.size() > static_cast<size_t>(kMaxLayers)) {
+        for (QLineSeries* line : m_chart->layers.front()) {
+            m_chart->chart->removeSeries(line);
+            delete line;
+        }
+        m_chart->layers.pop_front();
+    }
+}
+
+void CQtChartsGraph::DrawPoints(int first, int count)
+{
+    if (first < 0 || count <= 0)
+        return;
+    TakeLayer();
+    PushData();
+}
+
+bool CQtChartsGraph::Customize()
+{
+    CGraphCustomizeDlg dialog(this);
+    dialog.Load(m_state);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.Store(m_state);
+    Reinitialize();
+    return true;
+}
+
+bool CQtChartsGraph::Export()
+{
+    QMessageBox box(QMessageBox::Question, "Export", "Export the chart as:", QMessageBox::Cancel, this);
+    QPushButton* picture = box.addButton("&Picture...", QMessageBox::AcceptRole);
+    QPushButton* text = box.addButton("&Text...", QMessageBox::AcceptRole);
+    QPushButton* print = box.addButton("P&rint...", QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == picture) {
+        const QString path = QFileDialog::getSaveFileName(this, "Export", {}, "PNG picture (*.png)");
+        return !path.isEmpty() && ExportPng(path);
+    }
+    if (box.clickedButton() == text) {
+        const QString path = QFileDialog::getSaveFileName(this, "Export", {}, "CSV text (*.csv)");
+        return !path.isEmpty() && ExportCsv(path);
+    }
+    if (box.clickedButton() == print) {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted && Print(printer);
+    }
+    return false;
+}
+
+bool CQtChartsGraph::ExportPng(const QString& path)
+{
+    PushData();
+    return m_chart->view->grab().save(path, "PNG");
+}
+
+bool CQtChartsGraph::ExportCsv(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "Subset;Point;X;Y\r\n";
+    for (int s = 0; s < m_state.Subsets(); ++s)
+        for (int p = 0; p < m_state.Points(); ++p)
+            if (m_state.IsDrawn(s, p))
+                out << s << ';' << p << ';' << QString::number(m_state.GetCell(graphprop::kXData, s, p), 'g', 12) << ';'
+                    << QString::number(m_state.GetCell(graphprop::kYData, s, p), 'g', 9) << "\r\n";
+    out.flush();
+    return out.status() == QTextStream::Ok && file.error() == QFile::NoError;
+}
+
+bool CQtChartsGraph::Print(QPrinter& printer)
+{
+    PushData();
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QPixmap picture = m_chart->view->grab();
+    const QRect page = painter.viewport();
+    const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRect(page.topLeft(), size), picture);
+    return painter.end();
+}
+
+std::vector<CQtChartsGraph::Line> CQtChartsGraph::DrawnLines() const
+{
+    std::vector<Line> out;
+    auto add = [&](int subset, bool layer, QLineSeries* line) {
+        const QList<QPointF> points = line->points();
+        const bool right = m_chart->right && line->attachedAxes().contains(m_chart->right);
+        out.push_back({subset, layer, right, line->color(), {points.begin(), points.end()}});
+    };
+    for (const auto& layer : m_chart->layers)
+        for (QLineSeries* line : layer)
+            add(-1, true, line);
+    for (size_t s = 0; s < m_chart->lines.size(); ++s)
+        for (QLineSeries* line : m_chart->lines[s])
+            add(static_cast<int>(s), false, line);
+    return out;
+}
+
+std::pair<double, double> CQtChartsGraph::ShownXRange() const
+{
+    if (auto* dates = qobject_cast<QDateTimeAxis*>(m_chart->x)) {
+        auto serial = [this](const QDateTime& t) {
+            return (t.toMSecsSinceEpoch() + m_chart->dateOffsetMs) / kMsPerDay + kUnixEpochSerial;
+        };
+        return {serial(dates->min()), serial(dates->max())};
+    }
+    const auto* axis = static_cast<QValueAxis*>(m_chart->x);
+    return {axis->min(), axis->max()};
+}
+
+std::pair<double, double> CQtChartsGraph::ShownYRange() const
+{
+    return {m_chart->y->min(), m_chart->y->max()};
+}
+
+int CQtChartsGraph::LayerCount() const
+{
+    return static_cast<int>(m_chart->layers.size());
+}
+
+QString CQtChartsGraph::Title() const
+{
+    return m_chart->chart->title();
+}
+
+} // namespace displays

@@ -1,0 +1,244 @@
+#include "displays/graph/QtChartsGraph.h"
+#include "displays/graph/GraphColor.h"
+#include "displays/testkit/RecordingGraph.h"
+#include "platform/qt/testkit/Screenshot.h"
+#include "platform/qt/testkit/TestApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace displays {
+namespace {
+
+using namespace graphprop;
+
+// A graph of two subsets and 50 points, shown at 640 x 400, with manual scales.
+class Charting : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        graph.resize(640, 400);
+        graph.SetText(kTitle, "Velocity - Cell 1");
+        graph.SetText(kSubtitle, "              Pressure: 1.000 dbar||");
+        graph.SetText(kXAxisLabel, "Time (s)");
+        graph.SetText(kYAxisLabel, "m/s");
+        graph.SetInt(kSubsets, 2);
+        graph.SetInt(kPoints, 50);
+        graph.SetElementText(kSubsetLabels, 0, "Beam 1");
+        graph.SetElementText(kSubsetLabels, 1, "Beam 2");
+        graph.SetArray(kSubsetColors, {double(0xFF0000FFu), double(0xFF00FF00u)});
+        graph.SetArray(kMissingY, {kMissingValue});
+        graph.SetInt(kXScale, kScaleManual);
+        graph.SetDouble(kXMin, 0);
+        graph.SetDouble(kXMax, 49);
+        graph.SetInt(kYScale, kScaleManual);
+        graph.SetDouble(kYMin, -1);
+        graph.SetDouble(kYMax, 1);
+        for (int p = 0; p < 50; ++p) {
+            graph.SetCell(kXData, 0, p, p);
+            graph.SetCell(kYData, 0, p, 0.8 * std::sin(p * 0.2));
+            graph.SetCell(kXData, 1, p, p);
+            graph.SetCell(kYData, 1, p, p >= 20 && p < 25 ? kMissingValue : -0.5);
+        }
+        graph.Reinitialize();
+        graph.Rebuild();
+        graph.show();
+        QApplication::processEvents();
+    }
+
+    QApplication& app = TestApp(); // before any widget
+    CQtChartsGraph graph{nullptr, 300};
+
+    void Shoot(const char* name)
+    {
+        QApplication::processEvents(); // the chart lays itself out first
+        platform::testkit::SaveScreenshot(graph, name);
+    }
+};
+
+TEST_F(Charting, MissingCellsAreNotDrawn)
+{
+    int pieces = 0;
+    for (const auto& line : graph.DrawnLines()) {
+        if (line.subset != 1)
+            continue;
+        ++pieces;
+        for (const QPointF& p : line.points)
+            EXPECT_NE(p.y(), kMissingValue);
+    }
+    EXPECT_EQ(pieces, 2); // one line piece on each side of the gap
+    Shoot("GraphAdapter");
+}
+
+TEST_F(Charting, ColoursAreRedInTheLowByte)
+{
+    struct Case {
+        uint32_t reference;
+        QColor colour;
+    };
+    const Case cases[] = {
+        {0xFF0000FF, Qt::red}, {0xFF00FF00, Qt::green}, {0xFFFF0000, Qt::blue}, {0xFFFFFFFF, Qt::white}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ColorFromReference(c.reference), c.colour) << std::hex << c.reference;
+
+    // and the first subset is drawn in red
+    const QImage image = graph.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    EXPECT_GT(red, 50);
+}
+
+TEST_F(Charting, UndoZoomRestoresTheRangesTheViewsSet)
+{
+    bool zoomed = false;
+    graph.onZoomed = [&] { zoomed = true; };
+    auto* view = graph.findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    QWidget* area = view->viewport();
+    const QPoint from(area->width() / 3, area->height() / 3);
+    const QPoint to(area->width() / 2, area->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(area, &press);
+    QApplication::sendEvent(area, &move);
+    QApplication::sendEvent(area, &release);
+    EXPECT_TRUE(zoomed);
+    EXPECT_GT(graph.ShownXRange().first, 0.5);
+    EXPECT_LT(graph.ShownXRange().second, 48.5);
+
+    graph.UndoZoom();
+    EXPECT_EQ(graph.ShownXRange(), std::make_pair(0.0, 49.0));
+    EXPECT_EQ(graph.ShownYRange(), std::make_pair(-1.0, 1.0));
+
+    // a visible range narrows the scale
+    graph.SetDouble(kVisibleYMin, -0.5);
+    graph.SetDouble(kVisibleYMax, 0.5);
+    graph.Reinitialize();
+    EXPECT_EQ(graph.ShownYRange(), std::make_pair(-0.5, 0.5));
+}
+
+TEST_F(Charting, ARightClickAsksTheOwnerForItsMenu)
+{
+    int clickedId = 0;
+    graph.onRightClick = [&](int id) { clickedId = id; };
+    auto* view = graph.findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    const auto before = graph.ShownXRange();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, QPoint(100, 100));
+    EXPECT_EQ(clickedId, 300);
+    EXPECT_EQ(graph.ShownXRange(), before) << "no zoom out";
+    EXPECT_EQ(graph.objectName(), "300");
+}
+
+TEST_F(Charting, TheRefreshDrawsWhatChangedOnlyWhileShown)
+{
+    auto firstY = [this] {
+        for (const auto& line : graph.DrawnLines())
+            if (line.subset == 1 && !line.points.empty())
+                return line.points.front().y();
+        return 0.0;
+    };
+    graph.SetCell(kYData, 1, 0, 0.25);
+    graph.hide();
+    QTest::qWait(3 * CQtChartsGraph::kRefreshMs);
+    EXPECT_EQ(firstY(), -0.5) << "a hidden graph costs nothing";
+    graph.show();
+    QTest::qWait(3 * CQtChartsGraph::kRefreshMs);
+    EXPECT_EQ(firstY(), 0.25);
+}
+
+TEST_F(Charting, PreservingDrawsKeepABoundedNumberOfTraces)
+{
+    for (int k = 0; k < CQtChartsGraph::kMaxLayers + 4; ++k) {
+        graph.SetCell(kYData, 0, 10, 0.1 * k);
+        graph.DrawPoints(0, 50);
+    }
+    EXPECT_EQ(graph.LayerCount(), CQtChartsGraph::kMaxLayers);
+    graph.Rebuild();
+    Shoot("GraphAdapterPreserved");
+}
+
+TEST_F(Charting, SerialDatesOnTheTimeAxis)
+{
+    const double start = SerialDate(1, 1, 100, 0, 0, 0);
+    for (int p = 0; p < 50; ++p)
+        for (int s = 0; s < 2; ++s)
+            graph.SetCell(kXDateData, s, p, start + p / 86400.0);
+    graph.SetDouble(kXMin, start);
+    graph.SetDouble(kXMax, start + 60 / 86400.0);
+    graph.Reinitialize();
+    graph.Rebuild();
+    EXPECT_NEAR(graph.ShownXRange().first, 36526.0, 1e-9);
+    EXPECT_NEAR(graph.ShownXRange().second, 36526.0 + 60 / 86400.0, 1e-9);
+    Shoot("GraphAdapterTime");
+}
+
+TEST_F(Charting, TheLastSubsetsMayTakeTheRightAxis)
+{
+    graph.SetInt(kRightSubsets, 1);
+    graph.SetInt(kRightScale, kScaleManual);
+    graph.SetDouble(kRightMin, 0);
+    graph.SetDouble(kRightMax, 256);
+    graph.Reinitialize();
+    for (const auto& line : graph.DrawnLines())
+        EXPECT_EQ(line.right, line.subset == 1);
+    EXPECT_EQ(graph.RightRange(), std::make_pair(0.0, 256.0));
+    EXPECT_EQ(graph.ShownYRange(), std::make_pair(-1.0, 1.0));
+    Shoot("GraphAdapterRightAxis");
+    graph.SetInt(kRightSubsets, 0);
+    graph.Reinitialize();
+    for (const auto& line : graph.DrawnLines())
+        EXPECT_FALSE(line.right);
+}
+
+TEST_F(Charting, ExportsThePictureAndTheDrawnCells)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(graph.ExportPng(dir.filePath("chart.png")));
+    EXPECT_FALSE(QImage(dir.filePath("chart.png")).isNull());
+    ASSERT_TRUE(graph.ExportCsv(dir.filePath("chart.csv")));
+    QFile csv(dir.filePath("chart.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.front(), "Subset;Point;X;Y");
+    EXPECT_EQ(lines.size(), 1 + 50 + 45); // the five missing cells are left out
+    EXPECT_EQ(lines.back(), "1;49;49;-0.5");
+}
+
+TEST(RecordingGraphTest, RecordsTheSetUpInOrderAndKeepsTheCells)
+{
+    testkit::CRecordingGraph fake;
+    CGraph& graph = fake;
+    graph.SetInt(kSubsets, 3);
+    graph.SetText(kTitle, "Ready...");
+    graph.SetArray(kMissingY, {kMissingValue});
+    graph.SetCell(kYData, 2, 0, 1.5);
+    graph.Reinitialize();
+    EXPECT_EQ(fake.calls,
+              (std::vector<std::string>{"int 2115 3", "text 2105 Ready...", "array 3268 -99999", "reinit"}));
+    EXPECT_EQ(fake.cellWrites, 1u);
+    EXPECT_EQ(graph.GetCell(kYData, 2, 0), kMissingValue) << "no points yet";
+    graph.SetInt(kPoints, 10);
+    graph.SetCell(kYData, 2, 0, 1.5);
+    EXPECT_EQ(graph.GetCell(kYData, 2, 0), 1.5);
+    EXPECT_LT(fake.IndexOf("int 2115 3"), fake.IndexOf("reinit"));
+}
+
+} // namespace
+} // namespace displays
