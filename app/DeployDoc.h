@@ -149,8 +149,8 @@ public:
     int64_t TimeLimitSeconds() const;
 
     // ---- clock re-synchronisation (DeployDocTimers.cpp)
-    // After an arrived record while recording for the companion: the delay
-    // of the one re-sync tick to arm, or 0 for none.
+    // After an arrived record: the delay of the one re-sync tick to arm, or 0
+    // for none (always 0 unless collecting and recording for the companion).
     int ResyncDelayMs(int recordId, int64_t secondsSinceLastResync, int resyncMinutes = 120) const;
     // The tick: sets the instrument clock to the PC's when it drifted, shows
     // the outcome in pane 1; never a message box.

@@ -26,6 +26,8 @@ base::SYSTEMTIME ToSystemTime(const platform::CivilTime& t)
 
 int CDeployDoc::ResyncDelayMs(int recordId, int64_t secondsSinceLastResync, int resyncMinutes) const
 {
+    if (!m_bCollecting || !m_bCompanionRecording)
+        return 0;
     const instrument::CQzConf& conf = m_link.Conf();
     int delayMs = 5000;
     int64_t spare = static_cast<int64_t>(conf.GetUserWord(38)) - conf.GetUserWord(16);

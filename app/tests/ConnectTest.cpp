@@ -296,6 +296,9 @@ TEST_F(ClockResync, ATickIsArmedOnlyWithTimeToSpareAndAfterTheInterval)
     auto& conf = doc->m_link.Conf();
     conf.SetUserWord(38, 600); // measurement interval
     conf.SetUserWord(16, 60);  // averaging interval
+    doc->m_bCollecting = true;
+    EXPECT_EQ(doc->ResyncDelayMs(0x10, 121 * 60), 0); // only while recording for the companion
+    doc->m_bCompanionRecording = true;
     EXPECT_EQ(doc->ResyncDelayMs(0x10, 121 * 60), 5000);
     EXPECT_EQ(doc->ResyncDelayMs(0x10, 119 * 60), 0);
     conf.SetUserWord(16, 580); // 20 s to spare

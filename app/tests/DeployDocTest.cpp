@@ -79,3 +79,29 @@ TEST_F(DocOnSim, NewDocumentShowsTheLinkAndResetsThePlan)
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+using testkit::DocOnSim;
+
+TEST_F(DocOnSim, ClosingWhileCollectingAsksAndANoLeavesTheInstrumentMeasuring)
+{
+    MakeDoc();
+    instrument.SetState(devlink::protocol::kStateCommand);
+    ASSERT_TRUE(doc->Connect(true, false, false));
+    instrument.SetState(devlink::protocol::kStateMeasuring);
+    doc->m_bCollecting = doc->m_bDiskRecording = true;
+    prompt.Push(platform::IDNO);
+    doc->OnCloseDocument();
+    EXPECT_EQ(Asked(), std::vector<std::string>{"Do you want to stop data collection?"});
+    EXPECT_EQ(instrument.GetState(), devlink::protocol::kStateMeasuring);
+    EXPECT_EQ(instrument.Breaks(), 0);
+    EXPECT_FALSE(doc->m_bCollecting);
+    EXPECT_FALSE(doc->m_bDiskRecording);
+    EXPECT_FALSE(doc->m_link.IsOpen());
+    EXPECT_EQ(host.panes[2], "Disconnected");
+}
+
+} // namespace
+} // namespace app

@@ -180,3 +180,39 @@ TEST(DeploySettings, EachInstanceHasASectionOfItsOwn)
 
 } // namespace
 } // namespace app
+
+#include "base/testkit/TempDir.h"
+#include "platform/qt/QtProfile.h"
+
+namespace app {
+namespace {
+
+TEST(DeploySettings, TheProgramsSettingsFileKeepsThemAcrossARestart)
+{
+    ::testkit::TempDir dir;
+    const QString file = QString::fromStdString(dir.Path("Quorvel.conf"));
+    {
+        platform::QtProfile profile(file);
+        CDeploySettings s;
+        s.Load(profile, "Settings", MachineDefaults());
+        s.m_serialPort = "/dev/pts/7";
+        s.m_baudSearch = 0;
+        s.m_auxDevices.Add(1);
+        s.m_auxDevices.Add(2);
+        s.Save(profile, "Settings");
+        s.m_auxDevices.RemoveAt(1);
+        s.Save(profile, "Settings");
+        profile.Sync();
+    }
+    platform::QtProfile profile(file);
+    CDeploySettings s;
+    s.Load(profile, "Settings", MachineDefaults());
+    EXPECT_EQ(s.m_serialPort, "/dev/pts/7");
+    EXPECT_EQ(s.m_baudSearch, 0);
+    EXPECT_DOUBLE_EQ(s.m_timeConst, 5.0);
+    EXPECT_EQ(s.m_auxDevices.Count(), 1);
+    EXPECT_EQ(profile.GetString("Settings/Devices/Aux2/SerialPort", "CommPort", "gone"), "gone");
+}
+
+} // namespace
+} // namespace app
