@@ -2,9 +2,7 @@
 
 #include <QThread>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 
@@ -12,45 +10,49 @@ QtMessageTarget::QtMessageTarget(Handler handler, QObject* parent) : QObject(par
 {
 }
 
+intptr_t QtMessageTarget::Handle(const Message& message)
+{
+    const intptr_t result = m_handler(message);
+    m_handled.Touch();
+    return result;
+}
+
 void QtMessageTarget::Post(Message message)
 {
     QMetaObject::invokeMethod(
-        this, [this, message = std::move(message)] { m_handler(message); }, Qt::QueuedConnection);
+        this, [this, message = std::move(message)] { Handle(message); }, Qt::QueuedConnection);
+}
+
+std::shared_ptr<SendReply> QtMessageTarget::Queue(Message message, intptr_t* result)
+{
+    if (QThread::currentThread() == thread()) {
+        const intptr_t handled = Handle(message);
+        if (result)
+            *result = handled;
+        return nullptr;
+    }
+    auto reply = std::make_shared<SendReply>();
+    QMetaObject::invokeMethod(
+        this,
+        [this, reply, message = std::move(message)] {
+            if (reply->Take())
+                reply->Done(Handle(message));
+        },
+        Qt::QueuedConnection);
+    return reply;
 }
 
 bool QtMessageTarget::Send(Message message, uint32_t timeoutMs, intptr_t* result)
 {
-    if (QThread::currentThread() == thread()) {
-        const intptr_t handled = m_handler(message);
-        if (result)
-            *result = handled;
-        return true;
-    }
+    const auto reply = Queue(std::move(message), result);
+    return !reply || reply->WaitDone(timeoutMs, result);
+}
 
-    struct Reply {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool handled = false;
-        intptr_t result = 0;
-    };
-    auto reply = std::make_shared<Reply>();
-    QMetaObject::invokeMethod(
-        this,
-        [this, reply, message = std::move(message)] {
-            const intptr_t handled = m_handler(message);
-            std::lock_guard lock(reply->mutex);
-            reply->handled = true;
-            reply->result = handled;
-            reply->done.notify_all();
-        },
-        Qt::QueuedConnection);
-
-    std::unique_lock lock(reply->mutex);
-    if (!reply->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return reply->handled; }))
-        return false;
-    if (result)
-        *result = reply->result;
-    return true;
+bool QtMessageTarget::SendUnlessHung(Message message, uint32_t sliceMs, uint32_t hungMs,
+                                     const std::function<bool()>& stop, intptr_t* result)
+{
+    const auto reply = Queue(std::move(message), result);
+    return !reply || WaitUnlessHung(*reply, m_handled, sliceMs, hungMs, stop, result);
 }
 
 } // namespace platform

@@ -19,9 +19,17 @@ public:
 
     void Post(Message message) override;
     bool Send(Message message, uint32_t timeoutMs, intptr_t* result = nullptr) override;
+    bool SendUnlessHung(Message message, uint32_t sliceMs, uint32_t hungMs, const std::function<bool()>& stop,
+                        intptr_t* result = nullptr) override;
 
 private:
+    // Queues the message for the window's thread; nullptr when this is that
+    // thread and the message was handled at once.
+    std::shared_ptr<SendReply> Queue(Message message, intptr_t* result);
+    intptr_t Handle(const Message& message);
+
     Handler m_handler;
+    HandledClock m_handled;
 };
 
 } // namespace platform

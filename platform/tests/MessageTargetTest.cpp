@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -46,4 +47,42 @@ TEST(MessageQueue, SendTimesOutWhenNobodyHandlesIt)
     MessageQueue queue;
     EXPECT_FALSE(queue.Send({1, 0, 0, {}}, 20));
     EXPECT_EQ(queue.Size(), 1u);
+}
+
+TEST(MessageQueue, SendUnlessHungWaitsSliceBySliceForTheHandler)
+{
+    MessageQueue queue;
+    intptr_t result = 0;
+    bool sent = false;
+    std::thread sender([&] {
+        sent = queue.SendUnlessHung(
+            {7, 0, 0, {}}, 10, 5000, [] { return false; }, &result);
+    });
+    // a handler that comes after several slices still counts
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    while (queue.DispatchPending([](const Message& m) { return static_cast<intptr_t>(m.id * 3); }) == 0) {
+    }
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(result, 21);
+}
+
+TEST(MessageQueue, SendUnlessHungGivesUpOnStopOrAHungTargetAndWithdrawsTheMessage)
+{
+    struct Case {
+        const char* name;
+        bool stop;
+        uint32_t hungMs;
+    };
+    const Case cases[] = {{"stop pending", true, 60000}, {"target hung", false, 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageQueue queue;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(queue.SendUnlessHung({7, 0, 0, {}}, 10, c.hungMs, [&] { return c.stop; }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        int handled = 0;
+        queue.DispatchPending([&](const Message&) { return intptr_t{++handled}; });
+        EXPECT_EQ(handled, 0) << "a message given up on is never handled late";
+    }
 }

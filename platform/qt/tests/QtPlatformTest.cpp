@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -77,4 +78,29 @@ TEST(QtProfile, KeepsValuesAcrossInstances)
     EXPECT_EQ(profile.GetInt("Settings", "Missing", -3), -3);
     EXPECT_EQ(profile.GetString("Settings", "Port", ""), "/dev/ttyS0");
     EXPECT_EQ(profile.GetBinary("Settings", "Placement"), (std::vector<uint8_t>{0, 255, 7}));
+}
+
+TEST(QtMessageTarget, SendUnlessHungGivesUpOnStopAndTheWindowNeverSeesTheMessage)
+{
+    App();
+    int handled = 0;
+    platform::QtMessageTarget target([&](const Message&) { return intptr_t{++handled}; });
+    std::atomic<bool> stop{false};
+    bool sent = true;
+    std::thread worker([&] { sent = target.SendUnlessHung({1, 0, 0, {}}, 10, 60000, [&] { return stop.load(); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    stop = true;
+    worker.join(); // the window's thread handled nothing meanwhile
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(handled, 0);
+}
+
+TEST(QtMessageTarget, SendUnlessHungOnTheWindowThreadHandlesAtOnce)
+{
+    App();
+    platform::QtMessageTarget target([](const Message& m) { return static_cast<intptr_t>(m.wParam + 1); });
+    intptr_t result = 0;
+    EXPECT_TRUE(target.SendUnlessHung({1, 41, 0, {}}, 10, 100, {}, &result));
+    EXPECT_EQ(result, 42);
 }
