@@ -2,6 +2,7 @@
 
 #include "link/LinkMessages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +17,7 @@ CDevComm::CDevComm()
 
 CDevComm::~CDevComm()
 {
+    StopPlayback();
     StopAcquisition();
     CloseDiskFile();
     ClosePlaybackFile();
@@ -33,6 +35,12 @@ void CDevComm::SetBufferSize(int size, uint8_t eventMode, uint8_t eventChar)
 
 bool CDevComm::StartAcquisition()
 {
+    if (m_playbackAlive) {
+        m_lastErrorText = "Unable to start data acquisition thread!";
+        return false;
+    }
+    if (m_playbackThread.joinable()) // a replay that ended on its own
+        StopPlayback();
     if (m_running)
         return true;
     if (m_acquisitionThread.joinable()) // a reader that ended on its own
@@ -209,9 +217,19 @@ void CDevComm::EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour)
         target->Send(std::move(message), platform::Event::kInfinite);
 }
 
+int CDevComm::PlaybackThreadEntry(CDevComm* link)
+{
+    const int result = link->PlaybackThread();
+    link->m_playbackAlive = false;
+    return result;
+}
+
 bool CDevComm::OpenPlaybackFile(const std::string& path)
 {
-    ClosePlaybackFile();
+    std::lock_guard lock(m_playbackLock);
+    if (m_playbackFile)
+        std::fclose(m_playbackFile);
+    m_playbackPath = path;
     m_playbackFile = std::fopen(path.c_str(), "rbe");
     m_playbackPosition = 0;
     return m_playbackFile != nullptr;
@@ -219,16 +237,73 @@ bool CDevComm::OpenPlaybackFile(const std::string& path)
 
 void CDevComm::ClosePlaybackFile()
 {
+    std::lock_guard lock(m_playbackLock);
     if (m_playbackFile)
         std::fclose(m_playbackFile);
     m_playbackFile = nullptr;
 }
 
+bool CDevComm::StartPlayback()
+{
+    if (m_playbackAlive)
+        return true;
+    if (m_running && m_acquisitionThread.joinable()) {
+        m_lastErrorText = "Unable to start data playback thread!";
+        return false;
+    }
+    StopPlayback(); // a replay that ended on its own
+    if (m_acquisitionThread.joinable())
+        m_acquisitionThread.join();
+    if (!GetTarget())
+        SetTarget(s_mainTarget);
+    if (!OpenPlaybackFile(m_playbackPath)) {
+        m_lastErrorText = "Could not open " + m_playbackPath;
+        return false;
+    }
+    m_resumeEvent.ResetEvent();
+    m_pausedEvent.ResetEvent();
+    m_playbackWake.ResetEvent();
+    m_stepPending = false;
+    m_playbackEndPosted = false;
+    m_pause = true; // the replay starts parked
+    m_running = true;
+    m_playbackAlive = true;
+    try {
+        m_playbackThread = std::thread(&CDevComm::PlaybackThreadEntry, this);
+        return true;
+    } catch (const std::system_error&) {
+        m_lastErrorText = "Unable to start data playback thread!";
+    }
+    m_playbackAlive = false;
+    m_running = false;
+    m_pause = false;
+    ClosePlaybackFile();
+    return false;
+}
+
+void CDevComm::StopPlayback()
+{
+    if (m_playbackThread.joinable()) {
+        m_running = false;
+        m_pause = false;
+        m_resumeEvent.Set();
+        m_playbackWake.Set();
+        m_playbackThread.join();
+    }
+    ClosePlaybackFile();
+    std::lock_guard lock(m_playbackLock);
+    m_playbackPosition = 0;
+}
+
 int64_t CDevComm::PausePlayback()
 {
-    if (m_running && !m_pause) {
+    std::lock_guard lock(m_playbackLock);
+    if (m_playbackAlive && !m_pause) {
         m_resumeEvent.ResetEvent();
+        m_pausedEvent.ResetEvent();
+        // under the lock, so that the thread reads no record after this one
         m_pause = true;
+        m_playbackWake.Set();
     }
     if (!m_playbackFile)
         return -1;
@@ -236,14 +311,88 @@ int64_t CDevComm::PausePlayback()
     return m_playbackPosition;
 }
 
+void CDevComm::ResumePlayback()
+{
+    std::lock_guard lock(m_playbackLock);
+    if (!m_playbackAlive)
+        return;
+    if (m_playbackFile)
+        ::fseeko(m_playbackFile, m_playbackPosition, SEEK_SET);
+    m_stepPending = false;
+    if (m_pause) {
+        m_pause = false;
+        m_resumeEvent.Set();
+    }
+}
+
 int64_t CDevComm::StepPlayback()
 {
+    PausePlayback();
+    {
+        std::lock_guard lock(m_playbackLock);
+        if (!m_playbackFile)
+            return -1;
+        if (m_playbackAlive && !m_pausedEvent.IsSet()) {
+            m_stepPending = true;
+            return m_playbackPosition;
+        }
+        ::fseeko(m_playbackFile, m_playbackPosition, SEEK_SET);
+    }
+    const bool stepped = ProcessPlaybackRecord() >= 0;
+    std::lock_guard lock(m_playbackLock);
     if (!m_playbackFile)
         return -1;
-    ::fseeko(m_playbackFile, m_playbackPosition, SEEK_SET);
-    ProcessPlaybackRecord();
     m_playbackPosition = ::ftello(m_playbackFile);
-    return m_playbackPosition;
+    return stepped ? m_playbackPosition : -1;
+}
+
+bool CDevComm::ParkPlayback()
+{
+    while (m_pause && m_running) {
+        bool step = false;
+        {
+            std::lock_guard lock(m_playbackLock);
+            m_pausedEvent.Set();
+            step = m_stepPending.exchange(false);
+            if (step && m_playbackFile)
+                ::fseeko(m_playbackFile, m_playbackPosition, SEEK_SET);
+        }
+        if (!step) {
+            m_resumeEvent.Wait(1000);
+            continue;
+        }
+        ProcessPlaybackRecord();
+        std::lock_guard lock(m_playbackLock);
+        if (m_playbackFile)
+            m_playbackPosition = ::ftello(m_playbackFile);
+    }
+    return m_running;
+}
+
+void CDevComm::WaitPlaybackInterval()
+{
+    m_playbackWake.ResetEvent();
+    if (m_pause || !m_running)
+        return;
+    m_playbackWake.Wait(static_cast<uint32_t>(std::max(0, m_playbackInterval)));
+}
+
+bool CDevComm::SendToWindow(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    platform::MessageTarget* target = GetTarget();
+    if (!target)
+        return false;
+    constexpr uint32_t kSliceMs = 100;
+    return target->SendUnlessHung({message, wParam, lParam, {}}, kSliceMs, m_hungWindowMs,
+                                  [this] { return !m_running; });
+}
+
+void CDevComm::PostPlaybackEnd()
+{
+    if (m_playbackEndPosted.exchange(true))
+        return;
+    if (platform::MessageTarget* target = GetTarget())
+        target->Post({WM_PLAYBACK_END, 0, 0, {}});
 }
 
 } // namespace devlink

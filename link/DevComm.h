@@ -29,7 +29,7 @@ public:
     virtual int PlaybackThread() { return 1; }
 
     static int AcquisitionThreadEntry(CDevComm* link) { return link->AcquisitionThread(); }
-    static int PlaybackThreadEntry(CDevComm* link) { return link->PlaybackThread(); }
+    static int PlaybackThreadEntry(CDevComm* link);
 
     // The window of links that were given none (the program's main window).
     static void SetMainTarget(platform::MessageTarget* target) { s_mainTarget = target; }
@@ -51,10 +51,28 @@ public:
 
     void EchoToTerminal(const uint8_t* bytes, int count, uint32_t colour);
 
+    // Opens the file to replay at its start and keeps its path.
     bool OpenPlaybackFile(const std::string& path);
     void ClosePlaybackFile();
+    // Opens the kept path again and starts the playback thread paused; true
+    // at once while it runs. Refused while the reader runs: the two threads
+    // share the running switch and never run at once.
+    bool StartPlayback();
+    // Ends the playback thread and closes the file; bounded, since every wait
+    // of the thread ends on the cleared running switch.
+    void StopPlayback();
+    // The playback's pause switch, set between two records; the position of
+    // the next record, or -1 without an open file.
     int64_t PausePlayback();
+    // Play: on from the remembered position.
+    void ResumePlayback();
+    // One record from the remembered position while the thread is parked; a
+    // thread still busy with its last record takes the step once it parks.
+    // The new position, or -1 without an open file or past its end.
     int64_t StepPlayback();
+    bool IsPlaybackAlive() const { return m_playbackAlive; }
+    // How long a window may handle nothing before a replay's send gives up.
+    uint32_t m_hungWindowMs = 5000;
 
     // Formats the PC date for the log lines (the user's locale in the program).
     void SetDateFormatter(std::function<std::string(const platform::CivilTime&)> formatter)
@@ -85,6 +103,18 @@ protected:
     // The reader's top of each pass: parks while a command holds the line;
     // false once the link stops.
     bool ParkWhilePaused();
+    // The playback thread's top of each pass: parks while paused, taking the
+    // steps asked for meanwhile; false once the playback stops.
+    bool ParkPlayback();
+    // The pause between two replayed records; stop and pause end it.
+    void WaitPlaybackInterval();
+    // Sends to the window and waits for its handling; gives up on a stop or
+    // a window that has handled nothing for m_hungWindowMs.
+    bool SendToWindow(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The end of the replay, announced once per playback.
+    void PostPlaybackEnd();
+    // Held while the playback file is read or its position taken or set.
+    std::mutex& PlaybackLock() { return m_playbackLock; }
 
     std::string m_lastErrorText;
     std::vector<uint8_t> m_readBuffer;
@@ -110,6 +140,13 @@ private:
     uint32_t m_flushInterval = 5000;
     uint32_t m_lastFlush = 0;
     int64_t m_playbackPosition = 0;
+    std::string m_playbackPath;
+    std::thread m_playbackThread;
+    std::atomic<bool> m_playbackAlive{false};
+    std::atomic<bool> m_stepPending{false};
+    std::atomic<bool> m_playbackEndPosted{false};
+    platform::Event m_playbackWake;
+    std::mutex m_playbackLock;
     std::function<std::string(const platform::CivilTime&)> m_dateFormatter;
     static inline std::atomic<platform::MessageTarget*> s_mainTarget{nullptr};
 };

@@ -48,6 +48,8 @@ CQzComm::CQzComm()
 
 CQzComm::~CQzComm()
 {
+    // both threads run this class's bodies
+    StopPlayback();
     StopAcquisition();
 }
 

@@ -3,6 +3,7 @@
 #include "base/LogFile.h"
 #include "base/SystemTime.h"
 #include "instrument/CoordTrans.h"
+#include "instrument/ForeignPlan.h"
 #include "instrument/QzConf.h"
 #include "link/CompassCalib.h"
 #include "link/Modem.h"
@@ -255,6 +256,33 @@ public:
     bool m_asciiOpenPerRecord = false;
     std::string m_dataFileExtension = ".qbd";
 
+    // ---- playback of recorded files (QzCommPlayback.cpp)
+    // Turns a foreign recording's plan values into the user block of the
+    // image (the plan's own conversion); without it foreign files are refused.
+    using ForeignPlanBuilder = std::function<void(const instrument::ForeignPlan&, instrument::CQzConf&)>;
+    void SetForeignPlanBuilder(ForeignPlanBuilder builder) { m_foreignPlanBuilder = std::move(builder); }
+    // Takes the configuration of a recording into the link: the program's own
+    // files by their head, ".adp" and ".dvl" files (told by the extension) by
+    // a configuration built for them. A refused file changes nothing.
+    bool OpenPlaybackFile(const std::string& path);
+    int PlaybackThread() override;
+    // One step: the next record, announced; -1 and the end posted when none is left.
+    int ProcessPlaybackRecord() override;
+    // The next replayed record from the file's position, recorded and
+    // dispatched; false at the end of the file.
+    bool ReadPlaybackRecord(uint8_t& id);
+    bool ReadDvlPlaybackRecord(uint8_t& id);
+    bool PrepareAdpPlayback(std::FILE* file);
+    bool PrepareDvlPlayback(std::FILE* file);
+    // An ".adp" record in place becomes a profile record (id 0x20).
+    bool ConvertAdpRecord(uint8_t* record, size_t& length);
+    // A velocity-log line becomes a profile record of four beams and one cell.
+    void ConvertDvlLine(const std::string& line, uint8_t* record, size_t& length);
+    bool IsReversedBeamAdp(const uint8_t* record) const;
+    uint64_t GetRecordEstimate() const { return m_recordEstimate; }
+    bool IsAdpPlayback() const { return m_adpPlayback; }
+    bool IsDvlPlayback() const { return m_dvlPlayback; }
+
     // ---- clock, start and stop of measurements (QzCommClock.cpp)
     // Start modes are the StartCommand values of the configuration.
     // The instrument's clock as an OLE date, 0 on failure ("RC"); named apart
@@ -498,7 +526,18 @@ private:
     bool SendLoggerCommand(const char* letters, std::initializer_list<int> words, uint32_t timeoutMs,
                            size_t replyLength);
 
+    bool ReadNativePlaybackHead(std::FILE* file);
+    bool InstallForeignConfig(const uint8_t* hardware, const uint8_t* head, const instrument::ForeignPlan& plan,
+                              uint64_t fileLength);
+    bool ReadNextPlaybackRecord(uint8_t& id);
+
     ReaderState m_readerState;
+
+    bool m_adpPlayback = false;
+    bool m_dvlPlayback = false;
+    uint16_t m_foreignSerialWord = 0;
+    uint64_t m_recordEstimate = 0;
+    ForeignPlanBuilder m_foreignPlanBuilder;
 
     // Recording state, shared by the reader's writes and a start or stop on
     // the window's thread; the text file is written and closed under it.
