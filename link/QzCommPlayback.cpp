@@ -169,6 +169,8 @@ private:
 
 bool CQzComm::OpenPlaybackFile(const std::string& path)
 {
+    // a running replay never reads a file or configuration swapped under it
+    StopPlayback();
     if (!CDevComm::OpenPlaybackFile(path)) {
         m_lastErrorText = "Could not open " + path;
         ShowLastError();
