@@ -121,11 +121,30 @@ public:
 
     // ---- planning (DeployDocPlanning.cpp)
     // Runs the planning sheet over a copy of the plan and takes it back on OK
-    // (1) or Update (110), unless collecting; the sheet's result.
+    // (1) or Update (110), unless collecting; Update then configures the
+    // instrument. The sheet's result.
     int EditPlanning();
     // Runs the sheet modally over the plan given and returns its result; the
     // frame sets it, tests script it.
     std::function<int(planning::CConfig& plan)> m_runPlanningSheet;
+    // The deployment file to plan from, or empty when the user cancelled;
+    // the frame sets it, tests script it.
+    std::function<std::string()> m_chooseDeploymentFile;
+    void OnPlanningUseExisting() { EditPlanning(); }
+    void OnPlanningLoadFromFile();
+    void OnPlanningLoadFromInstrument();
+    void OnEraseRecorder();
+    // New and Open: not while collecting, browsing records or downloading by modem.
+    bool CanOpenOrCreate() const;
+    // Fills the plan from the configuration read at connect.
+    void LoadFromInstrument(bool checkVersion);
+    // Builds the instrument's configuration from the plan and checks it; a
+    // plan that validation rejects is never sent.
+    bool MakeInstrumentConfig();
+    // Writes the user configuration ("Configuring..." meanwhile).
+    bool WriteInstrumentConfig();
+    // What the last start was; the stop and disconnect logic reads it.
+    int16_t m_startKind = 0;
 
     // ---- connecting (DeployDocConnect.cpp)
     // States 1, 4 and 5: the instrument measures.
@@ -214,6 +233,9 @@ public:
     int m_waveSampleIndex = 0;
 
 private:
+    class WaitCursor;
+    // Update's configuration of the instrument from the plan.
+    void ConfigureFromPlan();
     platform::Prompt& Prompt() const { return *m_services.prompt; }
     platform::Clock& Clock() const;
     int64_t NowSeconds() const;

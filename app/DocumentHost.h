@@ -32,6 +32,8 @@ public:
     }
     // Every view, with the plan's number of cells or 0 as hint.
     virtual void UpdateAllViews(int hint) { (void)hint; }
+    // The wait cursor over the windows, on and off.
+    virtual void SetWaitCursor(bool on) { (void)on; }
     // Lets the window repaint before a long command blocks it.
     virtual void UpdateWindow() {}
     // Widens the frame to 950 pixels when asked and it is narrower.

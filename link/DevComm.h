@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace devlink {
@@ -81,6 +82,8 @@ public:
     }
 
     const std::string& GetLastErrorText() const { return m_lastErrorText; }
+    // The last error text, emptied once read.
+    std::string TakeLastErrorText() { return std::exchange(m_lastErrorText, {}); }
     bool IsRunning() const { return m_running; }
     bool IsPaused() const { return m_pause; }
     int GetReaderTimeout() const { return m_readerTimeout; }

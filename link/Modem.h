@@ -19,6 +19,7 @@ public:
     int32_t m_redialCount = 3;
     int32_t m_redialDelaySeconds = 10;
     int32_t m_connectTimeoutSeconds = 60;
+    int32_t m_modemIntervalSeconds = 1800;
     std::string m_modemDataFolder;
     bool m_modemConnected = false;
 
