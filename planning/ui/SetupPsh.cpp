@@ -32,7 +32,7 @@ CSetupPsh::CSetupPsh(const CConfig& plan, platform::Prompt& prompt, const Planni
         return b;
     };
     m_update = button(kIdUpdate, "Update");
-    m_update->setEnabled(false); // writing to the instrument comes with the planning commands
+    m_update->setEnabled(false);
     m_ok = button(kIdOk, "OK");
     m_cancel = button(kIdCancel, "Cancel");
     m_apply = button(kIdApply, "&Apply");
@@ -201,6 +201,11 @@ void CSetupPsh::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CSetupPsh::EnableUpdate(bool enabled)
+{
+    m_update->setEnabled(enabled);
 }
 
 void CSetupPsh::UpdateApplyButton()

@@ -39,6 +39,9 @@ public:
     void Press(int buttonId);
     // Return in the focused control: applies the page; closes only on OK or Cancel.
     void PressReturn();
+    // Update writes the plan to the instrument once the sheet closes; only
+    // a caller that does so offers it.
+    void EnableUpdate(bool enabled);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -147,6 +147,21 @@ TEST_F(Sheet, ApplyButtonFollowsTheModifiedMark)
     EXPECT_FALSE(Find<QPushButton>(sheet, kIdUpdate)->isEnabled());
 }
 
+TEST_F(Sheet, UpdateClosesThroughTheLeaveCheckWithItsOwnResult)
+{
+    CSetupPsh sheet(plan, prompt, options);
+    sheet.EnableUpdate(true);
+    sheet.show();
+    Type(sheet, CQuorvelPpg::IDC_CELLS, "97");
+    Find<QPushButton>(sheet, kIdUpdate)->click();
+    EXPECT_TRUE(sheet.isVisible()); // refused: the page's text was shown
+    Type(sheet, CQuorvelPpg::IDC_CELLS, "30");
+    Find<QPushButton>(sheet, kIdUpdate)->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), kIdUpdate);
+    EXPECT_EQ(sheet.Plan()[kCells], 30);
+}
+
 TEST_F(Sheet, EveryPageHasAPicture)
 {
     options.hardware = true;
