@@ -1,7 +1,7 @@
 #pragma once
 
-#include "datafiles/ExportFileTypes.h"
 #include "base/SystemTime.h"
+#include "datafiles/ExportFileTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -73,7 +73,8 @@ public:
     virtual ~ConversionWriters() = default;
 
     virtual bool OpenStateLog(CQzFile&, const std::string& /*base*/) { return true; }
-    virtual void LogStateEvents(CQzFile&, const uint8_t* /*record*/, double /*windowStart*/) {}
+    // A record handed to the log; the window's ends as OLE dates, 0 when open.
+    virtual void LogStateEvents(CQzFile&, const uint8_t* /*record*/, double /*windowStart*/, double /*windowEnd*/) {}
     virtual void CloseStateLog(CQzFile&) {}
     virtual void WriteSummaryHeader(CQzFile&, const std::string& /*base*/, ExportFileTypes) {}
     virtual void OfferTruncation(CQzFile&) {}

@@ -141,7 +141,9 @@ bool OutputSet::OpenFor(int id, ExportFileTypes bits, int beams, const std::stri
 void OutputSet::CloseAll(bool closeHeader)
 {
     for (size_t i = 0; i < m_files.size(); ++i) {
-        if (i == static_cast<size_t>(Output::Header) && !closeHeader)
+        // The summary header and the state log span every burst set of a run.
+        const bool runWide = i == static_cast<size_t>(Output::Header) || i == static_cast<size_t>(Output::StateLog);
+        if (runWide && !closeHeader)
             continue;
         OutputFile& f = m_files[i];
         if (f.IsOpen() && !f.Close() && m_closeError == 0) {

@@ -76,7 +76,8 @@ public:
     bool OpenFor(int recordId, ExportFileTypes bits, int beams, const std::string& prefix, bool enuOutput,
                  std::string& errorText, bool* csvOpened = nullptr);
     bool Open(Output o, const std::string& prefix, std::string& errorText);
-    // Closes every open file, the summary header only with `closeHeader`.
+    // Closes every open file, the summary header and the state log only with
+    // `closeHeader`.
     // The first write or close error seen, with its output, is kept.
     void CloseAll(bool closeHeader);
     // The first failed output and its errno, or 0.

@@ -1,6 +1,7 @@
 #include "datafiles/QzFile.h"
 
 #include "base/TextNumber.h"
+#include "datafiles/ConversionTexts.h"
 #include "datafiles/FileType.h"
 #include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
@@ -62,7 +63,7 @@ bool IsNewestValueId(int id)
 
 } // namespace
 
-CQzFile::CQzFile()
+CQzFile::CQzFile() : m_defaultWriters(std::make_unique<ConversionTexts>()), m_pWriters(m_defaultWriters.get())
 {
     conf.SetChecksumChecking(1);
     plan.Init();
@@ -158,8 +159,12 @@ bool CQzFile::Open(std::string& path, bool verifyChecksums, bool offerRepair)
         if (Ask(report, true, true) == platform::IDOK) {
             repairTried = true;
             std::string repaired = path;
-            if (m_pWriters->RepairHeader(*this, repaired))
+            if (m_pWriters->RepairHeader(*this, repaired)) {
                 path = repaired;
+                m_strPath = path;
+                m_nFileSize = m_file.Size();
+                m_nHeaderSize = 48 + 224 + 512;
+            }
             if (!m_file.IsOpen()) {
                 FailOpen(given + "\rFile not found.");
                 return false;
@@ -463,6 +468,19 @@ void CQzFile::PrepareRecords()
     m_profileWriter = std::make_unique<ProfileWriter>(format);
 }
 
+bool CQzFile::ConvertedSpan(double& first, double& last) const
+{
+    if (m_bFirstConvertedSet) {
+        first = m_dFirstConverted;
+        last = m_dLastConverted;
+        return true;
+    }
+    // Averaged high-resolution records keep their times to the millisecond.
+    first = m_firstTime43.GetDate();
+    last = m_lastTime43.GetDate();
+    return !m_firstTime43.IsEmpty();
+}
+
 bool CQzFile::ExemptFromDiscrepancy() const
 {
     return m_nFileType == kTypeVelocimeter || (m_nFileType == kTypeProfiler && m_bHeadVariant) ||
@@ -550,12 +568,14 @@ void CQzFile::WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble)
         {kExportAmplitude, Output::Amplitude1, &records::CCurrentData::FormatAmplitudeLine},
         {kExportCorrelation, Output::Correlation1, &records::CCurrentData::FormatCorrelationLine},
     };
-    for (const BeamKind& k : kinds) {
+    bool* const written[] = {&m_bVelocityFilesWritten, &m_bAmplitudeFilesWritten, &m_bCorrelationFilesWritten};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        const BeamKind& k = kinds[i];
         if (!(bits & k.bit))
             continue;
         for (int b = 0; b < beams; ++b)
             m_outputs.Write(BeamOutput(k.first, b), (m_currentData.*k.line)(b, burst, ensemble));
-        m_bVelocityWritten = true;
+        *written[i] = true;
     }
     const bool scaled = m_bAnalogScaling && m_pAnalog[0] && m_pAnalog[1];
     std::string sensors;
@@ -588,7 +608,8 @@ void CQzFile::WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble)
         m_bCsvWritten = true;
     }
     if ((bits & kExportNmea) && m_outputs.IsOpen(Output::Nmea)) {
-        m_outputs.Write(Output::Nmea, m_currentData.FormatNmeaCells());
+        m_outputs.Write(Output::Nmea, FormatNmeaInfo() + m_sensorData.FormatNmeaSensors(m_pAnalog[0], m_pAnalog[1]) +
+                                          m_currentData.FormatNmeaCells());
         m_bNmeaWritten = true;
     }
 }
@@ -883,6 +904,10 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
     m_nOrientation = 0;
     m_nFileMark = 0;
     m_bDiagnosticsWritten = m_bWaveDataWritten = m_bStageWritten = m_bRangeWritten = m_bProbeCheckWritten = false;
+    m_bVelocityFilesWritten = m_bAmplitudeFilesWritten = m_bCorrelationFilesWritten = false;
+    m_bQshWritten = m_bWaveHeaderWritten = false;
+    m_bFirstProbeCheck = true;
+    m_boundaryStart = m_boundaryEnd = BoundaryDistance{};
     m_bHaveLastSystem = m_bHaveLastVelocity = m_bLastVelocityValid = false;
     m_nLastVelocitySize = 0;
     m_nImuCounter = m_nImuWrap = 0;
@@ -1053,7 +1078,8 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
             }
             lastFailed = false;
             m_file.Seek(p + size);
-            m_pWriters->LogStateEvents(*this, r, from && from->valid ? from->date : 0);
+            const bool window = from && to && from->valid && to->valid;
+            m_pWriters->LogStateEvents(*this, r, window ? from->date : 0, window ? to->date : 0);
 
             int status = 0;
             if (id == 32 || id == 33 || id == 36 || id == 40 || id == 41 || id == 42) {

@@ -77,12 +77,24 @@ public:
                                       const base::OleDateTime* to, int* status);
     // The decoded lines of an averaged high-resolution profile.
     void WriteDecodedProfile(ExportFileTypes bits, int burst, int ensemble);
+    // The $PVLMI sentence of an averaged high-resolution profile.
+    std::string FormatNmeaInfo() const;
 
     // The services the owner supplies.
     void SetPrompt(platform::Prompt* prompt) { m_pPrompt = prompt; }
-    void SetWriters(ConversionWriters* writers) { m_pWriters = writers ? writers : &m_noWriters; }
+    // Null restores the conversion's own writers.
+    void SetWriters(ConversionWriters* writers) { m_pWriters = writers ? writers : m_defaultWriters.get(); }
     RecordReader& File() { return m_file; }
     OutputSet& Outputs() { return m_outputs; }
+    const OutputSet& Outputs() const { return m_outputs; }
+    // The first and last times converted (OLE dates); false when none was.
+    bool ConvertedSpan(double& first, double& last) const;
+    platform::Prompt* GetPrompt() const { return m_bShowMessages ? m_pPrompt : nullptr; }
+    // The current-profile line writer of the run; null before the first run.
+    const ProfileWriter* Profiles() const { return m_profileWriter.get(); }
+    double VelocimeterSoundSpeed() const { return m_dVelocimeterSoundSpeed; }
+    // The laboratory velocimeter's header text, empty until its record was seen.
+    const std::string& LabHeader() const { return m_strLabHeader; }
     const std::string& Path() const { return m_strPath; }
     int64_t FileSize() const { return m_nFileSize; }
 
@@ -128,6 +140,17 @@ public:
     bool m_bVelocityWritten = false, m_bCsvWritten = false, m_bNmeaWritten = false, m_bSensorWritten = false;
     bool m_bDiagnosticsWritten = false, m_bWaveDataWritten = false, m_bStageWritten = false;
     bool m_bRangeWritten = false, m_bProbeCheckWritten = false;
+    // The per-beam cell files, the velocimeter header and the wave header.
+    bool m_bVelocityFilesWritten = false, m_bAmplitudeFilesWritten = false, m_bCorrelationFilesWritten = false;
+    bool m_bQshWritten = false, m_bWaveHeaderWritten = false;
+    // Set by the probe check at a velocimeter header: the next check is the start one.
+    bool m_bFirstProbeCheck = true;
+    // The boundary distances of the probe checks before and after a burst.
+    struct BoundaryDistance {
+        float peaks[4] = {0, 0, 0, 0};
+        float fromProbe = 0, fromVolume = 0; // mm
+    };
+    BoundaryDistance m_boundaryStart, m_boundaryEnd;
     bool m_bSinglePointVariant = false;
     // The echo peaks of the last probe check: combined, then beams 1 to 3.
     float m_fEchoPeak = -1;
@@ -177,8 +200,8 @@ private:
     std::array<uint8_t, kScanWindow + 4> m_buffer{};
     OutputSet m_outputs;
     platform::Prompt* m_pPrompt = nullptr;
-    ConversionWriters m_noWriters;
-    ConversionWriters* m_pWriters = &m_noWriters;
+    std::unique_ptr<ConversionWriters> m_defaultWriters;
+    ConversionWriters* m_pWriters = nullptr;
     std::unique_ptr<ProfileWriter> m_profileWriter;
 
     // Run state.

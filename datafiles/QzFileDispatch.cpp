@@ -1,12 +1,12 @@
 // The conversion run's dispatch of every record id but the current profiles.
 #include "datafiles/QzFile.h"
 
+#include "base/Seawater.h"
 #include "datafiles/FileType.h"
 #include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
-#include "base/Seawater.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,8 +87,8 @@ bool CQzFile::VelocimeterWindow(const base::OleDateTime* from, const base::OleDa
     return *status == 0;
 }
 
-bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const base::OleDateTime* to,
-                         int* status, std::string& errorText)
+bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const base::OleDateTime* to, int* status,
+                         std::string& errorText)
 {
     const ExportFileTypes bits = m_nExportFileTypes;
     if (!m_bEnuOutput) {
@@ -145,8 +145,8 @@ bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const ba
 }
 
 bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::string& base, std::string& prefix,
-                            bool burstFiles, const base::OleDateTime* from, const base::OleDateTime* to,
-                            int* status, std::string& errorText)
+                            bool burstFiles, const base::OleDateTime* from, const base::OleDateTime* to, int* status,
+                            std::string& errorText)
 {
     const ExportFileTypes bits = m_nExportFileTypes;
     const int id = r[1];
@@ -267,7 +267,9 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         }
         line += sep;
         m_outputs.Write(Output::VelocimeterHeader, line);
+        m_bQshWritten = true;
         m_bHeaderPending = true;
+        m_bFirstProbeCheck = true;
         m_pWriters->StartVelocimeterBurst(*this);
         m_dVelocimeterSoundSpeed = 1500;
         return true;
@@ -342,7 +344,7 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
                 m_dVelocimeterSoundSpeed = plan[planning::kSoundSpeed];
             else
                 m_dVelocimeterSoundSpeed = base::SoundSpeed(plan[planning::kSalinity], S16(r, 16) * 0.01,
-                                                                  (r[12] * 65536.0 + ReadU16(r + 14)) * 0.001);
+                                                            (r[12] * 65536.0 + ReadU16(r + 14)) * 0.001);
         }
         if (!(bits & kExportSensors))
             return true;
@@ -529,6 +531,7 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
             } else {
                 WriteLine(Output::WaveHeader, RecordLine::WaveHeader, args);
             }
+            m_bWaveHeaderWritten = m_outputs.IsOpen(Output::WaveHeader);
         }
         if (m_outputs.IsOpen(Output::WaveLevels)) {
             char line[96];

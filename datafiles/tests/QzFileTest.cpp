@@ -3,6 +3,7 @@
 #include "TempDir.h"
 #include "base/TextFormat.h"
 #include "datafiles/testkit/DataFileBuilder.h"
+#include "datafiles/testkit/PinnedLocale.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "platform/Prompt.h"
@@ -17,20 +18,7 @@ using datafiles::testing::ReadText;
 using datafiles::testing::TempDir;
 using datafiles::testing::WriteBytes;
 
-struct PinnedLocale final : base::CLocaleFormat {
-    std::string ShortDate(const base::SYSTEMTIME& t) const override
-    {
-        char b[32];
-        std::snprintf(b, sizeof b, "%02d.%02d.%04d", t.wDay, t.wMonth, t.wYear);
-        return b;
-    }
-    std::string Time(const base::SYSTEMTIME& t) const override
-    {
-        char b[32];
-        std::snprintf(b, sizeof b, "%02d:%02d:%02d", t.wHour, t.wMinute, t.wSecond);
-        return b;
-    }
-};
+using PinnedLocale = kit::PinnedLocale;
 
 // The plan a file's blocks would give: 50 cm blanking, 1 m cells, ENU.
 void SetTestPlan(planning::CConfig& plan)

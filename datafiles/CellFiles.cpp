@@ -1,0 +1,149 @@
+#include "datafiles/ConversionTexts.h"
+
+#include "datafiles/QzFile.h"
+#include "datafiles/TextFormat.h"
+#include "instrument/BcdClock.h"
+#include "instrument/DataStructure.h"
+
+#include <cmath>
+
+namespace datafiles {
+namespace {
+
+using instrument::ReadU16;
+
+constexpr int kAmplitudeOnlyId = 41;
+
+// Where the cell arrays of a raw profile record start; -1 for none.
+struct CellArrays {
+    int velocities = -1, amplitudes = -1, correlations = -1;
+};
+
+CellArrays ArraysOf(int id, int beams, int cells)
+{
+    const int values = beams * cells;
+    CellArrays a;
+    switch (id) {
+    case 33:
+    case 40:
+        a.velocities = 30;
+        break;
+    case 42:
+    case 43:
+        a.velocities = 54;
+        a.correlations = 54 + 3 * values;
+        break;
+    case kAmplitudeOnlyId:
+        a.amplitudes = 118;
+        return a;
+    default:
+        a.velocities = 118;
+        break;
+    }
+    a.amplitudes = a.velocities + 2 * values;
+    return a;
+}
+
+// A record's beam lines of one kind, each the prefix and every cell's value.
+template <class Value>
+void WriteBeamLines(CQzFile& file, Output first, const std::string& prefix, int beams, int cells, Value value)
+{
+    std::string line;
+    for (int b = 0; b < beams; ++b) {
+        line = prefix;
+        for (int c = 0; c < cells; ++c) {
+            if (c)
+                line += file.m_strDelimiter;
+            value(line, b * cells + c);
+        }
+        line += '\n';
+        file.Outputs().Write(BeamOutput(first, b), line);
+    }
+}
+
+} // namespace
+
+void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileTypes bits, int burst, int ensemble)
+{
+    const int id = r[1];
+    if ((bits & kExportSensors) && file.Profiles() && size >= 30) {
+        base::SYSTEMTIME t{};
+        instrument::BcdClockToSystemTime(0, t, r + 4);
+        std::string line;
+        file.Profiles()->SensorLine(line, t, r, burst, ensemble);
+        line += '\n';
+        file.Outputs().Write(Output::Sensors, line);
+        file.m_bSensorWritten = true;
+    }
+
+    const int beams = std::clamp(file.m_nBeams, 1, 4);
+    const int cells = std::max(file.m_nCells, 1);
+    const CellArrays arrays = ArraysOf(id, beams, cells);
+    const auto values = static_cast<size_t>(beams * cells);
+    // Beams and cells may claim more than the record holds: such an array is left out.
+    const auto inside = [&](int start, size_t width) { return start >= 0 && start + values * width <= size; };
+
+    const bool fine = (id == 42 || id == 43) && (file.conf.GetUserWord(58) & 0x10);
+    const bool counters = id == 42 || (id == 43 && (file.conf.GetUserWord(466) & 0x20));
+    std::string prefix;
+    if (counters) {
+        text::Int(prefix, burst + 1, 5);
+        prefix += file.m_strDelimiter;
+        text::Int(prefix, ensemble, 5);
+        prefix += file.m_strDelimiter;
+    }
+
+    if ((bits & kExportVelocity) && id != kAmplitudeOnlyId) {
+        if (inside(arrays.velocities, 2)) {
+            const uint8_t* v = r + arrays.velocities;
+            const double scale = file.m_dVelocityScale;
+            WriteBeamLines(file, Output::Velocity1, prefix, beams, cells, [&](std::string& out, size_t i) {
+                text::Fixed(out, static_cast<int16_t>(ReadU16(v + 2 * i)) * scale, 8, fine ? 4 : 3);
+            });
+        }
+        file.m_bVelocityFilesWritten = true;
+    }
+    const auto bytes = [&](Output first, int start) {
+        const uint8_t* a = r + start;
+        WriteBeamLines(file, first, prefix, beams, cells,
+                       [&](std::string& out, size_t i) { text::Fixed(out, a[i], 6, 1); });
+    };
+    if (bits & kExportAmplitude) {
+        if (inside(arrays.amplitudes, 1))
+            bytes(Output::Amplitude1, arrays.amplitudes);
+        file.m_bAmplitudeFilesWritten = true;
+    }
+    if ((bits & kExportCorrelation) && (id == 42 || id == 43)) {
+        if (inside(arrays.correlations, 1))
+            bytes(Output::Correlation1, arrays.correlations);
+        file.m_bCorrelationFilesWritten = true;
+    }
+}
+
+double BoundaryRange(double path)
+{
+    constexpr double kGeometry = 5780.98; // the probe's transmitter and receiver layout, mm^2
+    if (path <= std::sqrt(kGeometry))
+        return -99999;
+    return (path * path - kGeometry) * 0.5 / (path - 25.3);
+}
+
+void UpdateBoundaryDistances(CQzFile& file)
+{
+    const double perSample = file.VelocimeterSoundSpeed() / 480;
+    double probe = 0;
+    double volume = 0;
+    if (file.m_fEchoPeak > 0) {
+        const auto peak = static_cast<uint16_t>(static_cast<long long>(file.m_fEchoPeak));
+        probe = BoundaryRange(peak * perSample);
+        const int volumeSample = file.conf.GetHeadWord(198);
+        volume = volumeSample != 0 ? BoundaryRange(volumeSample * perSample) : 0;
+    }
+    CQzFile::BoundaryDistance& slot = file.m_bFirstProbeCheck ? file.m_boundaryStart : file.m_boundaryEnd;
+    file.m_bFirstProbeCheck = false;
+    std::copy(std::begin(file.m_fBeamPeaks), std::end(file.m_fBeamPeaks), slot.peaks);
+    slot.fromProbe = static_cast<float>(probe);
+    slot.fromVolume = static_cast<float>(probe - volume);
+}
+
+} // namespace datafiles

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "datafiles/ConversionWriters.h"
+#include "datafiles/StateLog.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace instrument {
+class CQzConf;
+}
+
+namespace datafiles {
+
+class OutputFile;
+
+// The conversion's own texts: repaired and truncated copies, the summary
+// header, the state log, the per-beam cell files and the sentences.
+class ConversionTexts : public ConversionWriters {
+public:
+    bool OpenStateLog(CQzFile& file, const std::string& base) override;
+    void LogStateEvents(CQzFile& file, const uint8_t* record, double windowStart, double windowEnd) override;
+    void CloseStateLog(CQzFile& file) override;
+    void WriteSummaryHeader(CQzFile& file, const std::string& base, ExportFileTypes bits) override;
+    void OfferTruncation(CQzFile& file) override;
+    bool RepairHeader(CQzFile& file, std::string& path) override;
+    void WriteCellFiles(CQzFile& file, const uint8_t* record, ExportFileTypes bits, int burst, int sample) override;
+    void UpdateBoundaryDistances(CQzFile& file) override;
+    void FormatProfileNmea(CQzFile& file, std::string& out, const uint8_t* record, int burst, int sample) override;
+    std::string FormatLine(CQzFile& file, RecordLine kind, const LineArgs& args) override;
+
+private:
+    StateLog m_stateLog;
+};
+
+// Header repair and truncation.
+bool RepairHeader(CQzFile& file, std::string& path);
+void OfferTruncation(CQzFile& file);
+// `path` with `suffix` before its extension, beside it.
+std::string CopyPath(const std::string& path, const std::string& suffix);
+
+// The summary header and its parts.
+void WriteSummaryHeader(CQzFile& file, OutputFile& hdr, const std::string& base, ExportFileTypes bits);
+void WriteFormatDescriptions(const CQzFile& file, OutputFile& hdr, const std::string& base, ExportFileTypes bits);
+std::string GetCellDistanceText(const CQzFile& file);
+std::string GetBeamCellDistanceText(const CQzFile& file);
+std::string GetWaveProcessingText(const CQzFile& file);
+// The wave library version the hardware block keeps, as a number.
+double WaveLibraryVersion(const std::string& stored);
+
+// The per-beam cell files of a raw profile record of `size` bytes.
+void WriteCellFiles(CQzFile& file, const uint8_t* record, size_t size, ExportFileTypes bits, int burst, int sample);
+void UpdateBoundaryDistances(CQzFile& file);
+// The distance along the transmit axis of a target whose transmit-and-return
+// path is `path` mm; -99999 below the probe's geometry.
+double BoundaryRange(double path);
+
+// Sentences.
+std::string NmeaHeadSerial(const instrument::CQzConf& conf);
+void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* record, size_t size);
+std::string FormatNmeaWaveParameters(const uint8_t* record, size_t size);
+std::string FormatNmeaWaveBands(const uint8_t* record, size_t size);
+std::string FormatNmeaEnergySpectrum(const uint8_t* record, size_t size);
+std::string FormatNmeaFourierCoefficients(const uint8_t* record, size_t size);
+
+} // namespace datafiles

@@ -1,0 +1,229 @@
+#include "datafiles/ConversionTexts.h"
+
+#include "base/Codecs.h"
+#include "base/Seawater.h"
+#include "base/TextFormat.h"
+#include "datafiles/QzFile.h"
+#include "instrument/BcdClock.h"
+#include "instrument/BeamGeometry.h"
+#include "instrument/DataStructure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace datafiles {
+namespace {
+
+using base::FormatText;
+using instrument::ReadU16;
+
+constexpr double kMissing = -9.0;
+
+// Reads of a record that stay inside its bytes; outside they read 0.
+class RecordView {
+public:
+    RecordView(const uint8_t* r, size_t size) : m_r(r), m_size(size) {}
+    size_t Size() const { return m_size; }
+    int Byte(size_t at) const { return at < m_size ? m_r[at] : 0; }
+    uint16_t U16(size_t at) const { return at + 2 <= m_size ? ReadU16(m_r + at) : 0; }
+    int16_t S16(size_t at) const { return static_cast<int16_t>(U16(at)); }
+    uint32_t U32(size_t at) const { return at + 4 <= m_size ? instrument::ReadU32(m_r + at) : 0; }
+
+    // A scaled unsigned word, -9 when it holds the missing mark.
+    double Scaled(size_t at, double scale) const { return U16(at) == 0xFFFF ? kMissing : U16(at) * scale; }
+    // The two time fields of the record's clock.
+    std::string Time() const
+    {
+        base::SYSTEMTIME t{};
+        if (m_size >= 10)
+            instrument::BcdClockToSystemTime(0, t, m_r + 4);
+        return FormatText("%2.2d%2.2d%2.2d,%2.2d%2.2d%2.2d", t.wMonth, t.wDay, t.wYear % 100, t.wHour, t.wMinute,
+                          t.wSecond);
+    }
+
+private:
+    const uint8_t* m_r;
+    size_t m_size;
+};
+
+// The cell sentence of `beams` velocities and amplitudes.
+std::string CellSentence(const std::string& time, int cell, int beams, const double v[4], double speed,
+                         double direction, const int a[4])
+{
+    const char* t = time.c_str();
+    switch (beams) {
+    case 1:
+        return FormatText("$PVLMC,%s,%d,%.2f,,,,,C,%u,,,,,", t, cell, v[0], a[0]);
+    case 2:
+        return FormatText("$PVLMC,%s,%d,%.2f,%.2f,,%.2f,%.1f,C,%u,%u,,,,", t, cell, v[0], v[1], speed, direction, a[0],
+                          a[1]);
+    case 3:
+        return FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.1f,C,%u,%u,%u,,,", t, cell, v[0], v[1], v[2], speed,
+                          direction, a[0], a[1], a[2]);
+    default:
+        return FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.1f,C,%u,%u,%u,%u,,,,", t, cell, v[0], v[1], v[2],
+                          v[3], speed, direction, a[0], a[1], a[2], a[3]);
+    }
+}
+
+// The energies and coefficients: spectrum type, first frequency, step and n.
+struct SpectrumHead {
+    int type;
+    float first, step;
+    int count;
+};
+
+SpectrumHead ReadSpectrumHead(const RecordView& r, size_t valuesAt, size_t valueWidth, int arrays)
+{
+    SpectrumHead h{r.Byte(10), r.U16(14) / 1000.0f, r.U16(18) / 1000.0f, r.U16(12)};
+    // The values the record really holds, whatever n claims.
+    const size_t room = r.Size() > valuesAt ? (r.Size() - valuesAt) / (valueWidth * arrays) : 0;
+    h.count = static_cast<int>(std::min<size_t>(static_cast<size_t>(h.count), room));
+    return h;
+}
+
+} // namespace
+
+std::string NmeaHeadSerial(const instrument::CQzConf& conf)
+{
+    std::string serial;
+    for (const char c : conf.GetHeadSerial()) {
+        if (c == ' ')
+            continue;
+        // Characters that would end a field or the sentence, or no text at all.
+        const bool reserved = std::string_view("$*,!\\^~").find(c) != std::string_view::npos;
+        serial += (c < 0x21 || c > 0x7E || reserved) ? '_' : c;
+    }
+    return serial;
+}
+
+void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* record, size_t size)
+{
+    const RecordView r(record, size);
+    const int id = r.Byte(1);
+    const bool highResolution = id == 0x2A;
+    const planning::CConfig& plan = file.plan;
+    const double blankingCm = plan[planning::kBlanking];
+    const double cellSizeM = plan[planning::kCellSize];
+    double blanking = 0;
+    double cellSize = 0;
+    if (highResolution) {
+        blanking = planning::Round(instrument::BeamToVertical(blankingCm * 0.01) * 20) / 20;
+        cellSize = instrument::BeamToVertical(cellSizeM);
+    } else {
+        blanking = instrument::BeamToVerticalDigits(3, blankingCm) * 0.01;
+        cellSize = instrument::BeamToVerticalDigits(3, cellSizeM);
+    }
+    const int coordinates = plan[planning::kCoordinates];
+    out += base::AppendNmeaChecksum(
+        FormatText("$PVLMI,%d,%s,%u,%u,%.2f,%.2f,%d", static_cast<int>(plan[planning::kInstrumentType]),
+                   NmeaHeadSerial(file.conf).c_str(), static_cast<unsigned>(plan[planning::kBeams]),
+                   static_cast<unsigned>(plan[planning::kCells]), blanking, cellSize, coordinates));
+
+    const std::string time = r.Time();
+    const ProfileFormat* format = file.Profiles() ? &file.Profiles()->Format() : nullptr;
+    const double temperature = r.S16(28) * 0.01;
+    const long long pressure = static_cast<long long>(r.Byte(24)) * 65536 + r.U16(26);
+    double soundSpeed = r.U16(16) * 0.1;
+    int analog1 = r.U16(highResolution ? 30 : 12);
+    int analog2 = highResolution ? r.U16(32) : 0;
+    if (!highResolution && format && format->analogInput2) {
+        analog2 = r.U16(16);
+        soundSpeed = format->fixedSoundSpeed ? format->soundSpeed
+                                             : base::SoundSpeed(format->salinity, temperature, pressure * 0.001);
+    }
+    out += base::AppendNmeaChecksum(FormatText("$PVLMS,%s,%2.2X,%2.2X,%.1f,%.1f,%.1f,%.1f,%.1f,%.3f,%.2f,%d,%d",
+                                               time.c_str(), r.U16(highResolution ? 12 : 10), r.Byte(25),
+                                               r.U16(14) * 0.1, soundSpeed, r.S16(18) * 0.1, r.S16(20) * 0.1,
+                                               r.S16(22) * 0.1, pressure * 0.001, temperature, analog1, analog2));
+
+    const int beams = std::clamp(file.m_nBeams, 1, 4);
+    const int cells = std::max(file.m_nCells, 1);
+    // Id 0x29 carries amplitudes only; its velocities read the same bytes.
+    const size_t velocities = static_cast<size_t>(ProfileDataStart(id));
+    const size_t amplitudes = id == 0x29 ? velocities : velocities + 2u * static_cast<size_t>(beams * cells);
+    for (int c = 0; c < cells; ++c) {
+        double v[4] = {0, 0, 0, 0};
+        int a[4] = {0, 0, 0, 0};
+        for (int b = 0; b < beams; ++b) {
+            const auto i = static_cast<size_t>(b * cells + c);
+            v[b] = r.S16(velocities + 2 * i) * file.m_dVelocityScale;
+            a[b] = r.Byte(amplitudes + i);
+        }
+        double speed = 0;
+        double direction = 0;
+        ProfileWriter::SpeedDirection(coordinates, v[0], v[1], speed, direction);
+        out += base::AppendNmeaChecksum(CellSentence(time, c + 1, beams, v, speed, direction, a));
+    }
+}
+
+std::string FormatNmeaWaveParameters(const uint8_t* record, size_t size)
+{
+    const RecordView r(record, size);
+    const uint32_t pressure = r.U32(34);
+    return base::AppendNmeaChecksum(
+        FormatText("$PVLMW,%s,%d,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%d,%d,%.2f,%.2f,%4.4X",
+                   r.Time().c_str(), r.Byte(10), r.Byte(11), r.Scaled(12, 0.001), r.Scaled(14, 0.001),
+                   r.Scaled(16, 0.001), r.Scaled(18, 0.001), r.Scaled(20, 0.01), r.Scaled(22, 0.01), r.Scaled(24, 0.01),
+                   r.Scaled(26, 0.01), r.Scaled(28, 0.01), r.Scaled(30, 0.01), r.Scaled(32, 1.0 / 65535),
+                   pressure == 0x80000000u ? kMissing : static_cast<int32_t>(pressure) * 0.001, r.U16(38), r.U16(40),
+                   r.Scaled(42, 0.001), r.Scaled(44, 0.01), r.U32(46)));
+}
+
+std::string FormatNmeaWaveBands(const uint8_t* record, size_t size)
+{
+    const RecordView r(record, size);
+    // The spread (offset 26) goes before the mean direction (offset 24).
+    return base::AppendNmeaChecksum(
+        FormatText("$PVLMB,%s,%d,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%.2f,%4.4X", r.Time().c_str(), r.Byte(10),
+                   r.Byte(11), r.Scaled(12, 0.001), r.Scaled(14, 0.001), r.Scaled(16, 0.001), r.Scaled(18, 0.01),
+                   r.Scaled(20, 0.01), r.Scaled(22, 0.01), r.Scaled(26, 0.01), r.Scaled(24, 0.01), r.U32(28)));
+}
+
+std::string FormatNmeaEnergySpectrum(const uint8_t* record, size_t size)
+{
+    const RecordView r(record, size);
+    const SpectrumHead h = ReadSpectrumHead(r, 42, 2, 1);
+    std::string sentence = FormatText("$PVLME,%s,%d,%.2f,%.2f,%d", r.Time().c_str(), h.type, h.first, h.step, h.count);
+    const double multiplier = r.U32(38) * 0.0001;
+    for (int i = 0; i < h.count; ++i) {
+        const uint16_t value = r.U16(42 + 2 * static_cast<size_t>(i));
+        sentence += FormatText(",%.7f", value == 0xFFFF ? kMissing : multiplier * value / 65535);
+    }
+    return base::AppendNmeaChecksum(sentence);
+}
+
+std::string FormatNmeaFourierCoefficients(const uint8_t* record, size_t size)
+{
+    const RecordView r(record, size);
+    const SpectrumHead h = ReadSpectrumHead(r, 30, 2, 4);
+    const size_t n = static_cast<size_t>(r.U16(12));
+    std::string text;
+    const char* const names[] = {"A1", "B1", "A2", "B2"};
+    for (size_t k = 0; k < 4; ++k) {
+        std::string sentence =
+            FormatText("$PVLMF,%s,%s,%d,%.2f,%.2f,%d", names[k], r.Time().c_str(), h.type, h.first, h.step, h.count);
+        for (int i = 0; i < h.count; ++i) {
+            const int16_t value = r.S16(30 + 2 * (k * n + static_cast<size_t>(i)));
+            sentence += FormatText(",%.4f", value == -32768 ? kMissing : value / 32767.0);
+        }
+        text += base::AppendNmeaChecksum(sentence);
+    }
+    return text;
+}
+
+} // namespace datafiles
+
+namespace datafiles {
+
+std::string CQzFile::FormatNmeaInfo() const
+{
+    const std::string hardwareSerial(reinterpret_cast<const char*>(conf.Hardware().data()) + 4, 5);
+    const int type = hardwareSerial == "ZT4QM" ? 4 : m_nFileType;
+    return base::AppendNmeaChecksum(FormatText("$PVLMI,%d,%s,%u,%u,%.2f,%.2f,%d", type, NmeaHeadSerial(conf).c_str(),
+                                               static_cast<unsigned>(m_nBeams), static_cast<unsigned>(m_nCells),
+                                               m_dVerticalBlanking, m_dVerticalCellSize,
+                                               static_cast<int>(plan[planning::kCoordinates])));
+}
+
+} // namespace datafiles

@@ -1,0 +1,622 @@
+#include "datafiles/ConversionTexts.h"
+
+#include "TempDir.h"
+#include "base/Codecs.h"
+#include "datafiles/QzFile.h"
+#include "datafiles/testkit/DataFileBuilder.h"
+#include "datafiles/testkit/PinnedLocale.h"
+#include "instrument/BeamGeometry.h"
+#include "platform/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+namespace kit = datafiles::testkit;
+using datafiles::CQzFile;
+using datafiles::testing::ReadText;
+using datafiles::testing::TempDir;
+using datafiles::testing::WriteBytes;
+
+std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n")
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t at; (at = text.find(end, start)) != std::string::npos; start = at + std::strlen(end))
+        lines.push_back(text.substr(start, at - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& sentence)
+{
+    std::vector<std::string> fields;
+    std::stringstream in(sentence.substr(0, sentence.find('*')));
+    for (std::string f; std::getline(in, f, ',');)
+        fields.push_back(f);
+    if (!sentence.empty() && sentence[sentence.find('*') - 1] == ',')
+        fields.emplace_back();
+    return fields;
+}
+
+// The sentence's own checksum agrees with the XOR of its characters.
+bool ChecksumHolds(const std::string& sentence)
+{
+    const size_t star = sentence.find('*');
+    if (sentence.empty() || sentence[0] != '$' || star == std::string::npos || star + 3 > sentence.size())
+        return false;
+    int x = 0;
+    for (size_t i = 1; i < star; ++i)
+        x ^= static_cast<unsigned char>(sentence[i]);
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", x);
+    return sentence.compare(star + 1, 2, hex) == 0;
+}
+
+const auto kVelocity = [](int b, int c) {
+    const int v[4][2] = {{100, -250}, {0, 300}, {5, -5}, {-1234, 7}};
+    return v[b % 4][c % 2];
+};
+const auto kAmplitude = [](int b, int c) { return 50 + 10 * (2 * b + c); };
+
+kit::Bytes Profile(uint8_t id, int beams, int cells, int second, const kit::ProfileSensors& s = {})
+{
+    kit::Clock clock;
+    clock.second = second;
+    return kit::ProfileRecord(id, beams, cells, clock, s, kVelocity, kAmplitude);
+}
+
+class ConversionTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base::SetLocaleFormat(&m_locale);
+        m_file.SetPrompt(&m_prompt);
+    }
+    void TearDown() override { base::SetLocaleFormat(nullptr); }
+    std::string Write(const std::string& name, const kit::Bytes& bytes)
+    {
+        const std::string path = m_dir.File(name);
+        WriteBytes(path, bytes);
+        return path;
+    }
+    bool Open(std::string path, bool offerRepair = false)
+    {
+        const bool ok = m_file.Open(path, true, offerRepair);
+        m_file.plan[planning::kBlanking] = 50.0;
+        m_file.plan[planning::kCellSize] = 1.0;
+        m_file.plan[planning::kProfileInterval] = static_cast<uint16_t>(20);
+        return ok;
+    }
+    bool Convert(datafiles::ExportFileTypes bits, const char* delimiter = ";", base::OleDateTime from = {0, false},
+                 base::OleDateTime to = {0, false})
+    {
+        std::string out = m_dir.File("out.txt");
+        return m_file.Convert(out, &from, &to, bits, false, true, false, false, false, false, false, delimiter, {});
+    }
+    std::string Output(const std::string& ext) { return ReadText(m_dir.File("out" + ext)); }
+
+    TempDir m_dir;
+    kit::PinnedLocale m_locale;
+    platform::ScriptedPrompt m_prompt;
+    CQzFile m_file;
+};
+
+// --- sentences -------------------------------------------------------------
+
+TEST(NmeaSentences, ChecksumCoversEverythingBetweenDollarAndStar)
+{
+    EXPECT_EQ(base::AppendNmeaChecksum("$A"), "$A*41\n");
+}
+
+TEST_F(ConversionTextsTest, ProfileSentencesPerBeamsWithFieldCountsAndChecksums)
+{
+    struct Case {
+        int beams;
+        size_t cellFields;
+    };
+    // The tag, time (2), cell, then velocities, speed and direction, "C",
+    // amplitudes and spares: one empty field for each beam that is absent.
+    for (const Case c : {Case{1, 16}, Case{2, 16}, Case{3, 16}, Case{4, 19}}) {
+        SCOPED_TRACE(c.beams);
+        kit::UserSettings user;
+        user.beams = c.beams;
+        kit::Bytes bytes = kit::ClassicHeader(user);
+        kit::Append(bytes, Profile(0x21, c.beams, 2, 0));
+        CQzFile file;
+        std::string path = Write("b.qvf", bytes);
+        ASSERT_TRUE(file.Open(path, true, false));
+        std::string out = m_dir.File("out.txt");
+        base::OleDateTime from{0, false}, to{0, false};
+        ASSERT_TRUE(file.Convert(out, &from, &to, datafiles::kExportNmea, false, true, false, false, false, false,
+                                 false, ";", {}));
+        const auto sentences = Lines(Output(".nmea"));
+        ASSERT_EQ(sentences.size(), 4u);
+        EXPECT_EQ(sentences[0].rfind("$PVLMI,2,QHQA1234,", 0), 0u) << sentences[0];
+        EXPECT_EQ(sentences[1].rfind("$PVLMS,121826,100000,03,80,12.3,1500.0,90.0,-1.5,2.5,67.881,12.34,100,0*", 0), 0u)
+            << sentences[1];
+        for (const std::string& s : sentences)
+            EXPECT_TRUE(ChecksumHolds(s)) << s;
+        EXPECT_EQ(Fields(sentences[0]).size(), 8u);
+        EXPECT_EQ(Fields(sentences[1]).size(), 14u);
+        EXPECT_EQ(Fields(sentences[2]).size(), c.cellFields);
+        EXPECT_EQ(Fields(sentences[2])[3], "1");
+        EXPECT_EQ(Fields(sentences[3])[3], "2");
+    }
+}
+
+TEST_F(ConversionTextsTest, TwoBeamCellLeavesTheThirdVelocityEmptyAndBeamCoordinatesHaveNoSpeed)
+{
+    kit::UserSettings user;
+    user.beams = 2;
+    kit::Bytes bytes = kit::ClassicHeader(user);
+    kit::Append(bytes, Profile(0x21, 2, 2, 0));
+    ASSERT_TRUE(Open(Write("b.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportNmea));
+    auto sentences = Lines(Output(".nmea"));
+    ASSERT_EQ(sentences.size(), 4u);
+    EXPECT_EQ(sentences[2].substr(0, sentences[2].find('*')),
+              "$PVLMC,121826,100000,1,0.10,0.00,,0.10,90.0,C,50,70,,,,");
+
+    m_file.plan[planning::kCoordinates] = 2;
+    ASSERT_TRUE(Convert(datafiles::kExportNmea));
+    sentences = Lines(Output(".nmea"));
+    EXPECT_EQ(sentences[3].substr(0, sentences[3].find('*')),
+              "$PVLMC,121826,100000,2,-0.25,0.30,,0.00,0.0,C,60,80,,,,");
+}
+
+TEST_F(ConversionTextsTest, HeadSerialLosesBlanksAndCharactersThatBreakASentence)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock());
+    kit::Bytes head = kit::HeadBlock(3, "Q,H$*\x01 !~9");
+    kit::Append(bytes, head);
+    kit::Append(bytes, kit::UserBlock());
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    ASSERT_TRUE(Open(Write("s.qvf", bytes)));
+    EXPECT_EQ(datafiles::NmeaHeadSerial(m_file.conf), "Q_H___\x5F_9" + std::string());
+    ASSERT_TRUE(Convert(datafiles::kExportNmea));
+    const auto sentences = Lines(Output(".nmea"));
+    ASSERT_FALSE(sentences.empty());
+    EXPECT_EQ(Fields(sentences[0]).size(), 8u) << sentences[0];
+}
+
+// A wave record of `id` with `n` values behind its head, every word missing.
+kit::Bytes WaveRecord(uint8_t id, int n, bool missing)
+{
+    const size_t size = id == 0x60 ? 52 : (id == 0x61 ? 34 : (id == 0x62 ? 44 + 2 * n : 32 + 8 * n));
+    kit::Bytes b = kit::Block(id, size);
+    kit::PutClock(b, {});
+    if (missing)
+        std::fill(b.begin() + 10, b.end() - 2, 0xFF);
+    if (missing && id == 0x60) {
+        kit::Put16(b, 34, 0);
+        kit::Put16(b, 36, 0x8000);
+    }
+    if (missing && id == 0x63)
+        for (int i = 0; i < 4 * n; ++i)
+            kit::Put16(b, 30 + 2 * static_cast<size_t>(i), 0x8000);
+    if (id >= 0x62) {
+        b[10] = 1;
+        kit::Put16(b, 12, n);
+        kit::Put16(b, 14, 50);
+        kit::Put16(b, 18, 10);
+    }
+    kit::Seal(b);
+    return b;
+}
+
+TEST(NmeaSentences, WaveRecordsWithMissingValuesAndEmptySpectra)
+{
+    const kit::Bytes p = WaveRecord(0x60, 0, true);
+    EXPECT_EQ(datafiles::FormatNmeaWaveParameters(p.data(), p.size()),
+              base::AppendNmeaChecksum("$PVLMW,121826,100000,255,255,-9.00,-9.00,-9.00,-9.00,-9.00,-9.00,-9.00,-9.00,"
+                                       "-9.00,-9.00,-9.00,-9.00,65535,65535,-9.00,-9.00,FFFFFFFF"));
+    const kit::Bytes e = WaveRecord(0x62, 0, false);
+    EXPECT_EQ(datafiles::FormatNmeaEnergySpectrum(e.data(), e.size()),
+              base::AppendNmeaChecksum("$PVLME,121826,100000,1,0.05,0.01,0"));
+    kit::Bytes e2 = WaveRecord(0x62, 2, false);
+    kit::Put16(e2, 38, 20000); // multiplier 2.0000 m^2/Hz
+    kit::Put16(e2, 42, 65535 / 5);
+    kit::Put16(e2, 44, 0xFFFF);
+    kit::Seal(e2);
+    EXPECT_EQ(datafiles::FormatNmeaEnergySpectrum(e2.data(), e2.size()),
+              base::AppendNmeaChecksum("$PVLME,121826,100000,1,0.05,0.01,2,0.4000000,-9.0000000"));
+    const kit::Bytes f = WaveRecord(0x63, 1, true);
+    const auto fourier = Lines(datafiles::FormatNmeaFourierCoefficients(f.data(), f.size()), "\n");
+    ASSERT_EQ(fourier.size(), 4u);
+    EXPECT_EQ(fourier[1],
+              base::AppendNmeaChecksum("$PVLMF,B1,121826,100000,1,0.05,0.01,1,-9.0000").substr(0, fourier[1].size()));
+    // A count beyond the record's bytes writes only the values it holds.
+    kit::Bytes cut = WaveRecord(0x62, 1, false);
+    kit::Put16(cut, 12, 500);
+    EXPECT_NE(datafiles::FormatNmeaEnergySpectrum(cut.data(), cut.size()).find(",1,"), std::string::npos);
+}
+
+TEST(NmeaSentences, WaveBandsWriteTheSpreadBeforeTheMeanDirection)
+{
+    kit::Bytes b = WaveRecord(0x61, 0, false);
+    kit::Put16(b, 24, 12345); // mean direction
+    kit::Put16(b, 26, 2500);  // spread
+    kit::Put16(b, 28, 0x8001);
+    kit::Seal(b);
+    const std::string s = datafiles::FormatNmeaWaveBands(b.data(), b.size());
+    EXPECT_EQ(s, base::AppendNmeaChecksum("$PVLMB,121826,100000,0,0,0.00,0.00,0.00,0.00,0.00,0.00,25.00,123.45,8001"));
+}
+
+// --- per-beam cell files ----------------------------------------------------
+
+TEST_F(ConversionTextsTest, CellFilesPerBeamWithScaleAndDelimiter)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    ASSERT_TRUE(Open(Write("c.qvf", bytes)));
+    using namespace datafiles;
+    ASSERT_TRUE(Convert(kExportVelocity | kExportAmplitude | kExportSensors | kExportCorrelation, ","));
+    EXPECT_EQ(Output(".v1"), "   0.100,  -0.250\r\n");
+    EXPECT_EQ(Output(".v3"), "   0.005,  -0.005\r\n");
+    EXPECT_EQ(Output(".a2"), "  70.0,  80.0\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.v4")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.c1")));
+    EXPECT_EQ(Lines(Output(".sen")).size(), 1u);
+    EXPECT_TRUE(m_file.m_bVelocityFilesWritten && m_file.m_bAmplitudeFilesWritten && m_file.m_bSensorWritten);
+    EXPECT_FALSE(m_file.m_bCorrelationFilesWritten);
+    EXPECT_FALSE(m_file.m_bVelocityWritten); // that one is the .dat file's
+}
+
+TEST_F(ConversionTextsTest, CellFileValuesAndCountersOfEachRecordKind)
+{
+    struct Case {
+        uint8_t id;
+        int modeWord; // user word 58
+        const char* v1;
+        const char* a1;
+        const char* c1;
+    };
+    const Case cases[] = {
+        // A velocity of -1234 at 1 mm/s and at 0.1 mm/s; an amplitude of 200.
+        {0x21, 0, "  -1.234", " 200.0", nullptr},
+        {0x2A, 0x10, "    1;    1; -0.1234", "    1;    1; 200.0", "    1;    1; 100.0"},
+        {0x29, 0, nullptr, " 200.0", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        kit::UserSettings user;
+        user.beams = 1;
+        user.cells = 1;
+        user.modeWord = c.modeWord;
+        kit::Bytes bytes = kit::ClassicHeader(user);
+        const int size = instrument::GetRecordSize(c.id, 1, 1);
+        kit::Bytes r = kit::Block(c.id, static_cast<size_t>(size));
+        kit::PutClock(r, {});
+        const size_t start = c.id == 0x21 ? 30 : (c.id == 0x2A ? 54 : 118);
+        if (c.id == 0x29) {
+            r[start] = 200;
+        } else {
+            kit::Put16(r, start, -1234);
+            r[start + 2] = 200;
+            if (c.id == 0x2A)
+                r[start + 3] = 100;
+        }
+        kit::Seal(r);
+        kit::Append(bytes, r);
+        CQzFile file;
+        std::string path = Write("k.qvf", bytes);
+        ASSERT_TRUE(file.Open(path, true, false));
+        std::string out = m_dir.File("out.txt");
+        base::OleDateTime from{0, false}, to{0, false};
+        using namespace datafiles;
+        ASSERT_TRUE(file.Convert(out, &from, &to, kExportVelocity | kExportAmplitude | kExportCorrelation, false, true,
+                                 false, false, false, false, false, ";", {}));
+        if (c.v1) {
+            EXPECT_EQ(Output(".v1"), std::string(c.v1) + "\r\n");
+        } else {
+            EXPECT_EQ(Output(".v1"), ""); // opened by the bits, but no line
+        }
+        EXPECT_EQ(Output(".a1"), std::string(c.a1) + "\r\n");
+        if (c.c1) {
+            EXPECT_EQ(Output(".c1"), std::string(c.c1) + "\r\n");
+        }
+    }
+}
+
+TEST_F(ConversionTextsTest, CellFilesReadNothingOutsideTheRecordWhateverTheLayoutClaims)
+{
+    kit::Bytes r = Profile(0x21, 3, 2, 0);
+    CQzFile& file = m_file;
+    file.m_nBeams = 4;
+    file.m_nCells = 128;
+    std::string error;
+    file.Outputs().OpenFor(33, datafiles::kExportVelocity, 4, m_dir.File("cut"), false, error);
+    datafiles::WriteCellFiles(file, r.data(), r.size(), datafiles::kExportVelocity | datafiles::kExportAmplitude, 0, 0);
+    file.Outputs().CloseAll(true);
+    EXPECT_EQ(ReadText(m_dir.File("cut.v1")), "");
+    EXPECT_TRUE(file.m_bVelocityFilesWritten);
+}
+
+TEST(BoundaryDistance, RangeOfAPathAndTheTwoDistances)
+{
+    EXPECT_EQ(datafiles::BoundaryRange(76.0), -99999);
+    EXPECT_NEAR(datafiles::BoundaryRange(100.0), (10000 - 5780.98) * 0.5 / (100 - 25.3), 1e-9);
+
+    CQzFile file;
+    file.m_fEchoPeak = 0;
+    datafiles::UpdateBoundaryDistances(file);
+    EXPECT_EQ(file.m_boundaryStart.fromProbe, 0);
+    EXPECT_EQ(file.m_boundaryStart.fromVolume, 0);
+    EXPECT_FALSE(file.m_bFirstProbeCheck);
+
+    // 40 samples at 1500 m/s are a 125 mm path; no sampling-volume word: both the same.
+    file.m_fEchoPeak = 40.7f;
+    datafiles::UpdateBoundaryDistances(file);
+    const float expected = static_cast<float>(datafiles::BoundaryRange(40 * 1500.0 / 480));
+    EXPECT_FLOAT_EQ(file.m_boundaryEnd.fromProbe, expected);
+    EXPECT_FLOAT_EQ(file.m_boundaryEnd.fromVolume, expected);
+    file.conf.SetHeadWord(198, 30);
+    datafiles::UpdateBoundaryDistances(file);
+    EXPECT_FLOAT_EQ(file.m_boundaryEnd.fromVolume,
+                    expected - static_cast<float>(datafiles::BoundaryRange(30 * 1500.0 / 480)));
+}
+
+// --- state log -------------------------------------------------------------
+
+// A profile record with these codes, `second` past 10:00.
+kit::Bytes Coded(int second, int error, int status, int battery = 120)
+{
+    kit::ProfileSensors s;
+    s.error = error;
+    s.status = status;
+    s.battery = battery;
+    return Profile(0x21, 3, 2, second, s);
+}
+
+std::vector<std::string> Events(const std::string& log)
+{
+    std::vector<std::string> events;
+    const auto lines = Lines(log);
+    for (size_t i = 1; i < lines.size(); ++i)
+        events.push_back(lines[i].substr(std::string("18.12.2026 10:00:00.000    00    00    ").size()));
+    return events;
+}
+
+TEST_F(ConversionTextsTest, StateLogEvents)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 3>> records; // error, status, battery
+        std::vector<std::string> events;
+        bool messageBox;
+    };
+    const std::string info = "Info       ", warning = "Warning    ", error = "Error      ";
+    const std::string kBattery = "Battery depleted (may cause irregular sampling)";
+    const Case cases[] = {
+        {"break first, then power on to break",
+         {{0, 0x20, 120}, {0, 0x10, 120}, {0, 0x20, 120}},
+         {info + "First measurement", warning + "Wakeup state: Power On", warning + "Wakeup state: Break",
+          info + "Last measurement"},
+         true},
+        {"bad power twice",
+         {{0, 0x00, 120}, {0, 0x00, 120}},
+         {info + "First measurement", error + "Wakeup state: Bad Power", error + "Wakeup state: Bad Power",
+          info + "Last measurement"},
+         true},
+        {"CT failure only when it starts",
+         {{0x41, 0x30, 120}, {0x41, 0x30, 120}},
+         {info + "First measurement", error + "Compass failure", error + "CT sensor read failure",
+          error + "Compass failure", info + "Last measurement"},
+         true},
+        {"quiet events ask nothing",
+         {{0, 0x10, 70}, {0, 0x10, 70}},
+         {info + "First measurement", warning + "Wakeup state: Power On", warning + kBattery,
+          warning + "Wakeup state: Power On", warning + kBattery, info + "Last measurement"},
+         false},
+        {"orientation, pitch and roll",
+         {{0, 0x30, 120}, {0, 0x3D, 120}},
+         {info + "First measurement", warning + "Orientation changed to Down", error + "Pitch out of range",
+          error + "Roll out of range", info + "Last measurement"},
+         true},
+        {"alarm only",
+         {{0, 0x30, 120}, {0, 0x30, 120}},
+         {info + "First measurement", info + "Last measurement"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::Bytes bytes = kit::ClassicHeader();
+        int second = 0;
+        for (const auto& r : c.records)
+            kit::Append(bytes, Coded(second += 15, r[0], r[1], r[2]));
+        platform::ScriptedPrompt prompt;
+        CQzFile file;
+        file.SetPrompt(&prompt);
+        std::string path = Write("log.qvf", bytes);
+        ASSERT_TRUE(file.Open(path, true, false));
+        std::string out = m_dir.File("out.txt");
+        base::OleDateTime from{0, false}, to{0, false};
+        ASSERT_TRUE(file.Convert(out, &from, &to, datafiles::kExportStateLog, false, true, false, false, false, false,
+                                 false, ";", {}));
+        EXPECT_EQ(Events(Output(".ssl")), c.events);
+        EXPECT_EQ(prompt.Asked().size(), c.messageBox ? 1u : 0u);
+    }
+}
+
+TEST_F(ConversionTextsTest, StateLogLinesCarryTimeAndCodesAndStopAtTheWindow)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Coded(0, 0x12, 0x32));
+    kit::Append(bytes, Coded(20, 0x12, 0x32));
+    kit::Append(bytes, Coded(40, 0x12, 0x32));
+    ASSERT_TRUE(Open(Write("w.qvf", bytes)));
+    const double start = m_file.m_dFirstRecordTime;
+    ASSERT_TRUE(Convert(datafiles::kExportStateLog, ";", {start, true}, {start + 10 / 86400.0, true}));
+    const auto lines = Lines(Output(".ssl"));
+    ASSERT_EQ(lines.size(), 5u) << Output(".ssl");
+    EXPECT_EQ(lines[0].rfind("Date and Time", 0), 0u);
+    EXPECT_EQ(lines[1], "18.12.2026 10:00:00.000    12    32    Info       First measurement");
+    EXPECT_EQ(lines[4], "18.12.2026 10:00:00.000    12    32    Info       Last measurement");
+}
+
+TEST_F(ConversionTextsTest, OneStateLogAcrossBurstSets)
+{
+    kit::UserSettings user;
+    kit::Bytes bytes = kit::ClassicHeader(user);
+    for (int i = 0; i < 3; ++i)
+        kit::Append(bytes, Coded(20 * i, 0, 0x30));
+    ASSERT_TRUE(Open(Write("burst.qvf", bytes)));
+    std::string error;
+    m_file.Outputs().Open(datafiles::Output::StateLog, m_dir.File("kept"), error);
+    m_file.Outputs().CloseAll(false);
+    EXPECT_TRUE(m_file.Outputs().IsOpen(datafiles::Output::StateLog));
+    m_file.Outputs().CloseAll(true);
+}
+
+// --- repair and truncation -------------------------------------------------
+
+class RepairTest : public ConversionTextsTest {
+protected:
+    void SetUp() override
+    {
+        ConversionTextsTest::SetUp();
+        m_plan.Init();
+        m_plan[planning::kInstrumentType] = planning::kTypeProfiler;
+        m_plan[planning::kFrequency] = 1000000.0;
+        m_plan[planning::kBeams] = static_cast<int16_t>(3);
+        m_file.m_pReferencePlan = &m_plan;
+    }
+    planning::CConfig m_plan;
+};
+
+TEST_F(RepairTest, BlocklessFileBecomesAProfilerCopyAndTheSourceStays)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    kit::Append(bytes, Profile(0x21, 3, 2, 20));
+    const std::string source = Write("dep1.qvf", bytes);
+    m_prompt.Push(platform::IDOK);
+    std::string path = source;
+    ASSERT_TRUE(m_file.Open(path, true, true));
+    EXPECT_EQ(path, m_dir.File("dep1_rep.qvf"));
+    EXPECT_EQ(ReadText(source), std::string(bytes.begin(), bytes.end()));
+    const std::string copy = ReadText(path);
+    ASSERT_EQ(copy.size(), bytes.size() + 784);
+    EXPECT_EQ(copy.substr(784), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(copy.substr(4, 8), std::string("QZN 0000"));
+    EXPECT_EQ(instrument::ReadU16(reinterpret_cast<const uint8_t*>(copy.data()) + 18), 7);
+    EXPECT_EQ(copy.substr(48 + 10, 8), std::string("QRV 0000"));
+    EXPECT_EQ(instrument::ReadU16(reinterpret_cast<const uint8_t*>(copy.data()) + 48 + 6), 1000);
+
+    CQzFile again;
+    std::string reopen = path;
+    ASSERT_TRUE(again.Open(reopen, true, false));
+    EXPECT_TRUE(again.m_bHardwareFound && again.m_bHeadFound && again.m_bUserFound);
+    EXPECT_EQ(again.m_nFileType, planning::kTypeProfiler);
+    EXPECT_EQ(static_cast<int>(again.plan[planning::kInstrumentType]), planning::kTypeProfiler);
+}
+
+TEST_F(RepairTest, KeepsFoundBlocksAndResealsA200KilohertzHead)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock());
+    kit::Append(bytes, kit::HeadBlock(3, "QHQA 1234", 200));
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    const std::string source = Write("h.qvf", bytes);
+    m_prompt.Push(platform::IDOK);
+    std::string path = source;
+    ASSERT_TRUE(m_file.Open(path, true, true));
+    const std::string copy = ReadText(path);
+    ASSERT_EQ(copy.size(), bytes.size() + 784);
+    EXPECT_EQ(copy.substr(0, 48), std::string(bytes.begin(), bytes.begin() + 48));
+    const auto* head = reinterpret_cast<const uint8_t*>(copy.data()) + 48;
+    EXPECT_EQ(instrument::ReadU16(head + 6), 190);
+    EXPECT_TRUE(instrument::IsConfigBlock(head, 224, instrument::kHeadConfigId, true));
+    const auto* user = head + 224;
+    EXPECT_TRUE(instrument::IsConfigBlock(user, 512, instrument::kUserConfigId, true));
+    EXPECT_EQ(instrument::ReadU16(user + 34), 2);
+}
+
+TEST_F(RepairTest, NoPlanOrNoFolderLeavesNoCopy)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    const std::string source = Write("n.qvf", bytes);
+    {
+        m_file.m_pReferencePlan = nullptr;
+        m_prompt.Push(platform::IDOK);
+        std::string path = source;
+        EXPECT_TRUE(m_file.Open(path, true, true));
+        EXPECT_EQ(path, source);
+        EXPECT_FALSE(std::filesystem::exists(m_dir.File("n_rep.qvf")));
+        m_file.m_pReferencePlan = &m_plan;
+    }
+    if (::geteuid() != 0) {
+        ::chmod(m_dir.Path().c_str(), 0555);
+        m_prompt.Push(platform::IDOK);
+        std::string path = source;
+        EXPECT_FALSE(m_file.Open(path, true, true));
+        ::chmod(m_dir.Path().c_str(), 0755);
+        EXPECT_EQ(std::filesystem::directory_iterator(m_dir.Path()), std::filesystem::directory_iterator{});
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 1);
+    }
+}
+
+TEST_F(ConversionTextsTest, TruncatedCopyHoldsThePrefixBeforeTheClockWentBack)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Coded(40, 0, 0x30));
+    const size_t cut = bytes.size();
+    kit::Append(bytes, Coded(20, 0, 0x30));
+    kit::Append(bytes, Coded(60, 0, 0x30));
+    const std::string source = Write("t.qvf", bytes);
+    struct Case {
+        int answer;
+        bool copy;
+    };
+    for (const Case c : {Case{platform::IDNO, false}, Case{platform::IDYES, true}, Case{platform::IDYES, true}}) {
+        ASSERT_TRUE(Open(source));
+        m_prompt.Push(c.answer);
+        ASSERT_TRUE(Convert(datafiles::kExportVelocity));
+        EXPECT_EQ(std::filesystem::exists(m_dir.File("t_trunc.qvf")), c.copy);
+        if (c.copy) {
+            EXPECT_EQ(ReadText(m_dir.File("t_trunc.qvf")), std::string(bytes.begin(), bytes.begin() + cut));
+        }
+        EXPECT_EQ(ReadText(source), std::string(bytes.begin(), bytes.end()));
+    }
+    const auto asked = m_prompt.Asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].text, "Time discrepancy found.\r\rPress Yes to create a truncated file.");
+    EXPECT_EQ(asked[0].buttons, platform::Buttons::YesNo);
+}
+
+TEST_F(ConversionTextsTest, NoTruncationOfferWithoutDiscrepancyOrMessages)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Coded(40, 0, 0x30));
+    kit::Append(bytes, Coded(20, 0, 0x30));
+    ASSERT_TRUE(Open(Write("q.qvf", bytes)));
+    m_file.m_bShowMessages = false;
+    ASSERT_TRUE(Convert(datafiles::kExportVelocity));
+    EXPECT_TRUE(m_prompt.Asked().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("q_trunc.qvf")));
+
+    m_file.m_bShowMessages = true;
+    m_file.m_nTruncatePosition = static_cast<int64_t>(bytes.size()) + 1;
+    datafiles::OfferTruncation(m_file);
+    m_file.m_nTruncatePosition = 0;
+    datafiles::OfferTruncation(m_file);
+    EXPECT_TRUE(m_prompt.Asked().empty());
+}
+
+TEST(CopyPath, SuffixBeforeTheExtension)
+{
+    EXPECT_EQ(datafiles::CopyPath("/data/dep1.qbd", "_rep"), "/data/dep1_rep.qbd");
+    EXPECT_EQ(datafiles::CopyPath("/data/dep1.qbd", "_trunc"), "/data/dep1_trunc.qbd");
+    EXPECT_EQ(datafiles::CopyPath("/data/", "_rep"), "");
+}
+
+} // namespace
