@@ -47,9 +47,14 @@ const char* SpectrumName(unsigned code)
 
 } // namespace
 
+bool IsHighResolutionPlan(const CQzFile& file)
+{
+    return file.m_bHeadVariant || file.plan[planning::kHeadVariant] != 0;
+}
+
 std::string GetCellDistanceText(const CQzFile& file)
 {
-    if (file.plan[planning::kHeadVariant] != 0)
+    if (IsHighResolutionPlan(file))
         return GetBeamCellDistanceText(file);
     const CellTable t = TableOf(file.plan);
     std::string text = "\n\nCurrent profile cell center distance from head (m)\n" + kSeparator;

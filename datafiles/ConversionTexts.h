@@ -41,6 +41,9 @@ void OfferTruncation(CQzFile& file);
 std::string CopyPath(const std::string& path, const std::string& suffix);
 
 // The summary header and its parts.
+// A high-resolution plan: the reader's mark, which the plan's recalculation
+// clears from the plan itself.
+bool IsHighResolutionPlan(const CQzFile& file);
 void WriteSummaryHeader(CQzFile& file, OutputFile& hdr, const std::string& base, ExportFileTypes bits);
 void WriteFormatDescriptions(const CQzFile& file, OutputFile& hdr, const std::string& base, ExportFileTypes bits);
 std::string GetCellDistanceText(const CQzFile& file);

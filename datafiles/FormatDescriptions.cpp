@@ -541,7 +541,7 @@ private:
 
     void CellBlocks(const char* kind, char letter, bool zCellVariant)
     {
-        const bool highResolution = Plan(kHeadVariant) != 0;
+        const bool highResolution = IsHighResolutionPlan(m_file);
         const CellVariant variant = highResolution
                                         ? CellVariant::HighResolution
                                         : (zCellVariant && Plan(kZCell) != 0 ? CellVariant::ZCell : CellVariant::Plain);
@@ -552,7 +552,7 @@ private:
 
     void Profiler()
     {
-        const bool highResolution = Plan(kHeadVariant) != 0;
+        const bool highResolution = IsHighResolutionPlan(m_file);
         if (m_file.m_bVelocityFilesWritten) {
             CellBlocks("Velocity", 'v', true);
             if (highResolution)

@@ -128,7 +128,7 @@ private:
     template <class T> T Plan(Field<T> field) const { return m_file.plan[field]; }
     uint16_t User(size_t offset) const { return m_file.conf.GetUserWord(offset); }
     uint8_t UserByte(size_t offset) const { return m_file.conf.User()[offset]; }
-    bool HighResolution() const { return Plan(kHeadVariant) != 0; }
+    bool HighResolution() const { return IsHighResolutionPlan(m_file); }
     bool ZCell() const { return Plan(kZCell) != 0; }
     double Vertical(double alongBeam) const { return instrument::BeamToVertical(alongBeam); }
     double Vertical3(double alongBeam) const { return instrument::BeamToVerticalDigits(3, alongBeam); }

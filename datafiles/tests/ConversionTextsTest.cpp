@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <vector>
@@ -190,7 +192,7 @@ TEST_F(ConversionTextsTest, HeadSerialLosesBlanksAndCharactersThatBreakASentence
 // A wave record of `id` with `n` values behind its head, every word missing.
 kit::Bytes WaveRecord(uint8_t id, int n, bool missing)
 {
-    const size_t size = id == 0x60 ? 52 : (id == 0x61 ? 34 : (id == 0x62 ? 44 + 2 * n : 32 + 8 * n));
+    const size_t size = id == 0x60 ? 80 : (id == 0x61 ? 48 : (id == 0x62 ? 44 + 2 * n : 32 + 8 * n));
     kit::Bytes b = kit::Block(id, size);
     kit::PutClock(b, {});
     if (missing)
@@ -617,6 +619,221 @@ TEST(CopyPath, SuffixBeforeTheExtension)
     EXPECT_EQ(datafiles::CopyPath("/data/dep1.qbd", "_rep"), "/data/dep1_rep.qbd");
     EXPECT_EQ(datafiles::CopyPath("/data/dep1.qbd", "_trunc"), "/data/dep1_trunc.qbd");
     EXPECT_EQ(datafiles::CopyPath("/data/", "_rep"), "");
+}
+
+// --- summary header --------------------------------------------------------
+
+std::string Label(const std::string& label, const std::string& value)
+{
+    std::string line = label;
+    line.resize(38, ' ');
+    return line + value;
+}
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    const auto lines = Lines(text);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int CountLinesStarting(const std::string& text, const std::string& start)
+{
+    int n = 0;
+    for (const std::string& line : Lines(text))
+        n += line.rfind(start, 0) == 0;
+    return n;
+}
+
+TEST_F(ConversionTextsTest, HeaderOnlyRunStopsAfterTheHeadSection)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    ASSERT_TRUE(Open(Write("h.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportHeader | datafiles::kExportOption));
+    const std::string hdr = Output(".hdr");
+    const auto lines = Lines(hdr);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "[" + m_dir.File("h.qvf") + "]");
+    EXPECT_EQ(lines[1], std::string(69, '-'));
+    EXPECT_EQ(lines[2], Label("Number of measurements", "N/A"));
+    EXPECT_EQ(lines[3], Label("Number of checksum errors", "N/A"));
+    EXPECT_EQ(lines[4], Label("Time of first measurement", "18.12.2026 10:00:00"));
+    EXPECT_TRUE(HasLine(hdr, "User setup"));
+    EXPECT_TRUE(HasLine(hdr, "Hardware configuration"));
+    EXPECT_TRUE(HasLine(hdr, "Head configuration"));
+    EXPECT_EQ(hdr.find("Data file format"), std::string::npos);
+    EXPECT_EQ(hdr.find("cell center"), std::string::npos);
+    EXPECT_TRUE(HasLine(hdr, Label("Salinity", "N/A"))); // no software version word
+    EXPECT_TRUE(HasLine(hdr, Label("Software version", "N/A")));
+    EXPECT_TRUE(HasLine(hdr, Label("Deployment time", "N/A"))); // an unset clock
+}
+
+TEST_F(ConversionTextsTest, SummaryHeaderEdgeCases)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(kit::Bytes& hardware, kit::Bytes& head, kit::Bytes& user)> edit;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"start command 15 and a two-line comment",
+         "c.qvf",
+         [](kit::Bytes&, kit::Bytes&, kit::Bytes& user) {
+             kit::Put16(user, 464, 15);
+             kit::PutText(user, 256, "A\r\nB");
+             kit::Put16(user, 72, 10203);
+         },
+         {Label("Start command", "15"), Label("Comments", "A"), std::string(38, ' ') + "B",
+          Label("Software version", "1.02.03"), Label("Salinity", "0.0 ppt")},
+         {}},
+        {"a head frequency of 200 kHz",
+         "f.qvf",
+         [](kit::Bytes&, kit::Bytes& head, kit::Bytes&) { kit::Put16(head, 6, 200); },
+         {Label("Head frequency", "190 kHz")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::Bytes hardware = kit::HardwareBlock();
+        kit::Bytes head = kit::HeadBlock();
+        kit::Bytes user = kit::UserBlock();
+        c.edit(hardware, head, user);
+        for (kit::Bytes* b : {&hardware, &head, &user})
+            kit::Seal(*b);
+        kit::Bytes bytes;
+        for (const kit::Bytes* b : {&hardware, &head, &user})
+            kit::Append(bytes, *b);
+        kit::Append(bytes, Profile(0x21, 3, 2, 0));
+        ASSERT_TRUE(Open(Write(c.file, bytes)));
+        ASSERT_TRUE(Convert(datafiles::kExportHeader | datafiles::kExportVelocity));
+        const std::string hdr = Output(".hdr");
+        for (const std::string& line : c.present)
+            EXPECT_TRUE(HasLine(hdr, line)) << line << "\n" << hdr;
+        for (const std::string& line : c.absent)
+            EXPECT_FALSE(HasLine(hdr, line)) << line;
+    }
+}
+
+TEST_F(ConversionTextsTest, ProfilerSummaryEndsWithCellDistancesAndTheFilesWritten)
+{
+    kit::UserSettings user;
+    user.beams = 2;
+    kit::Bytes bytes = kit::ClassicHeader(user);
+    kit::Append(bytes, Profile(0x21, 2, 2, 0));
+    kit::Append(bytes, Profile(0x21, 2, 2, 20));
+    ASSERT_TRUE(Open(Write("p.qvf", bytes)));
+    using namespace datafiles;
+    ASSERT_TRUE(Convert(kExportHeader | kExportVelocity | kExportSensors | kExportNmea));
+    const std::string hdr = Output(".hdr");
+    EXPECT_TRUE(HasLine(hdr, Label("Number of measurements", "2")));
+    EXPECT_TRUE(HasLine(hdr, Label("Number of checksum errors", "0")));
+    EXPECT_TRUE(HasLine(hdr, Label("Time of last measurement", "18.12.2026 10:00:20")));
+    EXPECT_TRUE(HasLine(hdr, "Current profile cell center distance from head (m)"));
+    const std::string prefix = m_dir.File("out");
+    EXPECT_TRUE(HasLine(hdr, "[" + prefix + ".v1]"));
+    EXPECT_TRUE(HasLine(hdr, "[" + prefix + ".v2]"));
+    EXPECT_FALSE(HasLine(hdr, "[" + prefix + ".v3]"));
+    EXPECT_TRUE(HasLine(hdr, "[" + prefix + ".sen]"));
+    EXPECT_TRUE(HasLine(hdr, "[" + prefix + ".nmea]"));
+    EXPECT_TRUE(HasLine(hdr, " Refer to Interface Guide for format description."));
+    EXPECT_TRUE(HasLine(hdr, " 1   Velocity Cell 1 (Beam2|Y|North)  (m/s)"));
+    EXPECT_TRUE(HasLine(hdr, " n   Velocity Cell n (Beam2|Y|North)  (m/s)"));
+    EXPECT_TRUE(HasLine(hdr, "     ."));
+    EXPECT_FALSE(HasLine(hdr, "[" + prefix + ".dat]"));
+}
+
+TEST_F(ConversionTextsTest, VelocimeterCountsThreeErrorKinds)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QSV 1234"));
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::UserBlock());
+    ASSERT_TRUE(Open(Write("v.qsv", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportHeader | datafiles::kExportVelocity));
+    const std::string hdr = Output(".hdr");
+    EXPECT_TRUE(HasLine(hdr, Label("Number of velocity checksum errors", "0")));
+    EXPECT_TRUE(HasLine(hdr, Label("Number of sensor checksum errors", "0")));
+    EXPECT_TRUE(HasLine(hdr, Label("Number of data gaps", "0")));
+    EXPECT_FALSE(HasLine(hdr, Label("Number of checksum errors", "0")));
+    EXPECT_TRUE(HasLine(hdr, Label("Sampling rate", "N/A"))); // an average word of 0
+}
+
+TEST_F(ConversionTextsTest, LaboratoryVelocimeterLayout)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QDN 1234"));
+    kit::Append(bytes, kit::HeadBlock(4));
+    kit::UserSettings user;
+    user.beams = 4;
+    kit::Append(bytes, kit::UserBlock(user));
+    ASSERT_TRUE(Open(Write("l.qdn", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportHeader | datafiles::kExportVelocity));
+    const std::string hdr = Output(".hdr");
+    EXPECT_EQ(CountLinesStarting(hdr, "Recorder size"), 0);
+    EXPECT_EQ(CountLinesStarting(hdr, "Hardware revision"), 1);
+    EXPECT_EQ(CountLinesStarting(hdr, "Deployment name"), 0);
+    EXPECT_EQ(CountLinesStarting(hdr, "Comments"), 0);
+    EXPECT_TRUE(HasLine(hdr, "Velocity header"));
+    EXPECT_TRUE(HasLine(hdr, "*** not found ***") || hdr.find("*** not found ***") != std::string::npos);
+    EXPECT_EQ(CountLinesStarting(hdr, "Transformation matrix"), 1);
+    EXPECT_EQ(hdr.find("Data file format\r\n"), std::string::npos);
+}
+
+TEST_F(ConversionTextsTest, HighResolutionProfilerPrintsTwoSystem42Lines)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QZN 1234", 0x6767));
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::UserBlock());
+    ASSERT_TRUE(Open(Write("hr.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportHeader | datafiles::kExportVelocity));
+    const std::string hdr = Output(".hdr");
+    EXPECT_EQ(CountLinesStarting(hdr, "System42 (T3Lag2)"), 1);
+    EXPECT_EQ(CountLinesStarting(hdr, "System42 "), 2);
+    EXPECT_TRUE(HasLine(hdr, "       Beam    Vertical"));
+}
+
+// --- cell distances and wave processing -----------------------------------
+
+TEST(CellDistances, RowsWithAndWithoutTheZCell)
+{
+    CQzFile file;
+    // 0.42 m vertical blanking rounds to 0.40; 0.5 m vertical cells.
+    const double cosine = instrument::BeamToVertical(1.0);
+    file.plan[planning::kBlanking] = 42.0 / cosine;
+    file.plan[planning::kCellSize] = 0.5 / cosine;
+    file.plan[planning::kCells] = static_cast<int16_t>(3);
+    const std::string heading =
+        "\n\nCurrent profile cell center distance from head (m)\n" + std::string(69, '-') + "\n";
+    EXPECT_EQ(datafiles::GetCellDistanceText(file), heading + "  1    0.90\n  2    1.40\n  3    1.90\n");
+    file.plan[planning::kZCell] = 1;
+    EXPECT_EQ(datafiles::GetCellDistanceText(file), heading + "  0    0.00\n  1    0.90\n  2    1.40\n");
+    file.plan[planning::kCells] = static_cast<int16_t>(0);
+    EXPECT_EQ(datafiles::GetCellDistanceText(file), heading);
+}
+
+TEST(WaveProcessing, VersionsBeamsAndFallbackNames)
+{
+    struct Case {
+        const char* stored;
+        double version;
+    };
+    for (const Case c : {Case{"3 1", 3.10}, Case{"", 0.0}, Case{"3104", 3.04}, Case{"3", 3.0}, Case{"31  ", 3.0}})
+        EXPECT_DOUBLE_EQ(datafiles::WaveLibraryVersion(c.stored), c.version) << c.stored;
+
+    CQzFile file;
+    file.conf.SetUserWord(406, 0x0B);
+    file.conf.SetUserWord(384, 9);
+    file.conf.SetUserWord(404, 7);
+    file.conf.SetUserWord(396, 123);
+    const std::string text = datafiles::GetWaveProcessingText(file);
+    EXPECT_NE(text.find("\nBeams Included" + std::string(23, ' ') + " 1 2 4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(Label("Processing method", "MLM-AST\n")), std::string::npos);
+    EXPECT_NE(text.find(Label("Spectrum Selected", "N/A\n")), std::string::npos);
+    EXPECT_NE(text.find(Label("Mounting Height", "12.30 m\n")), std::string::npos);
+    EXPECT_NE(text.find(Label("Wave Direction", "To\n")), std::string::npos);
 }
 
 } // namespace
