@@ -10,12 +10,19 @@ namespace base {
 
 std::string AppendNmeaChecksum(std::string_view sentence)
 {
+    std::string text(sentence);
+    CloseNmeaSentence(text, 0);
+    return text;
+}
+
+void CloseNmeaSentence(std::string& text, size_t start)
+{
     uint8_t sum = 0;
-    for (size_t i = 1; i < sentence.size(); ++i)
-        sum ^= static_cast<uint8_t>(sentence[i]);
-    char suffix[8];
-    std::snprintf(suffix, sizeof suffix, "*%2.2X\n", sum);
-    return std::string(sentence) + suffix;
+    for (size_t i = start + 1; i < text.size(); ++i)
+        sum ^= static_cast<uint8_t>(text[i]);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const char suffix[] = {'*', kHex[sum >> 4], kHex[sum & 15], '\n'};
+    text.append(suffix, sizeof suffix);
 }
 
 const char* FindText(const char* buffer, std::string_view text, size_t length)

@@ -11,6 +11,8 @@ namespace base {
 // The sentence ("$..." without "*") with "*", the two hex digits of the XOR of
 // every character after the first, and a line feed.
 std::string AppendNmeaChecksum(std::string_view sentence);
+// The same in place: closes the sentence that starts at `start` in `text`.
+void CloseNmeaSentence(std::string& text, size_t start);
 
 // The first occurrence of `text` within the first `length` bytes of `buffer`,
 // or null; a text longer than the buffer is never found.

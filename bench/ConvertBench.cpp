@@ -1,6 +1,7 @@
 // Converts a generated current-profiler file (200 MB unless told otherwise)
-// with every current-profile output on, then writes as many bytes as the
-// conversion wrote with plain writes into the same folder. Reports the
+// with the current-profile outputs alone and with every text output on, then
+// writes as many bytes as the conversion wrote with plain writes into the
+// same folder. Reports the input rate (MB/s), the
 // processor time (user + system) per input MB, the wall times of both, their
 // ratio and the process's peak memory.
 //
@@ -144,10 +145,7 @@ void BM_ConvertProfiler(benchmark::State& state)
         Generate(input.string(), InputBytes());
     }
     const int64_t size = static_cast<int64_t>(fs::file_size(input));
-    const datafiles::ExportFileTypes bits = datafiles::kExportHeader | datafiles::kExportVelocity |
-                                            datafiles::kExportAmplitude | datafiles::kExportSensors |
-                                            datafiles::kExportProfile | datafiles::kExportProfileCsv |
-                                            datafiles::kExportNmea | datafiles::kExportStateLog;
+    const auto bits = static_cast<datafiles::ExportFileTypes>(state.range(0));
     ProcessorTime processor;
     double wall = 0;
     double plainWall = 0;
@@ -187,6 +185,7 @@ void BM_ConvertProfiler(benchmark::State& state)
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["input_MB"] = inputMB;
+    state.counters["MB_per_s"] = wall > 0 ? inputMB * runs / wall : 0;
     state.counters["output_MB"] = static_cast<double>(written) / 1e6;
     state.counters["cpu_ms_per_MB"] = (processor.user + processor.system) / runs / inputMB * 1e3;
     state.counters["user_ms_per_MB"] = processor.user / runs / inputMB * 1e3;
@@ -200,7 +199,18 @@ void BM_ConvertProfiler(benchmark::State& state)
         fs::remove_all(folder, ec);
     }
 }
-BENCHMARK(BM_ConvertProfiler)->Unit(benchmark::kMillisecond)->Iterations(3);
+using namespace datafiles;
+// The current-profile files alone, then with the summary header, the state
+// log, the per-beam cell files, the sensor file and the sentences.
+constexpr ExportFileTypes kProfileOnly = kExportProfile | kExportProfileCsv;
+constexpr ExportFileTypes kEveryText =
+    kProfileOnly | kExportHeader | kExportVelocity | kExportAmplitude | kExportSensors | kExportNmea | kExportStateLog;
+BENCHMARK(BM_ConvertProfiler)
+    ->ArgName("bits")
+    ->Arg(kProfileOnly)
+    ->Arg(kEveryText)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "base/Seawater.h"
 #include "base/TextFormat.h"
 #include "datafiles/QzFile.h"
+#include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/DataStructure.h"
@@ -46,24 +47,36 @@ private:
     size_t m_size;
 };
 
-// The cell sentence of `beams` velocities and amplitudes.
-std::string CellSentence(const std::string& time, int cell, int beams, const double v[4], double speed,
-                         double direction, const int a[4])
+// Appends the cell sentence of `beams` velocities and amplitudes; one
+// empty field stands for each beam the record lacks.
+void AppendCellSentence(std::string& out, std::string_view time, int cell, int beams, const double v[4], double speed,
+                        double direction, const int a[4])
 {
-    const char* t = time.c_str();
-    switch (beams) {
-    case 1:
-        return FormatText("$PVLMC,%s,%d,%.2f,,,,,C,%u,,,,,", t, cell, v[0], a[0]);
-    case 2:
-        return FormatText("$PVLMC,%s,%d,%.2f,%.2f,,%.2f,%.1f,C,%u,%u,,,,", t, cell, v[0], v[1], speed, direction, a[0],
-                          a[1]);
-    case 3:
-        return FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.1f,C,%u,%u,%u,,,", t, cell, v[0], v[1], v[2], speed,
-                          direction, a[0], a[1], a[2]);
-    default:
-        return FormatText("$PVLMC,%s,%d,%.2f,%.2f,%.2f,%.2f,%.2f,%.1f,C,%u,%u,%u,%u,,,,", t, cell, v[0], v[1], v[2],
-                          v[3], speed, direction, a[0], a[1], a[2], a[3]);
+    const size_t start = out.size();
+    out += "$PVLMC,";
+    out += time;
+    out += ',';
+    text::Int(out, cell, 0);
+    for (int b = 0; b < beams; ++b) {
+        out += ',';
+        text::Fixed(out, v[b], 0, 2);
     }
+    if (beams == 1) {
+        out += ",,,,,C";
+    } else {
+        out += beams == 2 ? ",," : ",";
+        text::Fixed(out, speed, 0, 2);
+        out += ',';
+        text::Fixed(out, direction, 0, 1);
+        out += ",C";
+    }
+    for (int b = 0; b < beams; ++b) {
+        out += ',';
+        text::Int(out, a[b], 0);
+    }
+    static const char* const kSpares[] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
+    out += kSpares[beams];
+    base::CloseNmeaSentence(out, start);
 }
 
 // The energies and coefficients: spectrum type, first frequency, step and n.
@@ -153,7 +166,7 @@ void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* rec
         double speed = 0;
         double direction = 0;
         ProfileWriter::SpeedDirection(coordinates, v[0], v[1], speed, direction);
-        out += base::AppendNmeaChecksum(CellSentence(time, c + 1, beams, v, speed, direction, a));
+        AppendCellSentence(out, time, c + 1, beams, v, speed, direction, a);
     }
 }
 

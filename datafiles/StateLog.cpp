@@ -78,7 +78,18 @@ void StateLog::Start(OutputFile& file, const platform::Clock& clock)
 
 void StateLog::Line(const char* level, const char* description)
 {
+    // Most records log nothing: their time is formatted only for a line.
+    if (m_prefix.empty())
+        m_prefix = m_lineTime.Format(nullptr, base::GetLocaleFormat()) + Codes(m_lineError, m_lineStatus);
     m_file->Write(m_prefix + level + description + "\n");
+}
+
+void StateLog::StartLines(const base::CSystemTime& time, uint16_t error, uint8_t status)
+{
+    m_lineTime = time;
+    m_lineError = error;
+    m_lineStatus = status;
+    m_prefix.clear();
 }
 
 void StateLog::Log(const uint8_t* r, size_t size, double windowStart, double windowEnd, bool velocimeter,
@@ -93,7 +104,7 @@ void StateLog::Log(const uint8_t* r, size_t size, double windowStart, double win
     if (time.IsEmpty() || time.GetDate() == 0 || !InsideWindow(time, windowStart, windowEnd))
         return;
     m_lastTime = time;
-    m_prefix = time.Format(nullptr, base::GetLocaleFormat()) + Codes(f.error, f.status);
+    StartLines(time, f.error, f.status);
 
     const auto error = [&](const char* text) {
         Line(kError, text);
@@ -167,7 +178,7 @@ bool StateLog::Finish()
     if (!m_file)
         return false;
     if (!m_lastTime.IsEmpty()) {
-        m_prefix = m_lastTime.Format(nullptr, base::GetLocaleFormat()) + Codes(m_previousError, m_previousStatus);
+        StartLines(m_lastTime, m_previousError, m_previousStatus);
         Line(kInfo, "Last measurement");
     }
     m_file = nullptr;

@@ -32,6 +32,8 @@ public:
 
 private:
     void Line(const char* level, const char* description);
+    // The time and codes that the next lines begin with.
+    void StartLines(const base::CSystemTime& time, uint16_t error, uint8_t status);
 
     OutputFile* m_file = nullptr;
     bool m_errorsFound = false;
@@ -40,7 +42,10 @@ private:
     uint16_t m_previousError = 0;
     uint8_t m_previousStatus = 0;
     base::CSystemTime m_lastTime;
-    // The prefix of the record being logged: its time and codes.
+    // The record being logged, and its line prefix once a line needs it.
+    base::CSystemTime m_lineTime;
+    uint16_t m_lineError = 0;
+    uint8_t m_lineStatus = 0;
     std::string m_prefix;
 };
 

@@ -836,4 +836,117 @@ TEST(WaveProcessing, VersionsBeamsAndFallbackNames)
     EXPECT_NE(text.find(Label("Wave Direction", "To\n")), std::string::npos);
 }
 
+// --- format descriptions ---------------------------------------------------
+
+// The descriptions of `file`'s written outputs, as the .hdr file holds them.
+std::string Descriptions(const CQzFile& file, const TempDir& dir, datafiles::ExportFileTypes bits = 0x2)
+{
+    datafiles::OutputFile hdr;
+    hdr.Open(dir.File("d.hdr"));
+    datafiles::WriteFormatDescriptions(file, hdr, "p", bits);
+    hdr.Close();
+    return ReadText(dir.File("d.hdr"));
+}
+
+TEST(FormatDescriptions, BlocksByFamilyAndWrittenFlags)
+{
+    TempDir dir;
+    const std::string separator = "\r\n" + std::string(69, '-') + "\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(CQzFile&)> setup;
+        std::vector<std::string> blocks; // in order
+        const char* ending;
+    };
+    const Case cases[] = {
+        {"nothing written", [](CQzFile&) {}, {}, "\r\nData file format"},
+        {"two-beam profiler velocities",
+         [](CQzFile& f) {
+             f.plan[planning::kBeams] = static_cast<int16_t>(2);
+             f.m_bVelocityFilesWritten = true;
+         },
+         {"[p.v1]", "[p.v2]"},
+         nullptr},
+        {"high-resolution profiler adds the high-rate block",
+         [](CQzFile& f) {
+             f.plan[planning::kBeams] = static_cast<int16_t>(1);
+             f.m_bHeadVariant = true;
+             f.m_bVelocityFilesWritten = true;
+         },
+         {"[p.v1]", "[p.hr2]"},
+         nullptr},
+        {"laboratory velocimeter",
+         [](CQzFile& f) {
+             f.m_nFileType = planning::kTypeLabVelocimeter;
+             f.m_bVelocityWritten = f.m_bVelocityFilesWritten = f.m_bWaveHeaderWritten = true;
+         },
+         {"[p.dat]"},
+         nullptr},
+        {"velocimeter ends with a line break",
+         [](CQzFile& f) {
+             f.m_nFileType = planning::kTypeVelocimeter;
+             f.m_bProbeCheckWritten = true;
+         },
+         {"[p.pck]"},
+         "Amplitude Beam 3                 (counts)\r\n"},
+        {"single-point diagnostics",
+         [](CQzFile& f) {
+             f.m_nFileType = planning::kTypeSinglePoint;
+             f.conf.SetUserWord(58, 0x200);
+             f.m_bDiagnosticsWritten = true;
+         },
+         {"[p.dia]"},
+         "Direction                        (degrees)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQzFile file;
+        file.m_nFileType = planning::kTypeProfiler;
+        c.setup(file);
+        const std::string text = Descriptions(file, dir);
+        EXPECT_EQ(text.rfind("\r\nData file format", 0), 0u);
+        size_t at = 0;
+        for (const std::string& block : c.blocks) {
+            const size_t found = text.find(separator + block + "\r\n", at);
+            ASSERT_NE(found, std::string::npos) << block << "\n" << text;
+            at = found + 1;
+        }
+        EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), '[')), c.blocks.size()) << text;
+        if (c.ending) {
+            const std::string ending = c.ending;
+            EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending) << text;
+        }
+    }
+}
+
+TEST(FormatDescriptions, RowsNumbersUnitsAndPadding)
+{
+    TempDir dir;
+    CQzFile file;
+    file.m_nFileType = planning::kTypeVelocimeter;
+    file.m_bProbeCheckWritten = true;
+    const std::string separator = std::string(69, '-');
+    EXPECT_EQ(Descriptions(file, dir), "\r\nData file format\r\n" + separator + "\r\n[p.pck]\r\n" +
+                                           " 1   Sample                           \r\n"
+                                           " 2   Distance                         (mm)\r\n"
+                                           " 3   Amplitude Beam 1                 (counts)\r\n"
+                                           " 4   Amplitude Beam 2                 (counts)\r\n"
+                                           " 5   Amplitude Beam 3                 (counts)\r\n");
+
+    CQzFile profiler;
+    profiler.m_nFileType = planning::kTypeProfiler;
+    profiler.m_bVelocityWritten = profiler.m_bWaveHeaderWritten = true;
+    profiler.plan[planning::kSecondGenFormat] = 1;
+    const std::string text = Descriptions(profiler, dir);
+    EXPECT_NE(text.find(" 9   Speed                            (m/s)\r\n"
+                        " 10  Direction                        (degrees)\r\n"
+                        " ...repeated for all cells in profile."),
+              std::string::npos)
+        << text;
+    // The second-generation wave header ends at row 14.
+    const std::string waveHeader = text.substr(text.find("[p.whd]"));
+    const std::string lastRow = "14   Temperature                      (degrees C)";
+    EXPECT_EQ(waveHeader.substr(waveHeader.size() - lastRow.size()), lastRow);
+}
+
 } // namespace
