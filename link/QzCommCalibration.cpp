@@ -51,6 +51,7 @@ constexpr double kOsGoodWithin = 100;
 // The current-profile pressure before a record has set it.
 constexpr double kNoPressure = -9999.0;
 constexpr uint32_t kPollMs = 1000;
+constexpr const char* kCancelledText = "Calibration cancelled by user.";
 
 bool OffsetWordInRange(double offset)
 {
@@ -225,9 +226,21 @@ bool CQzComm::CalibrateZeroPressure(double reference, double& difference)
     OpenProgress(kIdCalibrationTitle, run.range);
     ProgressStatus(resources::LoadString(kIdConnecting));
     SetFastPressureSampling();
-    bool ok = WriteConfig() && ZeroPressureAttempts(run);
+    bool ok = WriteConfig();
+    if (ok) {
+        // the records read the profiles of the settings just written
+        SetupRecords();
+        ForgetPressure();
+        ok = ZeroPressureAttempts(run);
+    }
 
     // whatever happened, the measurement stops and the user's settings go back
+    if (m_userCancelled) {
+        // a cancel inside a command; what follows must still be able to fail aloud
+        m_userCancelled = 0;
+        m_lastErrorId = linkerror::kCommandFailed;
+        m_lastErrorText = kCancelledText;
+    }
     std::string kept = m_lastErrorText;
     int32_t keptId = m_lastErrorId;
     Stop();
@@ -264,8 +277,8 @@ bool CQzComm::ZeroPressureAttempts(ZeroPressureRun& run)
         for (int second = 0; second < run.range && !arrived; ++second) {
             GetClock().Sleep(kPollMs);
             if (CancelConfirmed()) {
-                m_lastErrorId = linkerror::kConnectCancelled;
-                m_lastErrorText = resources::LoadString(linkerror::kConnectCancelled);
+                m_lastErrorId = linkerror::kCommandFailed;
+                m_lastErrorText = kCancelledText;
                 return false;
             }
             if (m_progress)

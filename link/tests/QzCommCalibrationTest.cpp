@@ -85,7 +85,6 @@ protected:
     {
         ASSERT_EQ(link.GetState(), protocol::kStateCommand);
         ASSERT_TRUE(link.ReadAllConfig()) << link.GetLastErrorText();
-        link.SetupRecords();
     }
 
     // A head that keeps its pressure offset apart, with the extended block that such heads carry.
@@ -209,6 +208,24 @@ TEST_F(Calibrating, ZeroPressureFailuresStillPutTheUserBlockBack)
     EXPECT_EQ(progress.Statuses().back(), "Calibration failed!\rNo pressure sensor data.");
     EXPECT_EQ(SimUserBlock(), userBefore);
     EXPECT_EQ(instrument.GetState(), protocol::kStateCommand);
+}
+
+TEST_F(Calibrating, ACancelledZeroPressureStillPutsTheUserBlockBack)
+{
+    struct Case {
+        int cancelAtCheck; // the first falls in a command's wait, later ones between the polls
+    };
+    for (const Case c : {Case{1}, Case{6}}) {
+        const auto userBefore = SimUserBlock();
+        progress.CancelAtCheck(progress.Checks() + c.cancelAtCheck);
+        prompt.Push(platform::IDYES); // "Are you sure you want to Cancel?"
+        double difference = 0;
+        EXPECT_FALSE(link.CalibrateZeroPressure(0.0, difference));
+        EXPECT_EQ(progress.Statuses().back(), "Calibration failed!\rCalibration cancelled by user.") << c.cancelAtCheck;
+        EXPECT_EQ(SimUserBlock(), userBefore) << c.cancelAtCheck;
+        EXPECT_EQ(instrument.GetState(), protocol::kStateCommand);
+        EXPECT_EQ(link.m_userCancelled, 0);
+    }
 }
 
 TEST_F(Calibrating, ZeroPressureIsNoSuccessWhenTheUserBlockDoesNotGoBack)
