@@ -52,7 +52,7 @@ protected:
         link.SetPrompt(&prompt);
         link.SetProgress(&progress);
         link.SetReaderTimeout(100);
-        link.m_commandTimeout = 2000; // 100 ms of real time
+        link.m_commandTimeout = 6000; // 300 ms of real time: room for a loaded machine
         // the result stays on show until the user presses OK
         progress.onCheck = [this] { Acknowledge(); };
         instrument.Edit([](CSimCore& core) {

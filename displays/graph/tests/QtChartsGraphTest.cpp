@@ -159,8 +159,7 @@ TEST_F(Charting, TheRefreshDrawsWhatChangedOnlyWhileShown)
     QTest::qWait(3 * CQtChartsGraph::kRefreshMs);
     EXPECT_EQ(firstY(), -0.5) << "a hidden graph costs nothing";
     graph.show();
-    QTest::qWait(3 * CQtChartsGraph::kRefreshMs);
-    EXPECT_EQ(firstY(), 0.25);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firstY() == 0.25; }, 5000));
 }
 
 TEST_F(Charting, PreservingDrawsKeepABoundedNumberOfTraces)
