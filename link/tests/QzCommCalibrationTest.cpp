@@ -328,6 +328,36 @@ TEST_F(Calibrating, OffsetStepsOfTheSeparateOffset)
     }
 }
 
+TEST_F(Calibrating, TheSimulatedSensorsFollowTheHeadWordsWritten)
+{
+    // the temperature dialog moves word 132 by (T - known) x 100 x 65536 / word 196
+    struct Case {
+        int16_t temperatureOffset;
+        uint16_t offsetWord;
+        double temperature, pressure;
+    };
+    const Case cases[] = {{0, kFactoryOffset, 20.0, 2.0}, {-100, kFactoryOffset - 500, 19.5, 2.5}};
+    SetSensors(2.0, 0.0);
+    for (const auto& c : cases) {
+        link.Conf().SetHeadWord(196, 32768);
+        link.Conf().SetHeadWord(132, c.temperatureOffset);
+        link.Conf().SetHeadWord(kOffsetWord, c.offsetWord);
+        ASSERT_TRUE(link.WriteHeadConfig("", false));
+        ASSERT_TRUE(link.StartDataCollection());
+        auto reading = [&] {
+            std::lock_guard lock(link.RecordLock());
+            return std::make_pair(link.GetSensorData().m_temperature, link.GetSensorData().m_pressure);
+        };
+        // the first records of the new start carry the new readings
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (reading() != std::make_pair(c.temperature, c.pressure) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NEAR(reading().first, c.temperature, 1e-9) << c.temperatureOffset;
+        EXPECT_NEAR(reading().second, c.pressure, 1e-9) << c.offsetWord;
+        ASSERT_TRUE(link.Stop());
+    }
+}
+
 TEST_F(Calibrating, RestoringTheUserBlockChecksTheCopy)
 {
     link.SaveUserBlock();

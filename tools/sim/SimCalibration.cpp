@@ -91,8 +91,10 @@ std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k)
             WriteU16(&sensor[18 + 2 * i], static_cast<uint16_t>(mag[k % mag.size()][i]));
     Seal(sensor);
 
+    // a profile carries the same sensors in its header
     auto profile = Record(0x20, kProfileSize);
     PutPressure(profile, 24, 26, pressure);
+    WriteU16(&profile[28], static_cast<uint16_t>(TemperatureReading(core)));
     Seal(profile);
     return {sensor, profile};
 }
