@@ -1,7 +1,9 @@
 // Serves a simulated instrument on a pseudo-terminal, so that the program
 // can be tried without one: connect to the port name it prints.
+#include "tools/sim/SimCore.h"
 #include "tools/sim/SimLinks.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,21 @@ void OnSignal(int)
 {
     g_stop = 1;
 }
+
+// Four sensor records a second for a quarter of an hour, the magnetometer
+// turning once in 20 s about a hard-iron centre of (1000, -200) counts.
+void StreamCalibrationSensors(sim::CSimCore& core)
+{
+    core.sensors.stream = true;
+    core.measuring.intervalMs = 250;
+    core.measuring.records = 3600;
+    constexpr int kPerTurn = 80;
+    for (int i = 0; i < kPerTurn; ++i) {
+        const double a = 2 * 3.14159265358979323846 * i / kPerTurn;
+        core.sensors.magnetometer.push_back({static_cast<int16_t>(std::lround(1000 + 2000 * std::cos(a))),
+                                             static_cast<int16_t>(std::lround(-200 + 2000 * std::sin(a))), 0});
+    }
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -24,8 +41,10 @@ int main(int argc, char* argv[])
             instrument.SetState(devlink::protocol::kStateMeasuring);
         } else if (std::strcmp(argv[i], "--sleeping") == 0) {
             instrument.SetSleeping(true);
+        } else if (std::strcmp(argv[i], "--sensors") == 0) {
+            instrument.Edit([](sim::CSimCore& core) { StreamCalibrationSensors(core); });
         } else {
-            std::fprintf(stderr, "usage: %s [--measuring] [--sleeping]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--measuring] [--sleeping] [--sensors]\n", argv[0]);
             return 2;
         }
     }
