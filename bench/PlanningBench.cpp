@@ -1,4 +1,7 @@
 #include "planning/Config.h"
+#include "planning/ui/QuorvelAdvancedPpg.h"
+#include "planning/ui/QuorvelPpg.h"
+#include "platform/Prompt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,29 @@ void BM_RecalculateWaveProfilerWithLogger(benchmark::State& state)
         benchmark::DoNotOptimize(plan.Recalculate());
 }
 BENCHMARK(BM_RecalculateWaveProfilerWithLogger);
+
+// What a planning page does for a typed value: the edit into its page value,
+// controls to plan, recalculation, Load and the values back into the
+// controls. It must stay well below a screen frame so typing never lags.
+template <class Page> void BM_PageApply(benchmark::State& state)
+{
+    planning::CConfig plan;
+    plan.Init();
+    plan.SetDefaults(1000000, 3, planning::kTypeProfiler, 0);
+    plan.Set(planning::kUseAdvanced, 1);
+    platform::ScriptedPrompt prompt;
+    const planning::PlanningOptions options;
+    Page page(plan, prompt, options);
+    page.OnInitDialog();
+    page.OnSetActive();
+    for (auto _ : state) {
+        page.TakeControls(true);
+        benchmark::DoNotOptimize(page.Apply());
+        page.PutValues();
+    }
+}
+BENCHMARK(BM_PageApply<planning::CQuorvelPpg>);
+BENCHMARK(BM_PageApply<planning::CQuorvelAdvancedPpg>);
 
 } // namespace
 
