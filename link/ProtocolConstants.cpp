@@ -27,6 +27,10 @@ ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const 
     LoadWord(profile, section, kKeyFormatGuard1, constants.formatGuard[0]);
     LoadWord(profile, section, kKeyFormatGuard2, constants.formatGuard[1]);
     LoadWord(profile, section, kKeyFileTableGuard, constants.fileTableGuard);
+    LoadWord(profile, section, kKeyBootLowerGuard1, constants.bootLowerGuard[0]);
+    LoadWord(profile, section, kKeyBootLowerGuard2, constants.bootLowerGuard[1]);
+    LoadWord(profile, section, kKeyBootUpperGuard1, constants.bootUpperGuard[0]);
+    LoadWord(profile, section, kKeyBootUpperGuard2, constants.bootUpperGuard[1]);
     return constants;
 }
 

@@ -56,6 +56,10 @@ struct ProtocolConstants {
     uint16_t formatGuard[2] = {0xE7A5, 0x3C18};
     // exclusive-or'ed into the sum of the file table's words
     uint16_t fileTableGuard = 0x9D2B;
+    // after "BL": the instrument really is to start its boot loader
+    uint16_t bootLowerGuard[2] = {0x4C0B, 0xB7E2};
+    // after "BU": the boot loader really is to start the new firmware
+    uint16_t bootUpperGuard[2] = {0x5519, 0xA6C3};
 };
 
 // Settings key of each guard value; the words take 0 to 65535.
@@ -65,6 +69,10 @@ constexpr char kKeyKeepBaudGuard2[] = "KeepBaudGuard2";
 constexpr char kKeyFormatGuard1[] = "FormatGuard1";
 constexpr char kKeyFormatGuard2[] = "FormatGuard2";
 constexpr char kKeyFileTableGuard[] = "FileTableGuard";
+constexpr char kKeyBootLowerGuard1[] = "BootLowerGuard1";
+constexpr char kKeyBootLowerGuard2[] = "BootLowerGuard2";
+constexpr char kKeyBootUpperGuard1[] = "BootUpperGuard1";
+constexpr char kKeyBootUpperGuard2[] = "BootUpperGuard2";
 
 // The guard values of a settings section; a value of the wrong length keeps the default.
 ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const std::string& section);

@@ -384,6 +384,13 @@ public:
     bool WriteCompassCalibration();
     CompassCalibrationResult GetCompassCalibration();
 
+    // ---- firmware upgrade (QzCommFirmware.cpp)
+    static constexpr int64_t kInstrumentPartLimit = 0x40002;
+    static constexpr size_t kFirmwareBlockSize = 4096;
+    // Loads a firmware file into the instrument, sending it at the transfer
+    // rate; afterwards the port and the link are at the instrument's rate.
+    bool UpgradeFirmware(const std::string& path, uint32_t transferRate);
+
     // ---- settings the document and the baud search change
     int32_t m_breakMode = 1; // 0 line BREAK, 1 soft break, 2 soft break then line BREAK
     int32_t m_lineBreakDuration = 500;
@@ -521,6 +528,26 @@ private:
     bool CheckSdCard();
     bool CheckClock();
     bool ShowStartFailure(bool ok);
+    struct FirmwareJob;
+    // Steps 1 to 7 of the upgrade: the file's name against the instrument; shows its refusals.
+    bool CheckFirmwareFile(FirmwareJob& job);
+    bool FirmwareGenerationMatches(const FirmwareJob& job);
+    bool CheckFirmwareCrcs(FirmwareJob& job);
+    bool EnterBootLoader(FirmwareJob& job);
+    bool TransferFirmware(FirmwareJob& job);
+    bool VerifyFirmwareCrc(FirmwareJob& job);
+    bool VerifyFirmwareReadBack(FirmwareJob& job);
+    bool ReadFirmwareBack(FirmwareJob& job, std::FILE* copy);
+    bool CompareFirmwareCopy(FirmwareJob& job, std::FILE* copy);
+    bool BootNewFirmware(FirmwareJob& job);
+    void FinishFirmwareUpgrade(FirmwareJob& job);
+    // Sets the last error of a failed step; `fileError` marks a fault of the file.
+    bool FirmwareStepFailed(FirmwareJob& job, int32_t id, const std::string& text, bool fileError = false);
+    bool FirmwareCommand(const char* operation, const CommandBuffer& command, uint32_t timeoutMs);
+    uint32_t CommandTimeout() const { return static_cast<uint32_t>(m_commandTimeout); }
+    void ReportFirmwareFailure(FirmwareJob& job);
+    // Reads until `count` bytes came or `timeoutMs` passed; false on a line failure.
+    bool ReadRaw(uint8_t* buffer, size_t count, uint32_t timeoutMs, size_t& got);
     bool EnterTavrinUpgradeMode(uint32_t rate);
     bool TavrinFailed(int32_t id, const std::string& text);
     bool SendLoggerCommand(const char* letters, std::initializer_list<int> words, uint32_t timeoutMs,

@@ -17,6 +17,7 @@ struct Entry {
 constexpr Entry kUnsorted[] = {
 #include "resources/strings/Calibration.inc"
 #include "resources/strings/Connect.inc"
+#include "resources/strings/Firmware.inc"
 #include "resources/strings/Link.inc"
 #include "resources/strings/Online.inc"
 #include "resources/strings/Planning.inc"

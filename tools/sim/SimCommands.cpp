@@ -13,6 +13,7 @@ SimCommandTable BuildCommandTable()
     RegisterClockCommands(table);
     RegisterLoggerCommands(table);
     RegisterCalibrationCommands(table);
+    RegisterBootLoaderCommands(table);
     table[devlink::protocol::kCmdGetState].bootLoader = true;
     return table;
 }

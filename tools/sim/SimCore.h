@@ -39,6 +39,8 @@ public:
     // A rate "BR" asked for, taken once the acknowledge has left.
     uint32_t nextBaud = 0;
     bool keepsBaud = false;
+    // How soon after the acknowledge the rate counts; 0 for the time "BR" takes.
+    uint32_t nextBaudSwitchMs = 0;
     // Output leaves at the line's pace (ten bits a byte) instead of at once.
     bool pace = false;
 
@@ -93,6 +95,18 @@ public:
     // the state query and the mode commands are taken until one is confirmed.
     bool breakConfirms = false;
 
+    // The boot loader (SimBootLoader.cpp).
+    struct BootLoader {
+        std::vector<uint8_t> image; // the firmware it holds, as the last "UG" carried it
+        bool answersCrc = true;     // off, "CR" is refused and the link reads the image back
+        uint32_t listenBaud = 0;    // the rate it listens at after "BL"; 0 keeps the firmware's
+        uint32_t firmwareBaud = 0;  // the firmware's rate, taken again after "BU"
+        bool receiving = false;     // after "UG": the line carries image bytes until it falls quiet
+        uint32_t lastByteAt = 0;
+        int transfers = 0; // images taken
+        int boots = 0;     // "BU" taken
+    } boot;
+
     // Misbehaviour.
     uint32_t delay = 0;
     uint32_t drop = 0;
@@ -145,6 +159,18 @@ std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k)
 // What the sensors read now: pressure in thousandths of a dbar, temperature in hundredths of a degree.
 int64_t PressureReading(const CSimCore& core);
 int32_t TemperatureReading(const CSimCore& core);
+
+void RegisterBootLoaderCommands(SimCommandTable& table);
+
+// The quiet time after which the boot loader takes an image as complete.
+constexpr uint32_t kImageQuietMs = 400;
+// Takes a byte of an image while a transfer runs; false when none runs.
+bool TakeImageByte(CSimCore& core, uint8_t byte, uint32_t now);
+// Ends a transfer whose line has been quiet long enough, with the acknowledge.
+void EndQuietImage(CSimCore& core, uint32_t now);
+// The CRC the boot loader reports of an image: over the image without its
+// last two bytes when its length says a CRC follows, else over all of it.
+uint16_t HeldImageCrc(const std::vector<uint8_t>& image);
 
 // A current profiler of serial "QZN 1234" with a 2 MiB recorder, firmware
 // 3.36 and a default user block: the image a fresh instrument starts with.

@@ -72,6 +72,7 @@ void CSimInstrument::Receive(const uint8_t* bytes, size_t count, uint32_t now)
 {
     std::lock_guard lock(m_mutex);
     EndQuietPayload(now);
+    EndQuietImage(m_core, now);
     for (size_t i = 0; i < count; ++i) {
         m_heard.push_back({bytes[i], now});
         if (m_stall)
@@ -129,6 +130,14 @@ void CSimInstrument::EndQuietPayload(uint32_t now)
 
 void CSimInstrument::Parse(uint8_t byte, uint32_t now)
 {
+    if (m_core.boot.receiving) {
+        if (!TakeImageByte(m_core, byte, now)) {
+            m_inBreak = true; // the soft break that ended the transfer
+            m_confirmPos = 0;
+            m_partial.clear();
+        }
+        return;
+    }
     if (TakePayload(byte, now))
         return;
     if (!m_partial.empty() && now - m_partialAt > kPartialCommandMs)
@@ -237,6 +246,7 @@ std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
 {
     std::lock_guard lock(m_mutex);
     EndQuietPayload(now);
+    EndQuietImage(m_core, now);
     std::vector<uint8_t> due;
     auto& out = m_core.out;
     if (m_core.pace) {
@@ -252,11 +262,12 @@ std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
     if (m_core.nextBaud != 0 && out.empty()) {
         if (!m_baudSwitchPending) {
             m_baudSwitchPending = true;
-            m_baudSwitchAt = now + kBaudSwitchMs;
+            m_baudSwitchAt = now + (m_core.nextBaudSwitchMs ? m_core.nextBaudSwitchMs : kBaudSwitchMs);
         } else if (IsDue(m_baudSwitchAt, now)) {
             m_baudSwitchPending = false;
             m_core.baud = m_core.nextBaud;
             m_core.nextBaud = 0;
+            m_core.nextBaudSwitchMs = 0;
             ++m_baudChanges;
         }
     }
