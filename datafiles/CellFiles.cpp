@@ -96,9 +96,10 @@ void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileType
     if ((bits & kExportVelocity) && id != kAmplitudeOnlyId) {
         if (inside(arrays.velocities, 2)) {
             const uint8_t* v = r + arrays.velocities;
-            const double scale = file.m_dVelocityScale;
+            // Counts of 1 or 0.1 mm/s: the digits are the count's own.
+            const int decimals = file.m_dVelocityScale < 0.0005 ? 4 : 3;
             WriteBeamLines(file, Output::Velocity1, prefix, beams, cells, [&](std::string& out, size_t i) {
-                text::Fixed(out, static_cast<int16_t>(ReadU16(v + 2 * i)) * scale, 8, fine ? 4 : 3);
+                text::Scaled(out, static_cast<int16_t>(ReadU16(v + 2 * i)), decimals, 8, fine ? 4 : 3);
             });
         }
         file.m_bVelocityFilesWritten = true;
@@ -106,7 +107,7 @@ void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileType
     const auto bytes = [&](Output first, int start) {
         const uint8_t* a = r + start;
         WriteBeamLines(file, first, prefix, beams, cells,
-                       [&](std::string& out, size_t i) { text::Fixed(out, a[i], 6, 1); });
+                       [&](std::string& out, size_t i) { text::Scaled(out, a[i] * 10, 1, 6, 1); });
     };
     if (bits & kExportAmplitude) {
         if (inside(arrays.amplitudes, 1))

@@ -38,14 +38,33 @@ public:
         base::SYSTEMTIME t{};
         if (m_size >= 10)
             instrument::BcdClockToSystemTime(0, t, m_r + 4);
-        return FormatText("%2.2d%2.2d%2.2d,%2.2d%2.2d%2.2d", t.wMonth, t.wDay, t.wYear % 100, t.wHour, t.wMinute,
-                          t.wSecond);
+        std::string time;
+        const int fields[] = {t.wMonth, t.wDay, t.wYear % 100, t.wHour, t.wMinute, t.wSecond};
+        for (int i = 0; i < 6; ++i) {
+            if (i == 3)
+                time += ',';
+            text::Int(time, fields[i], 2, 2);
+        }
+        return time;
     }
 
 private:
     const uint8_t* m_r;
     size_t m_size;
 };
+
+// "%W.WX": at least `digits` uppercase hexadecimal digits.
+void AppendHex(std::string& out, unsigned value, int digits)
+{
+    char b[8];
+    int n = 0;
+    do {
+        b[n++] = "0123456789ABCDEF"[value & 15];
+        value >>= 4;
+    } while (value != 0 || n < digits);
+    while (n > 0)
+        out += b[--n];
+}
 
 // Appends the cell sentence of `beams` velocities and amplitudes; one
 // empty field stands for each beam the record lacks.
@@ -145,10 +164,30 @@ void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* rec
         soundSpeed = format->fixedSoundSpeed ? format->soundSpeed
                                              : base::SoundSpeed(format->salinity, temperature, pressure * 0.001);
     }
-    out += base::AppendNmeaChecksum(FormatText("$PVLMS,%s,%2.2X,%2.2X,%.1f,%.1f,%.1f,%.1f,%.1f,%.3f,%.2f,%d,%d",
-                                               time.c_str(), r.U16(highResolution ? 12 : 10), r.Byte(25),
-                                               r.U16(14) * 0.1, soundSpeed, r.S16(18) * 0.1, r.S16(20) * 0.1,
-                                               r.S16(22) * 0.1, pressure * 0.001, temperature, analog1, analog2));
+    const size_t start = out.size();
+    out += "$PVLMS,";
+    out += time;
+    for (const unsigned code : {unsigned{r.U16(highResolution ? 12 : 10)}, static_cast<unsigned>(r.Byte(25))}) {
+        out += ',';
+        AppendHex(out, code, 2);
+    }
+    const auto scaled = [&](long long count, int decimals) {
+        out += ',';
+        text::Scaled(out, count, decimals, 0, decimals);
+    };
+    scaled(r.U16(14), 1);
+    out += ',';
+    text::Fixed(out, soundSpeed, 0, 1);
+    scaled(r.S16(18), 1);
+    scaled(r.S16(20), 1);
+    scaled(r.S16(22), 1);
+    scaled(pressure, 3);
+    scaled(r.S16(28), 2);
+    for (const int analog : {analog1, analog2}) {
+        out += ',';
+        text::Int(out, analog, 0);
+    }
+    base::CloseNmeaSentence(out, start);
 
     const int beams = std::clamp(file.m_nBeams, 1, 4);
     const int cells = std::max(file.m_nCells, 1);
