@@ -173,6 +173,22 @@ TEST_F(ConversionTextsTest, TwoBeamCellLeavesTheThirdVelocityEmptyAndBeamCoordin
               "$PVLMC,121826,100000,2,-0.25,0.30,,0.00,0.0,C,60,80,,,,");
 }
 
+TEST_F(ConversionTextsTest, SensorSentenceCodesInHexadecimal)
+{
+    kit::ProfileSensors sensors;
+    sensors.error = 0x8001;
+    sensors.status = 0x80;
+    sensors.heading = -5;
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Profile(0x21, 3, 2, 0, sensors));
+    ASSERT_TRUE(Open(Write("x.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportNmea));
+    const auto sentences = Lines(Output(".nmea"));
+    ASSERT_GE(sentences.size(), 2u);
+    EXPECT_EQ(sentences[1].substr(0, sentences[1].find('*')),
+              "$PVLMS,121826,100000,8001,80,12.3,1500.0,-0.5,-1.5,2.5,67.881,12.34,100,0");
+}
+
 TEST_F(ConversionTextsTest, HeadSerialLosesBlanksAndCharactersThatBreakASentence)
 {
     kit::Bytes bytes;
