@@ -7,7 +7,8 @@
 //
 // QUORVEL_CONVERT_INPUT names the input file: it is generated when missing
 // and kept, so that two builds convert the same bytes (bench/compare-convert).
-// QUORVEL_CONVERT_MB sets the size of a generated input.
+// QUORVEL_CONVERT_MB sets the size of a generated input. QUORVEL_CONVERT_KEEP
+// names a folder that receives the outputs of each set of bits' last run.
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "instrument/BcdClock.h"
@@ -114,6 +115,17 @@ bool PlainWrite(const std::string& path, int64_t bytes)
     return ::close(fd) == 0 && ok;
 }
 
+// Moves the outputs into `kept`, replacing what an earlier run left there.
+void KeepOutputs(const fs::path& folder, const fs::path& input, const fs::path& kept)
+{
+    std::error_code ec;
+    fs::create_directories(kept, ec);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path() != input)
+            fs::rename(entry.path(), kept / entry.path().filename(), ec);
+    }
+}
+
 void RemoveOutputs(const fs::path& folder, const fs::path& input)
 {
     std::error_code ec;
@@ -171,6 +183,8 @@ void BM_ConvertProfiler(benchmark::State& state)
         processor.user += processorEnd.user - processorStart.user;
         processor.system += processorEnd.system - processorStart.system;
         written = OutputBytes(folder, input);
+        if (const char* kept = std::getenv("QUORVEL_CONVERT_KEEP"))
+            KeepOutputs(folder, input, fs::path(kept) / std::to_string(state.range(0)));
         RemoveOutputs(folder, input);
 
         const double plainStart = WallSeconds();
