@@ -27,7 +27,7 @@ bool OutputFile::Open(const std::string& path, bool text)
     m_error = 0;
     m_length = 0;
     m_path = path;
-    m_buffer = std::make_unique<char[]>(kBufferSize);
+    m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
     m_fill = 0;
     return true;
 }
@@ -99,6 +99,12 @@ void OutputFile::Write(std::string_view text)
         Append("\r\n", 2);
         p = lf + 1;
     }
+}
+
+void OutputFile::WriteAsIs(std::string_view text)
+{
+    if (m_fd >= 0)
+        Append(text.data(), text.size());
 }
 
 void OutputFile::Flush()

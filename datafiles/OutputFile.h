@@ -27,6 +27,8 @@ public:
     const std::string& Path() const { return m_path; }
 
     void Write(std::string_view text);
+    // Text whose line ends are already CR LF, written as it is.
+    void WriteAsIs(std::string_view text);
     // Bytes in the file after everything written so far.
     int64_t Length() const { return m_length; }
     // Cuts the file back to `length` bytes (at most its present length).

@@ -67,6 +67,7 @@ public:
     const OutputFile& operator[](Output o) const { return m_files[static_cast<size_t>(o)]; }
     bool IsOpen(Output o) const { return (*this)[o].IsOpen(); }
     void Write(Output o, std::string_view text) { (*this)[o].Write(text); }
+    void WriteAsIs(Output o, std::string_view text) { (*this)[o].WriteAsIs(text); }
 
     // Opens, for a record id, the outputs that `bits` select and that are not
     // open yet; `beams` (at most 4) numbers the per-beam files. The first file

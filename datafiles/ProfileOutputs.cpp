@@ -1,12 +1,12 @@
 #include "datafiles/ProfileOutputs.h"
 
+#include "base/Codecs.h"
+#include "base/Seawater.h"
+#include "base/TextFormat.h"
 #include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
-#include "base/Codecs.h"
 #include "instrument/DataStructure.h"
-#include "base/Seawater.h"
-#include "base/TextFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -32,39 +32,103 @@ int RecordBytes(const uint8_t* r)
     return 2 * ReadU16(r + 2);
 }
 
-void Date(std::string& out, const base::SYSTEMTIME& t, const std::string& sep)
+char* DateTo(char* p, const base::SYSTEMTIME& t, const std::string& sep)
 {
-    text::Int(out, t.wMonth, 2, 2);
-    out += sep;
-    text::Int(out, t.wDay, 2, 2);
-    out += sep;
-    text::Int(out, t.wYear, 4, 4);
-    out += sep;
-    text::Int(out, t.wHour, 2, 2);
-    out += sep;
-    text::Int(out, t.wMinute, 2, 2);
-    out += sep;
-    text::Int(out, t.wSecond, 2, 2);
+    const auto separator = [&] { p = text::SeparatorTo(p, sep); };
+    p = text::IntTo(p, t.wMonth, 2, 2);
+    separator();
+    p = text::IntTo(p, t.wDay, 2, 2);
+    separator();
+    p = text::IntTo(p, t.wYear, 4, 4);
+    separator();
+    p = text::IntTo(p, t.wHour, 2, 2);
+    separator();
+    p = text::IntTo(p, t.wMinute, 2, 2);
+    separator();
+    return text::IntTo(p, t.wSecond, 2, 2);
 }
 
-// "%5.1f" of every amplitude count, made once.
-const char* AmplitudeText(uint8_t value)
+// Heading, pitch and roll, each followed by the separator.
+char* AttitudeTo(char* p, const uint8_t* r, bool unsignedHeading, std::string_view sep)
 {
-    static const auto table = [] {
-        std::array<std::array<char, kAmplitudeWidth>, 256> t{};
-        for (int a = 0; a < 256; ++a) {
-            char field[text::kFieldRoom];
-            text::ScaledDigitsTo(field, a * 10LL, 1, static_cast<int>(kAmplitudeWidth));
-            std::memcpy(t[static_cast<size_t>(a)].data(), field, kAmplitudeWidth);
-        }
-        return t;
-    }();
-    return table[value].data();
+    p = text::FieldTo<1, 5>(p, unsignedHeading ? ReadU16(r + 18) : S16(r, 18));
+    p = text::SeparatorTo(p, sep);
+    p = text::FieldTo<1, 5>(p, S16(r, 20));
+    p = text::SeparatorTo(p, sep);
+    p = text::FieldTo<1, 5>(p, S16(r, 22));
+    return text::SeparatorTo(p, sep);
 }
+
+// Eight '0'/'1' characters, the most significant bit first.
+char* BinaryTo(char* p, unsigned value)
+{
+    for (int bit = 7; bit >= 0; --bit)
+        *p++ = (value >> bit) & 1 ? '1' : '0';
+    return p;
+}
+
+// "%5.1f" of every amplitude count, made once; read eight characters at a time.
+using AmplitudeTexts = std::array<std::array<char, 8>, 256>;
+AmplitudeTexts MakeAmplitudeTexts()
+{
+    AmplitudeTexts t{};
+    for (int a = 0; a < 256; ++a) {
+        char field[text::kFieldRoom];
+        text::ScaledDigitsTo(field, a * 10LL, 1, static_cast<int>(kAmplitudeWidth));
+        std::memcpy(t[static_cast<size_t>(a)].data(), field, kAmplitudeWidth);
+    }
+    return t;
+}
+const AmplitudeTexts kAmplitudeTexts = MakeAmplitudeTexts();
 
 double RoundHalfAway(double v)
 {
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
+}
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr int kAtanSteps = 32;
+
+// atan2 within a few units in the last place of the C library's, with its
+// sign: atan(t) = atan(k / 32) + atan(u), where |u| <= 1/64 keeps the series
+// short.
+double NearAtan2(double y, double x)
+{
+    static const auto atanOfSteps = [] {
+        std::array<double, kAtanSteps + 1> a{};
+        for (int k = 0; k <= kAtanSteps; ++k)
+            a[static_cast<size_t>(k)] = std::atan(static_cast<double>(k) / kAtanSteps);
+        return a;
+    }();
+    // The signs of random velocities would defeat branches: selects only.
+    const double ay = std::fabs(y);
+    const double ax = std::fabs(x);
+    const bool steep = ay > ax;
+    const double low = std::min(ax, ay);
+    const double high = std::max(ax, ay);
+    // Any step near low / high will do; the float quotient is quicker.
+    const int k = static_cast<int>(static_cast<float>(low) / static_cast<float>(high) * kAtanSteps + 0.5f);
+    const double c = static_cast<double>(k) / kAtanSteps;
+    // atan((t - c) / (1 + t c)) with t = low / high, in one division.
+    const double u = (low - c * high) / (high + c * low);
+    const double u2 = u * u;
+    double a = atanOfSteps[static_cast<size_t>(k)] +
+               u * (1 - u2 * (1.0 / 3 - u2 * (1.0 / 5 - u2 * (1.0 / 7 - u2 * (1.0 / 9)))));
+    const double steepSide = kPi / 2 - a;
+    a = steep ? steepSide : a;
+    const double backSide = kPi - a;
+    a = x < 0 ? backSide : a;
+    return std::copysign(a, y);
+}
+
+// True when "%.2f" of `degrees` and of any value a rounding error of
+// NearAtan2 away print alike: far enough from a tie of the last digit.
+bool ClearOfTie(double degrees)
+{
+    const double scaled = std::fabs(degrees) * 100;
+    const double whole = static_cast<double>(static_cast<long long>(scaled));
+    return std::fabs(scaled - whole - 0.5) > text::kNearTie + 1e-9;
 }
 
 } // namespace
@@ -102,6 +166,23 @@ double ProfileWriter::CellPosition(int id, int i) const
     return m_format.cellsFromZero ? n * CellSize(id) : n * CellSize(id) + Blanking(id);
 }
 
+struct ProfileWriter::TimeText {
+    char text[31];
+    uint8_t length; // 0 until made
+};
+
+ProfileWriter::ProfileWriter(const ProfileFormat& format) : m_format(format), m_times(nullptr, std::free)
+{
+}
+
+ProfileWriter::~ProfileWriter() = default;
+
+void ProfileWriter::SetLayout(int beams, int cells)
+{
+    m_format.beams = beams;
+    m_format.cells = cells;
+}
+
 void ProfileWriter::SpeedDirection(int coordinateSystem, double first, double second, double& speed, double& direction)
 {
     speed = 0;
@@ -122,75 +203,84 @@ const ProfileWriter::Geometry& ProfileWriter::GeometryFor(int id)
         return m_geometry;
     m_geometry.id = id;
     m_geometry.cells = m_format.cells;
-    m_geometry.cellColumns.clear();
-    m_geometry.widestColumn = 0;
+    Texts& columns = m_geometry.columns;
+    columns.buffer.clear();
+    columns.start.assign(1, 0);
+    m_geometry.widest = 0;
     for (int i = 0; i < m_format.cells; ++i) {
         std::string column;
         text::Int(column, CellNumber(i), 3);
         column += m_format.separator;
         text::Fixed(column, CellPosition(id, i), id == kHighResolutionId ? 7 : 6, id == kHighResolutionId ? 3 : 2);
-        m_geometry.widestColumn = std::max(m_geometry.widestColumn, column.size());
-        m_geometry.cellColumns.push_back(std::move(column));
+        m_geometry.widest = std::max(m_geometry.widest, column.size());
+        columns.buffer.insert(columns.buffer.end(), column.begin(), column.end());
+        columns.start.push_back(static_cast<uint32_t>(columns.buffer.size()));
     }
+    columns.buffer.resize(columns.buffer.size() + text::kCopyStep);
     return m_geometry;
 }
 
-void ProfileWriter::AnalogValue(std::string& out, int raw, double temperature, int input) const
+char* ProfileWriter::AnalogValueTo(char* p, int raw, double temperature, int input) const
 {
     if (m_format.analogScaling && m_format.analog[0] && m_format.analog[1])
-        text::Fixed(out, m_format.analog[input]->Convert(raw, temperature, m_format.salinity), 5, 1);
-    else
-        text::Int(out, raw, 5);
+        return text::FixedTo(p, m_format.analog[input]->Convert(raw, temperature, m_format.salinity), 5, 1);
+    return text::FieldTo<0, 5>(p, raw);
+}
+
+size_t ProfileWriter::SensorRoom() const
+{
+    // Fewer than 40 fields and separators, each at most this long.
+    return 40 * (text::kFieldRoom + std::max(m_format.separator.size(), m_format.csvSeparator.size()));
 }
 
 void ProfileWriter::SensorLine(std::string& out, const base::SYSTEMTIME& t, const uint8_t* r, int burst,
                                int ensemble) const
 {
+    m_sensorBuffer.resize(SensorRoom());
+    const char* end = SensorLineTo(m_sensorBuffer.data(), t, r, burst, ensemble);
+    out.append(m_sensorBuffer.data(), static_cast<size_t>(end - m_sensorBuffer.data()));
+}
+
+char* ProfileWriter::SensorLineTo(char* p, const base::SYSTEMTIME& t, const uint8_t* r, int burst, int ensemble) const
+{
     const std::string& sep = m_format.separator;
+    const auto separator = [&] { p = text::SeparatorTo(p, sep); };
     const int id = r[1];
     const double temperature = S16(r, 28) * 0.01;
-    const auto attitude = [&](bool unsignedHeading) {
-        text::Scaled(out, unsignedHeading ? ReadU16(r + 18) : S16(r, 18), 1, 5, 1);
-        out += sep;
-        text::Scaled(out, S16(r, 20), 1, 5, 1);
-        out += sep;
-        text::Scaled(out, S16(r, 22), 1, 5, 1);
-        out += sep;
-    };
+    const auto attitude = [&](bool unsignedHeading) { p = AttitudeTo(p, r, unsignedHeading, sep); };
     // Error and status codes, then the battery.
     const auto codes = [&](int errorOffset) {
-        out += base::ByteToBinaryText(ReadU16(r + errorOffset) & 0xFF);
-        out += sep;
-        out += base::ByteToBinaryText(r[25]);
-        out += sep;
-        text::Scaled(out, ReadU16(r + 14), 1, 5, 1);
-        out += sep;
+        p = BinaryTo(p, ReadU16(r + errorOffset) & 0xFF);
+        separator();
+        p = BinaryTo(p, r[25]);
+        separator();
+        p = text::FieldTo<1, 5>(p, ReadU16(r + 14));
+        separator();
     };
-    Date(out, t, sep);
+    p = DateTo(p, t, sep);
 
     if (id == kHighResolutionId) {
-        out += '.';
-        text::Int(out, ReadU16(r + 10), 3, 3);
-        out += sep;
-        text::Int(out, burst + 1, 5);
-        out += sep;
-        text::Int(out, ensemble, 5);
-        out += sep;
+        *p++ = '.';
+        p = text::IntTo(p, ReadU16(r + 10), 3, 3);
+        separator();
+        p = text::FieldTo<0, 5>(p, burst + 1LL);
+        separator();
+        p = text::FieldTo<0, 5>(p, ensemble);
+        separator();
         codes(12);
-        text::Scaled(out, ReadU16(r + 16), 1, 6, 1);
-        out += sep;
+        p = text::FieldTo<1, 6>(p, ReadU16(r + 16));
+        separator();
         attitude(true);
-        text::Scaled(out, static_cast<long long>(r[24]) * 65536 + ReadU16(r + 26), 3, 7, 3);
-        out += sep;
-        text::Scaled(out, S16(r, 28), 2, 6, 2);
-        out += sep;
-        AnalogValue(out, ReadU16(r + 30), temperature, 0);
-        out += sep;
-        AnalogValue(out, ReadU16(r + 32), temperature, 1);
-        return;
+        p = text::FieldTo<3, 7>(p, static_cast<long long>(r[24]) * 65536 + ReadU16(r + 26));
+        separator();
+        p = text::FieldTo<2, 6>(p, S16(r, 28));
+        separator();
+        p = AnalogValueTo(p, ReadU16(r + 30), temperature, 0);
+        separator();
+        return AnalogValueTo(p, ReadU16(r + 32), temperature, 1);
     }
 
-    out += sep;
+    separator();
     codes(10);
     long long fullPressure = static_cast<long long>(r[24]) * 65536 + ReadU16(r + 26);
     if (m_format.distanceMode)
@@ -201,65 +291,79 @@ void ProfileWriter::SensorLine(std::string& out, const base::SYSTEMTIME& t, cons
         const double speed = m_format.fixedSoundSpeed
                                  ? m_format.soundSpeed
                                  : base::SoundSpeed(m_format.salinity, temperature, fullPressure * 0.001);
-        text::Fixed(out, speed, 6, 1);
+        p = text::FixedTo(p, speed, 6, 1);
     } else {
-        text::Scaled(out, ReadU16(r + 16), 1, 6, 1);
+        p = text::FieldTo<1, 6>(p, ReadU16(r + 16));
     }
-    out += sep;
+    separator();
     attitude(false);
     if (m_format.distanceMode) {
-        text::Scaled(out, ReadU16(r + 26), 3, 7, 3);
-        out += sep;
-        text::Int(out, r[24], 5);
+        p = text::FieldTo<3, 7>(p, ReadU16(r + 26));
+        separator();
+        p = text::FieldTo<0, 5>(p, r[24]);
     } else {
-        text::Scaled(out, fullPressure, 3, 7, 3);
+        p = text::FieldTo<3, 7>(p, fullPressure);
     }
-    out += sep;
-    text::Scaled(out, S16(r, 28), 2, 6, 2);
-    out += sep;
-    AnalogValue(out, ReadU16(r + 12), temperature, 0);
-    out += sep;
-    AnalogValue(out, analog2, temperature, 1);
+    separator();
+    p = text::FieldTo<2, 6>(p, S16(r, 28));
+    separator();
+    p = AnalogValueTo(p, ReadU16(r + 12), temperature, 0);
+    separator();
+    p = AnalogValueTo(p, analog2, temperature, 1);
 
     if (id == 0x20 && RecordBytes(r) >= 120) {
         if (ReadU16(r + 30) == 1) {
-            out += ' ';
-            text::Int(out, static_cast<int32_t>(instrument::ReadU32(r + 32)), 8);
-            out += sep;
-            out += ' ';
-            text::Int(out, static_cast<int32_t>(instrument::ReadU32(r + 36)), 8);
-            out += sep;
-            text::Fixed(out, S16(r, 40), 6, 1);
+            *p++ = ' ';
+            p = text::IntTo(p, static_cast<int32_t>(instrument::ReadU32(r + 32)), 8);
+            separator();
+            *p++ = ' ';
+            p = text::IntTo(p, static_cast<int32_t>(instrument::ReadU32(r + 36)), 8);
+            separator();
+            p = text::FixedTo(p, S16(r, 40), 6, 1);
             for (int off : {42, 44, 46, 48}) {
-                out += sep;
-                text::Scaled(out, S16(r, off), 1, 6, 1);
+                separator();
+                p = text::ScaledTo(p, S16(r, off), 1, 6, 1);
             }
-            out += sep;
-            text::Scaled(out, S16(r, 50), 2, 6, 2);
+            separator();
+            p = text::ScaledTo(p, S16(r, 50), 2, 6, 2);
         }
         if (m_format.production && m_format.rawPressureHead) {
             for (int off : {110, 112, 114}) {
-                out += ' ';
-                text::Int(out, ReadU16(r + off), 8);
-                out += sep;
+                *p++ = ' ';
+                p = text::IntTo(p, ReadU16(r + off), 8);
+                separator();
             }
-            out += ' ';
-            text::Scaled(out, S16(r, 116), 2, 8, 2);
+            *p++ = ' ';
+            p = text::ScaledTo(p, S16(r, 116), 2, 8, 2);
         }
     }
+    return p;
+}
+
+double ProfileWriter::Direction(double first, double second)
+{
+    if (first == 0 && second == 0)
+        return 0;
+    double direction = NearAtan2(first, second) * kDegreesPerRadian;
+    if (direction < 0)
+        direction += 360;
+    if (!ClearOfTie(direction)) {
+        // Where the last digit is a near thing, the C library decides.
+        double speed = 0;
+        SpeedDirection(0, first, second, speed, direction);
+    }
+    return direction;
 }
 
 void ProfileWriter::LoadCells(const uint8_t* r)
 {
     const size_t size = static_cast<size_t>(RecordBytes(r));
     if (m_loadedBeams == m_format.beams && m_loadedCells == m_format.cells && m_loaded.size() == size &&
-        std::equal(m_loaded.begin(), m_loaded.end(), r))
+        std::memcmp(m_loaded.data(), r, size) == 0)
         return;
     m_loaded.assign(r, r + size);
     m_loadedBeams = m_format.beams;
     m_loadedCells = m_format.cells;
-    m_cellTexts.clear();
-    m_widestCell = 0;
 
     const int id = r[1];
     const int beams = m_format.beams;
@@ -267,61 +371,95 @@ void ProfileWriter::LoadCells(const uint8_t* r)
     const std::string& sep = m_format.separator;
     const bool fine = id == kHighResolutionId && m_format.fineVelocity;
     const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
-    // Every field is written in place; the buffer only ever grows.
-    const size_t room = static_cast<size_t>(cells) *
-                        (static_cast<size_t>(beams) * (sep.size() + text::kFieldRoom) + 2 * text::kFieldRoom);
-    if (m_cellBuffer.size() < room)
-        m_cellBuffer.resize(room);
-    char* const start = m_cellBuffer.data();
-    char* p = start;
-    for (int c = 0; c < cells; ++c) {
-        CellText t{};
-        t.velocities = static_cast<size_t>(p - start);
-        double first = 0;
-        double second = 0;
-        for (int b = 0; b < beams; ++b) {
-            // These records carry amplitudes only: no velocity to show.
-            const int count = id == kAmplitudeOnlyId ? 0 : S16(r, ProfileDataStart(id) + 2 * (b * cells + c));
-            const double v = count * m_format.velocityScale;
-            if (b == 0)
-                first = v;
-            else if (b == 1)
-                second = v;
-            if (sep.size() == 1)
-                *p++ = sep[0];
-            else
-                p = std::copy(sep.begin(), sep.end(), p);
-            p = text::ScaledTo(p, count, decimals, 7, fine ? 4 : 3);
+    const int precision = fine ? 4 : 3;
+    const bool horizontal = m_format.coordinateSystem == 0 || m_format.coordinateSystem == 1;
+    const int data = ProfileDataStart(id);
+    // These records carry amplitudes only: no velocity to show.
+    const auto count = [&](int b, int c) { return id == kAmplitudeOnlyId ? 0 : S16(r, data + 2 * (b * cells + c)); };
+    const auto n = static_cast<size_t>(cells);
+
+    // Speeds and directions first: the cells do not wait on each other.
+    m_speedValues.assign(n, 0.0);
+    m_directionValues.assign(n, 0.0);
+    if (horizontal && beams >= 1) {
+        const double scale = m_format.velocityScale;
+        for (int c = 0; c < cells; ++c) {
+            const double first = count(0, c) * scale;
+            const double second = beams >= 2 ? count(1, c) * scale : 0.0;
+            m_speedValues[static_cast<size_t>(c)] = std::sqrt(first * first + second * second);
+            m_directionValues[static_cast<size_t>(c)] = Direction(first, second);
         }
-        double speed = 0;
-        double direction = 0;
-        SpeedDirection(m_format.coordinateSystem, first, second, speed, direction);
-        t.speed = static_cast<size_t>(p - start);
-        p = text::FixedTo(p, speed, 7, fine ? 4 : 3);
-        t.direction = static_cast<size_t>(p - start);
-        p = text::FixedTo(p, direction, 7, 2);
-        t.end = static_cast<size_t>(p - start);
-        m_widestCell = std::max(m_widestCell, t.end - t.velocities);
-        m_cellTexts.push_back(t);
+    }
+
+    // Every field is written in place; the buffers only ever grow.
+    const auto prepare = [n](Texts& t, size_t perCell) -> char* {
+        const size_t room = n * perCell + text::kFieldRoom + text::kCopyStep;
+        if (t.buffer.size() < room)
+            t.buffer.resize(room);
+        t.start.resize(n + 1);
+        t.start[0] = 0;
+        return t.buffer.data();
+    };
+    char* const velocityStart = prepare(m_velocities, static_cast<size_t>(beams) * (sep.size() + text::kFieldRoom));
+    char* const speedStart = prepare(m_speeds, text::kFieldRoom);
+    char* const directionStart = prepare(m_directions, text::kFieldRoom);
+    char* v = velocityStart;
+    char* s = speedStart;
+    char* d = directionStart;
+    for (int c = 0; c < cells; ++c) {
+        const auto cell = static_cast<size_t>(c);
+        for (int b = 0; b < beams; ++b) {
+            v = text::SeparatorTo(v, sep);
+            // The velocity's digits are the count's own when the precision is the scale's.
+            if (precision != decimals)
+                v = text::ScaledTo(v, count(b, c), decimals, 7, precision);
+            else if (decimals == 4)
+                v = text::CountTo<4>(v, count(b, c), 7);
+            else
+                v = text::FieldTo<3, 7>(v, count(b, c));
+        }
+        s = fine ? text::FixedTo<4, 7>(s, m_speedValues[cell]) : text::FixedTo<3, 7>(s, m_speedValues[cell]);
+        d = text::FixedTo<2, 7>(d, m_directionValues[cell]);
+        m_velocities.start[cell + 1] = static_cast<uint32_t>(v - velocityStart);
+        m_speeds.start[cell + 1] = static_cast<uint32_t>(s - speedStart);
+        m_directions.start[cell + 1] = static_cast<uint32_t>(d - directionStart);
     }
 }
 
-std::string_view ProfileWriter::Velocities(int c) const
+std::string_view ProfileWriter::LocaleTime(const base::SYSTEMTIME& t)
 {
-    const CellText& t = m_cellTexts[static_cast<size_t>(c)];
-    return {m_cellBuffer.data() + t.velocities, t.speed - t.velocities};
+    // A time's text depends on nothing else: each second of the day is made once.
+    constexpr int kSecondsPerDay = 86400;
+    const base::CLocaleFormat& locale = base::GetLocaleFormat();
+    const int second = (t.wHour * 60 + t.wMinute) * 60 + t.wSecond;
+    if (t.wHour < 24 && t.wMinute < 60 && t.wSecond < 60) {
+        if (!m_times)
+            m_times.reset(static_cast<TimeText*>(std::calloc(kSecondsPerDay, sizeof(TimeText))));
+        if (m_times) {
+            TimeText& slot = m_times[static_cast<size_t>(second)];
+            if (slot.length == 0) {
+                const std::string time = locale.Time(t);
+                if (!time.empty() && time.size() <= sizeof slot.text) {
+                    std::memcpy(slot.text, time.data(), time.size());
+                    slot.length = static_cast<uint8_t>(time.size());
+                }
+            }
+            if (slot.length > 0)
+                return {slot.text, slot.length};
+        }
+    }
+    m_timeText = locale.Time(t);
+    return m_timeText;
 }
 
-std::string_view ProfileWriter::Speed(int c) const
+std::string_view ProfileWriter::LocaleDate(const base::SYSTEMTIME& t)
 {
-    const CellText& t = m_cellTexts[static_cast<size_t>(c)];
-    return {m_cellBuffer.data() + t.speed, t.direction - t.speed};
-}
-
-std::string_view ProfileWriter::Direction(int c) const
-{
-    const CellText& t = m_cellTexts[static_cast<size_t>(c)];
-    return {m_cellBuffer.data() + t.direction, t.end - t.direction};
+    const int dateKey = (t.wYear * 13 + t.wMonth) * 32 + t.wDay;
+    if (dateKey != m_dateKey) {
+        m_dateKey = dateKey;
+        m_dateText = base::GetLocaleFormat().ShortDate(t);
+    }
+    return m_dateText;
 }
 
 void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, int ensemble)
@@ -329,6 +467,7 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     base::SYSTEMTIME t{};
     instrument::BcdClockToSystemTime(0, t, r + 4);
     const std::string& sep = m_format.separator;
+    const std::string& lineEnd = m_format.lineEnd;
     const int id = r[1];
     const int beams = m_format.beams;
     const int cells = m_format.cells;
@@ -337,63 +476,55 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     // past its end.
     const int arrays = id == kAmplitudeOnlyId ? 1 : (id == kHighResolutionId ? 4 : 3);
     const bool fits = ProfileDataStart(id) + arrays * n + 2 <= RecordBytes(r);
-    SensorLine(out, t, r, burst, ensemble);
-    out += sep;
-    text::Int(out, beams, 1);
-    out += sep;
-    text::Int(out, cells, 3);
-    out += '\n';
-    if (!fits)
-        return;
+    const Geometry* g = fits ? &GeometryFor(id) : nullptr;
+    if (fits)
+        LoadCells(r);
 
-    const Geometry& g = GeometryFor(id);
-    const bool hr = id == kHighResolutionId;
-    LoadCells(r);
-    const int amplitudes = ProfileDataStart(id) + (id == kAmplitudeOnlyId ? 0 : 2 * n);
-    // The cell lines are written in place, then appended at once.
-    const size_t perLine =
-        g.widestColumn + m_widestCell + static_cast<size_t>(2 * beams + 8) * (sep.size() + kAmplitudeWidth) + 1;
-    const size_t room = static_cast<size_t>(cells) * perLine;
-    if (m_blockBuffer.size() < room)
-        m_blockBuffer.resize(room);
-    char* const first = m_blockBuffer.data();
-    char* p = first;
-    const auto put = [&p](std::string_view text) {
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
-    };
-    const bool oneChar = sep.size() == 1;
-    const auto separator = [&] {
-        if (oneChar)
-            *p++ = sep[0];
-        else
-            put(sep);
-    };
-    const auto amplitude = [&](uint8_t value) {
-        separator();
-        std::memcpy(p, AmplitudeText(value), kAmplitudeWidth);
-        p += kAmplitudeWidth;
-    };
-    for (int c = 0; c < cells; ++c) {
-        put(g.cellColumns[static_cast<size_t>(c)]);
-        put(Velocities(c));
-        for (int b = 0; b < beams; ++b)
-            amplitude(r[amplitudes + b * cells + c]);
-        if (hr) {
+    // The whole block is written in place, then appended at once.
+    const size_t widestVelocities = static_cast<size_t>(beams) * (sep.size() + text::kFieldRoom);
+    const size_t perLine = (g ? g->widest : 0) + widestVelocities +
+                           static_cast<size_t>(2 * beams + 8) * (sep.size() + 8) + 2 * text::kFieldRoom +
+                           lineEnd.size() + text::kCopyStep;
+    const size_t room = SensorRoom() + 3 * text::kFieldRoom + (fits ? static_cast<size_t>(cells) * perLine : 0);
+    if (m_lineBuffer.size() < room)
+        m_lineBuffer.resize(room);
+    char* const first = m_lineBuffer.data();
+    char* p = SensorLineTo(first, t, r, burst, ensemble);
+    p = text::SeparatorTo(p, sep);
+    p = text::IntTo(p, beams, 1);
+    p = text::SeparatorTo(p, sep);
+    p = text::IntTo(p, cells, 3);
+    p = text::SeparatorTo(p, lineEnd);
+    if (fits) {
+        const bool hr = id == kHighResolutionId;
+        const int amplitudes = ProfileDataStart(id) + (id == kAmplitudeOnlyId ? 0 : 2 * n);
+        const auto amplitude = [&](uint8_t value) {
+            p = text::SeparatorTo(p, sep);
+            std::memcpy(p, kAmplitudeTexts[value].data(), 8);
+            p += kAmplitudeWidth;
+        };
+        for (int c = 0; c < cells; ++c) {
+            const auto cell = static_cast<size_t>(c);
+            p = text::CopyPadded(p, g->columns[cell]);
+            p = text::CopyPadded(p, m_velocities[cell]);
             for (int b = 0; b < beams; ++b)
-                amplitude(r[amplitudes + n + b * cells + c]);
-        }
-        separator();
-        put(Speed(c));
-        separator();
-        put(Direction(c));
-        if (hr) {
-            for (int k = 0; k < 6; ++k) {
-                separator();
-                *p++ = '0';
+                amplitude(r[amplitudes + b * cells + c]);
+            if (hr) {
+                for (int b = 0; b < beams; ++b)
+                    amplitude(r[amplitudes + n + b * cells + c]);
             }
+            p = text::SeparatorTo(p, sep);
+            p = text::CopyPadded(p, m_speeds[cell]);
+            p = text::SeparatorTo(p, sep);
+            p = text::CopyPadded(p, m_directions[cell]);
+            if (hr) {
+                for (int k = 0; k < 6; ++k) {
+                    p = text::SeparatorTo(p, sep);
+                    *p++ = '0';
+                }
+            }
+            p = text::SeparatorTo(p, lineEnd);
         }
-        *p++ = '\n';
     }
     out.append(first, static_cast<size_t>(p - first));
 }
@@ -407,7 +538,7 @@ void ProfileWriter::CsvLine(std::string& out, const base::SYSTEMTIME& t, const u
     const auto endLine = [&] {
         if (out.size() >= sep.size() && out.compare(out.size() - sep.size(), sep.size(), sep) == 0)
             out.resize(out.size() - sep.size());
-        out += '\n';
+        out += m_format.lineEnd;
     };
     if (withHeader) {
         for (const char* item :
@@ -428,41 +559,53 @@ void ProfileWriter::CsvLine(std::string& out, const base::SYSTEMTIME& t, const u
         endLine();
     }
 
-    out += base::FormatLocaleDateTime(t);
-    out += sep;
-    const double temperature = S16(r, 28) * 0.01;
-    text::Scaled(out, ReadU16(r + 14), 1, 5, 1);
-    out += sep;
-    text::Scaled(out, hr ? ReadU16(r + 18) : S16(r, 18), 1, 5, 1);
-    out += sep;
-    text::Scaled(out, S16(r, 20), 1, 5, 1);
-    out += sep;
-    text::Scaled(out, S16(r, 22), 1, 5, 1);
-    out += sep;
-    if (m_format.distanceMode && !hr)
-        text::Scaled(out, ReadU16(r + 26), 3, 7, 3);
-    else
-        text::Scaled(out, static_cast<long long>(r[24]) * 65536 + ReadU16(r + 26), 3, 7, 3);
-    out += sep;
-    text::Scaled(out, S16(r, 28), 2, 6, 2);
-    out += sep;
-    AnalogValue(out, ReadU16(r + (hr ? 30 : 12)), temperature, 0);
-    out += sep;
-    AnalogValue(out, hr ? ReadU16(r + 32) : (m_format.analogInput2 ? ReadU16(r + 16) : 0), temperature, 1);
-    out += sep;
-
     const int n = m_format.beams * m_format.cells;
     const int arrays = id == kAmplitudeOnlyId ? 1 : (hr ? 4 : 3);
-    if (ProfileDataStart(id) + arrays * n + 2 <= RecordBytes(r)) {
+    const bool fits = ProfileDataStart(id) + arrays * n + 2 <= RecordBytes(r);
+    if (fits)
         LoadCells(r);
+    const std::string_view date = LocaleDate(t);
+    const std::string_view time = LocaleTime(t);
+    const size_t perCell = 2 * (text::kFieldRoom + sep.size());
+    const size_t room = date.size() + time.size() + SensorRoom() +
+                        (fits ? static_cast<size_t>(m_format.cells) * perCell : 0) + text::kCopyStep;
+    if (m_lineBuffer.size() < room)
+        m_lineBuffer.resize(room);
+    char* const first = m_lineBuffer.data();
+    char* p = std::copy(date.begin(), date.end(), first);
+    *p++ = ' ';
+    p = std::copy(time.begin(), time.end(), p);
+    const auto separator = [&] { p = text::SeparatorTo(p, sep); };
+    separator();
+    const double temperature = S16(r, 28) * 0.01;
+    p = text::FieldTo<1, 5>(p, ReadU16(r + 14));
+    separator();
+    p = AttitudeTo(p, r, hr, sep);
+    if (m_format.distanceMode && !hr)
+        p = text::FieldTo<3, 7>(p, ReadU16(r + 26));
+    else
+        p = text::FieldTo<3, 7>(p, static_cast<long long>(r[24]) * 65536 + ReadU16(r + 26));
+    separator();
+    p = text::FieldTo<2, 6>(p, S16(r, 28));
+    separator();
+    p = AnalogValueTo(p, ReadU16(r + (hr ? 30 : 12)), temperature, 0);
+    separator();
+    p = AnalogValueTo(p, hr ? ReadU16(r + 32) : (m_format.analogInput2 ? ReadU16(r + 16) : 0), temperature, 1);
+    separator();
+    if (fits) {
         for (int c = 0; c < m_format.cells; ++c) {
-            out += Speed(c);
-            out += sep;
-            out += Direction(c);
-            out += sep;
+            const auto cell = static_cast<size_t>(c);
+            p = text::CopyPadded(p, m_speeds[cell]);
+            separator();
+            p = text::CopyPadded(p, m_directions[cell]);
+            separator();
         }
     }
-    endLine();
+    // The last separator gives way to the line end.
+    if (static_cast<size_t>(p - first) >= sep.size())
+        p -= sep.size();
+    out.append(first, static_cast<size_t>(p - first));
+    out += m_format.lineEnd;
 }
 
 void ProfileWriter::Hr2Line(std::string& out, const base::SYSTEMTIME& t, const uint8_t* r) const
@@ -470,7 +613,8 @@ void ProfileWriter::Hr2Line(std::string& out, const base::SYSTEMTIME& t, const u
     const std::string& sep = m_format.separator;
     const bool fine = m_format.fineVelocity;
     const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
-    Date(out, t, sep);
+    char date[8 * text::kFieldRoom];
+    out.append(date, static_cast<size_t>(DateTo(date, t, sep) - date));
     out += '.';
     text::Int(out, ReadU16(r + 10), 3, 3);
     for (int off : {36, 38, 40}) {

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "records/AnalogInput.h"
 #include "base/SystemTime.h"
+#include "datafiles/TextFormat.h"
+#include "records/AnalogInput.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,9 @@ struct ProfileFormat {
     bool production = false;
     std::string separator = " "; // between the columns of the text lines
     std::string csvSeparator = ";";
+    // Ends the lines of the .dat block and the .csv lines: "\r\n" when they
+    // go to the file as they are.
+    std::string lineEnd = "\n";
 };
 
 // The text lines of the raw current-profile records (ids 32, 33, 36, 40, 41
@@ -39,8 +44,13 @@ struct ProfileFormat {
 // between calls because it changes only with the format.
 class ProfileWriter {
 public:
-    explicit ProfileWriter(const ProfileFormat& format) : m_format(format) {}
+    explicit ProfileWriter(const ProfileFormat& format);
+    ProfileWriter(const ProfileWriter&) = delete;
+    ProfileWriter& operator=(const ProfileWriter&) = delete;
+    ~ProfileWriter();
     const ProfileFormat& Format() const { return m_format; }
+    // Beams and cells as the run learns them from the records.
+    void SetLayout(int beams, int cells);
 
     // The sensor line without its line feed.
     void SensorLine(std::string& out, const base::SYSTEMTIME& time, const uint8_t* record, int burst,
@@ -62,32 +72,54 @@ public:
     static void SpeedDirection(int coordinateSystem, double first, double second, double& speed, double& direction);
 
 private:
+    // A run of texts in one buffer, each found by its offset; every text can
+    // be read in 16-byte steps past its end.
+    struct Texts {
+        std::vector<char> buffer;
+        std::vector<uint32_t> start; // n + 1 offsets
+        std::string_view operator[](size_t i) const
+        {
+            return {buffer.data() + start[i], static_cast<size_t>(start[i + 1] - start[i])};
+        }
+    };
     struct Geometry {
         int id = -1;
         int cells = -1;
-        std::vector<std::string> cellColumns; // "%3d%s%6.2f" of each cell
-        size_t widestColumn = 0;
+        Texts columns; // "%3d%s%6.2f" of each cell
+        size_t widest = 0;
     };
     const Geometry& GeometryFor(int id);
-    void AnalogValue(std::string& out, int raw, double temperature, int input) const;
+    char* SensorLineTo(char* p, const base::SYSTEMTIME& time, const uint8_t* record, int burst, int ensemble) const;
+    char* AnalogValueTo(char* p, int raw, double temperature, int input) const;
+    // The user locale's date and time texts of a record time.
+    std::string_view LocaleDate(const base::SYSTEMTIME& time);
+    std::string_view LocaleTime(const base::SYSTEMTIME& time);
+    // The direction of the first two components as SpeedDirection gives it
+    // in earth or instrument coordinates, to the last digit "%7.2f" shows.
+    static double Direction(double first, double second);
     // The velocity columns, speed and direction texts of every cell of a
     // record, made once for the .dat and the .csv lines of the same record.
-    struct CellText {
-        size_t velocities, speed, direction, end; // offsets into m_cellBuffer
-    };
     void LoadCells(const uint8_t* record);
-    std::string_view Velocities(int cell) const;
-    std::string_view Speed(int cell) const;
-    std::string_view Direction(int cell) const;
+    // Room for the sensor line, its separators included.
+    size_t SensorRoom() const;
 
     ProfileFormat m_format;
     Geometry m_geometry;
     std::vector<uint8_t> m_loaded;
     int m_loadedBeams = 0, m_loadedCells = 0;
-    std::vector<char> m_cellBuffer;
-    std::vector<CellText> m_cellTexts;
-    size_t m_widestCell = 0; // the longest cell text
-    std::vector<char> m_blockBuffer;
+    // Per cell: velocities, speed and direction, in that order.
+    Texts m_velocities, m_speeds, m_directions;
+    // The speed and direction of each cell, worked out before any is written.
+    std::vector<double> m_speedValues, m_directionValues;
+    std::vector<char> m_lineBuffer;
+    mutable std::vector<char> m_sensorBuffer;
+    // The user locale's date of the last day asked for, and the time of day
+    // of every second once made.
+    int m_dateKey = -1;
+    std::string m_dateText;
+    std::string m_timeText; // of a time not kept
+    struct TimeText;
+    std::unique_ptr<TimeText[], void (*)(void*)> m_times;
 };
 
 // Offset of the velocity array in a raw profile record.

@@ -465,6 +465,7 @@ void CQzFile::PrepareRecords()
     format.production = m_bProduction;
     format.separator = m_strBlank;
     format.csvSeparator = m_strDelimiter;
+    format.lineEnd = "\r\n"; // the blocks go to their files as they are
     m_profileWriter = std::make_unique<ProfileWriter>(format);
 }
 
@@ -791,15 +792,13 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
     if (*status != 0)
         return true;
 
-    ProfileFormat& format = const_cast<ProfileFormat&>(m_profileWriter->Format());
-    format.beams = m_nBeams;
-    format.cells = m_nCells;
+    m_profileWriter->SetLayout(m_nBeams, m_nCells);
 
     const auto writeLines = [&](const uint8_t* record) {
         if (bits & kExportProfile) {
             m_line.clear();
             m_profileWriter->ProfileBlock(m_line, record, m_nBurstCounter, m_nSampleCounter);
-            m_outputs.Write(Output::Data, m_line);
+            m_outputs.WriteAsIs(Output::Data, m_line);
             m_bVelocityWritten = true;
         }
         if (bits & kExportProfileCsv) {
@@ -808,7 +807,7 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
             m_line.clear();
             m_profileWriter->CsvLine(m_line, rt, record, !m_bCsvHeaderWritten);
             m_bCsvHeaderWritten = true;
-            m_outputs.Write(Output::Csv, m_line);
+            m_outputs.WriteAsIs(Output::Csv, m_line);
             m_bCsvWritten = true;
         }
         if ((bits & kExportNmea) && m_outputs.IsOpen(Output::Nmea)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +28,28 @@ inline char* Place(char* dst, const char* p, const char* end, int width)
         *dst++ = ' ';
     std::memcpy(dst, p, static_cast<size_t>(n));
     return dst + n;
+}
+
+// Texts copied in steps of this many bytes: source and destination have
+// room for one step past the text's end.
+constexpr size_t kCopyStep = 16;
+
+inline char* CopyPadded(char* dst, std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); i += kCopyStep)
+        std::memcpy(dst + i, text.data() + i, kCopyStep);
+    return dst + text.size();
+}
+
+// A separator or line end; most are one character.
+inline char* SeparatorTo(char* dst, std::string_view separator)
+{
+    if (separator.size() == 1) {
+        *dst = separator[0];
+        return dst + 1;
+    }
+    std::memcpy(dst, separator.data(), separator.size());
+    return dst + separator.size();
 }
 
 constexpr double kScale[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
@@ -89,8 +112,57 @@ inline char* IntTo(char* dst, long long value, int width, int minDigits = 1)
     return end;
 }
 
-// "%W.Pf" of count x 10^-decimals from the count's own digits.
-inline char* ScaledDigitsTo(char* dst, long long count, int decimals, int width)
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+constexpr uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1000000000};
+
+// The same for a whole part below 100000, without a branch on the digits:
+// all five places are written, those in front of the first digit blanked.
+template <int Decimals> char* FixedPointTo(char* dst, uint32_t m, bool negative, int width)
+{
+    // The field ends at +32 and is copied in one 16-byte step from as late
+    // as +27: blanks on both sides.
+    char scratch[48];
+    std::memcpy(scratch, "                ", 16);
+    std::memcpy(scratch + 32, "                ", 16);
+    char* const end = scratch + 32;
+    uint32_t whole = m / kPowersOfTen[Decimals];
+    uint32_t fraction = m % kPowersOfTen[Decimals];
+    char* q = end;
+    if constexpr (Decimals >= 2) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (fraction % 100), 2);
+        fraction /= 100;
+    }
+    if constexpr (Decimals == 4) {
+        q -= 2;
+        std::memcpy(q, kDigitPairs + 2 * (fraction % 100), 2);
+    }
+    if constexpr (Decimals % 2 == 1)
+        *--q = static_cast<char>('0' + fraction % 10);
+    if constexpr (Decimals > 0)
+        *--q = '.';
+    const int wholeDigits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000);
+    q -= 1;
+    *q = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+    q -= 2;
+    std::memcpy(q, kDigitPairs + 2 * (whole % 100), 2);
+    q -= 2;
+    std::memcpy(q, kDigitPairs + 2 * (whole / 100 % 100), 2);
+    char* const first = end - (Decimals > 0 ? Decimals + 1 : 0) - wholeDigits;
+    std::memcpy(first - 8, "        ", 8);
+    first[-1] = negative ? '-' : ' ';
+    const int length = static_cast<int>(end - first) + negative;
+    const int field = length > width ? length : width;
+    std::memcpy(dst, end - field, 16);
+    return dst + field;
+}
+
+// "%W.Pf" of count x 10^-decimals from the count's own digits, for any count.
+inline char* LongScaledDigitsTo(char* dst, long long count, int decimals, int width)
 {
     unsigned long long m = count < 0 ? 0ULL - static_cast<unsigned long long>(count) : count;
     const int digits = DigitCount(m, decimals + 1);
@@ -106,20 +178,33 @@ inline char* ScaledDigitsTo(char* dst, long long count, int decimals, int width)
     return end;
 }
 
-// "%W.Pf" of a double, through the C library's rules: the value rounds half
-// to even on its exact binary value, so only near-ties take the slow path.
-inline char* FixedTo(char* dst, double value, int width, int precision)
+// The distance from a rounding tie below which "%.Pf" needs the C library.
+constexpr double kNearTie = 1e-6;
+
+// The count of 10^-P steps that "%.Pf" prints for `value`, when it follows
+// from the value's digits alone: false for near-ties, for values that print
+// as "-0", and for precisions and magnitudes outside the shortcut.
+inline bool RoundedCount(double value, int precision, long long& count)
 {
-    if (precision >= 0 && precision <= 4 && value > -1e12 && value < 1e12) {
-        const double scaled = (value < 0 ? -value : value) * kPower[precision];
-        const double whole = std::floor(scaled);
-        const double fraction = scaled - whole;
-        if (fraction < 0.5 - 1e-6 || fraction > 0.5 + 1e-6) {
-            const long long n = static_cast<long long>(whole) + (fraction > 0.5);
-            if (n != 0 || !(value < 0))
-                return ScaledDigitsTo(dst, value < 0 ? -n : n, precision, width);
-        }
-    }
+    if (precision < 0 || precision > 4 || !(value > -1e12 && value < 1e12))
+        return false;
+    const double scaled = (value < 0 ? -value : value) * kPower[precision];
+    // Below 1e16 and not negative: truncation is the floor.
+    const double whole = static_cast<double>(static_cast<long long>(scaled));
+    const double fraction = scaled - whole;
+    if (!(fraction < 0.5 - kNearTie || fraction > 0.5 + kNearTie))
+        return false;
+    const long long n = static_cast<long long>(whole) + (fraction > 0.5);
+    if (n == 0 && value < 0)
+        return false;
+    count = value < 0 ? -n : n;
+    return true;
+}
+
+// "%W.Pf" of a double through the C library, for the values that
+// RoundedCount leaves.
+inline char* FixedSlowTo(char* dst, double value, int width, int precision)
+{
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     if (r.ec != std::errc{}) {
@@ -130,6 +215,113 @@ inline char* FixedTo(char* dst, double value, int width, int precision)
         return dst + k;
     }
     return Place(dst, buffer, r.ptr, width);
+}
+
+// "%W.Pf" of a double, through the C library's rules: the value rounds half
+// to even on its exact binary value, so only near-ties take the slow path.
+// The two halves of the short fields, as tables: the whole part with its
+// sign right-aligned in Width - Decimals - 1 characters, and "." with the
+// decimals (nothing for none).
+template <int Decimals, int Width> struct FieldHalves {
+    static constexpr int kWholeWidth = Width - (Decimals > 0 ? Decimals + 1 : 0);
+    // Whole parts below this fit their room with a minus sign.
+    static constexpr uint32_t kWholeLimit = kPowersOfTen[kWholeWidth - 1];
+    static constexpr uint32_t kFractions = kPowersOfTen[Decimals];
+    // Slots of 8 characters, of which the first kWholeWidth count.
+    std::array<std::array<char, 8>, 2 * kWholeLimit> whole{};
+    std::array<std::array<char, 8>, kFractions> fraction{};
+
+    FieldHalves()
+    {
+        for (uint32_t w = 0; w < kWholeLimit; ++w) {
+            for (int negative = 0; negative < 2; ++negative) {
+                char field[kFieldRoom];
+                char* end = IntTo(field, negative ? -static_cast<long long>(w) : w, kWholeWidth);
+                // "-0" is a whole part of its own: IntTo writes "0".
+                if (negative && w == 0) {
+                    std::memcpy(field, "        ", 8);
+                    field[kWholeWidth - 2] = '-';
+                    field[kWholeWidth - 1] = '0';
+                    end = field + kWholeWidth;
+                }
+                std::memcpy(whole[2 * w + static_cast<uint32_t>(negative)].data(), end - kWholeWidth, kWholeWidth);
+            }
+        }
+        for (uint32_t f = 0; f < kFractions; ++f) {
+            auto& slot = fraction[f];
+            slot[0] = '.';
+            uint32_t rest = f;
+            for (int i = Decimals; i >= 1; --i) {
+                slot[static_cast<size_t>(i)] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            }
+        }
+    }
+};
+
+// "%W.Pf" of count x 10^-P ("%Wd" for P = 0) for a width that every field
+// of the lines fills: two table halves, no digit arithmetic.
+template <int Decimals, int Width> char* FieldTo(char* dst, long long count)
+{
+    using Halves = FieldHalves<Decimals, Width>;
+    static_assert(Halves::kWholeWidth >= 2 && Halves::kWholeWidth <= 8 && Decimals <= 3);
+    static const Halves halves;
+    const auto m = static_cast<unsigned long long>(count < 0 ? -count : count);
+    const unsigned long long whole = m / Halves::kFractions;
+    if (whole >= Halves::kWholeLimit)
+        return LongScaledDigitsTo(dst, count, Decimals, Width);
+    std::memcpy(dst, halves.whole[2 * whole + (count < 0)].data(), 8);
+    if constexpr (Decimals > 0)
+        std::memcpy(dst + Halves::kWholeWidth, halves.fraction[m % Halves::kFractions].data(), 8);
+    return dst + Width;
+}
+
+// "%W.Pf" of count x 10^-P ("%Wd" for P = 0), as ScaledDigitsTo.
+template <int Decimals> char* CountTo(char* dst, long long count, int width)
+{
+    const auto m = static_cast<unsigned long long>(count < 0 ? -count : count);
+    if (m < 100000ULL * kPowersOfTen[Decimals] && width <= 16)
+        return FixedPointTo<Decimals>(dst, static_cast<uint32_t>(m), count < 0, width);
+    return LongScaledDigitsTo(dst, count, Decimals, width);
+}
+
+// "%W.Pf" of count x 10^-decimals from the count's own digits.
+inline char* ScaledDigitsTo(char* dst, long long count, int decimals, int width)
+{
+    switch (decimals) {
+    case 0:
+        return CountTo<0>(dst, count, width);
+    case 1:
+        return CountTo<1>(dst, count, width);
+    case 2:
+        return CountTo<2>(dst, count, width);
+    case 3:
+        return CountTo<3>(dst, count, width);
+    case 4:
+        return CountTo<4>(dst, count, width);
+    default:
+        return LongScaledDigitsTo(dst, count, decimals, width);
+    }
+}
+
+// "%W.Pf" with precision and width fixed, for the fields of every cell.
+template <int Precision, int Width> char* FixedTo(char* dst, double value)
+{
+    long long count = 0;
+    if (!RoundedCount(value, Precision, count))
+        return FixedSlowTo(dst, value, Width, Precision);
+    if constexpr (Precision <= 3)
+        return FieldTo<Precision, Width>(dst, count);
+    else
+        return CountTo<Precision>(dst, count, Width);
+}
+
+inline char* FixedTo(char* dst, double value, int width, int precision)
+{
+    long long count = 0;
+    if (RoundedCount(value, precision, count))
+        return ScaledDigitsTo(dst, count, precision, width);
+    return FixedSlowTo(dst, value, width, precision);
 }
 
 // "%W.Pf" of count x 10^-decimals, the way the instrument stores scaled

@@ -73,3 +73,43 @@ TEST(TextFormat, FixedAgreesWithTheCLibraryOnHardValues)
 }
 
 } // namespace
+
+namespace {
+
+template <int Decimals, int Width> void ExpectFieldsLikePrintf(long long from, long long to, long long step)
+{
+    char format[16];
+    std::snprintf(format, sizeof format, "%%%d.%df", Width, Decimals);
+    char field[datafiles::text::kFieldRoom];
+    for (long long c = from; c <= to; c += step) {
+        const double value = static_cast<double>(c) * datafiles::text::kScale[Decimals];
+        char* end = datafiles::text::FieldTo<Decimals, Width>(field, c);
+        ASSERT_EQ(std::string(field, end), Printf(format, value)) << c;
+        end = datafiles::text::FixedTo<Decimals, Width>(field, value);
+        ASSERT_EQ(std::string(field, end), Printf(format, value)) << value;
+    }
+}
+
+// The fields of every cell, by their tables, across the counts of a word and
+// past them.
+TEST(TextFormat, TableFieldsMatchTheCLibrary)
+{
+    ExpectFieldsLikePrintf<0, 5>(-120000, 120000, 7);
+    ExpectFieldsLikePrintf<1, 5>(-120000, 120000, 7);
+    ExpectFieldsLikePrintf<1, 6>(-120000, 120000, 7);
+    ExpectFieldsLikePrintf<2, 6>(-120000, 120000, 7);
+    ExpectFieldsLikePrintf<2, 7>(-1200000, 1200000, 13);
+    ExpectFieldsLikePrintf<3, 7>(-120000, 120000, 1);
+    ExpectFieldsLikePrintf<3, 7>(-17000000, 17000000, 9973);
+    for (double v : {0.0, -0.0004, -0.0005, 359.995, 359.999, 0.0005, 2.675, 1e-9, -12.3456, 123456.789}) {
+        char field[datafiles::text::kFieldRoom];
+        char* end = datafiles::text::FixedTo<2, 7>(field, v);
+        EXPECT_EQ(std::string(field, end), Printf("%7.2f", v)) << v;
+        end = datafiles::text::FixedTo<3, 7>(field, v);
+        EXPECT_EQ(std::string(field, end), Printf("%7.3f", v)) << v;
+        end = datafiles::text::FixedTo<4, 7>(field, v);
+        EXPECT_EQ(std::string(field, end), Printf("%7.4f", v)) << v;
+    }
+}
+
+} // namespace
