@@ -32,21 +32,26 @@ inline char* Place(char* dst, const char* p, const char* end, int width)
 
 // Texts copied in steps of this many bytes: source and destination have
 // room for one step past the text's end.
-constexpr size_t kCopyStep = 16;
+constexpr size_t kCopyStep = 32;
 
 inline char* CopyPadded(char* dst, std::string_view text)
 {
-    for (size_t i = 0; i < text.size(); i += kCopyStep)
+    std::memcpy(dst, text.data(), kCopyStep);
+    for (size_t i = kCopyStep; i < text.size(); i += kCopyStep)
         std::memcpy(dst + i, text.data() + i, kCopyStep);
     return dst + text.size();
 }
 
-// A separator or line end; most are one character.
+// A separator or line end; most are one character, line ends two.
 inline char* SeparatorTo(char* dst, std::string_view separator)
 {
     if (separator.size() == 1) {
         *dst = separator[0];
         return dst + 1;
+    }
+    if (separator.size() == 2) {
+        std::memcpy(dst, separator.data(), 2);
+        return dst + 2;
     }
     std::memcpy(dst, separator.data(), separator.size());
     return dst + separator.size();
@@ -259,13 +264,15 @@ template <int Decimals, int Width> struct FieldHalves {
     }
 };
 
+template <int Decimals, int Width> inline const FieldHalves<Decimals, Width> kFieldHalves{};
+
 // "%W.Pf" of count x 10^-P ("%Wd" for P = 0) for a width that every field
 // of the lines fills: two table halves, no digit arithmetic.
-template <int Decimals, int Width> char* FieldTo(char* dst, long long count)
+template <int Decimals, int Width> inline __attribute__((always_inline)) char* FieldTo(char* dst, long long count)
 {
     using Halves = FieldHalves<Decimals, Width>;
     static_assert(Halves::kWholeWidth >= 2 && Halves::kWholeWidth <= 8 && Decimals <= 3);
-    static const Halves halves;
+    const Halves& halves = kFieldHalves<Decimals, Width>;
     const auto m = static_cast<unsigned long long>(count < 0 ? -count : count);
     const unsigned long long whole = m / Halves::kFractions;
     if (whole >= Halves::kWholeLimit)

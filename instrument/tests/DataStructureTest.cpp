@@ -23,6 +23,9 @@ TEST(CalcChecksum, SeedsWithB58CAndWrapsModulo65536)
             sum += ReadU16(&bytes[2 * i]);
         EXPECT_EQ(CalcChecksum(bytes.data(), count), static_cast<uint16_t>(sum)) << count;
     }
+    // Words at their largest, past the length at which the lanes are folded.
+    const std::vector<uint8_t> full(2 * 70001, 0xFF);
+    EXPECT_EQ(CalcChecksum(full.data(), 70001), static_cast<uint16_t>(0xB58C + 70001ULL * 0xFFFF));
 }
 
 TEST(GetRecordSize, FollowsTheTableRoundedUpToEven)
