@@ -342,7 +342,6 @@ int64_t CDevComm::StepPlayback()
     std::lock_guard lock(m_playbackLock);
     if (!m_playbackFile)
         return -1;
-    m_playbackPosition = ::ftello(m_playbackFile);
     return stepped ? m_playbackPosition : -1;
 }
 
@@ -357,16 +356,18 @@ bool CDevComm::ParkPlayback()
             if (step && m_playbackFile)
                 ::fseeko(m_playbackFile, m_playbackPosition, SEEK_SET);
         }
-        if (!step) {
+        if (step)
+            ProcessPlaybackRecord();
+        else
             m_resumeEvent.Wait(1000);
-            continue;
-        }
-        ProcessPlaybackRecord();
-        std::lock_guard lock(m_playbackLock);
-        if (m_playbackFile)
-            m_playbackPosition = ::ftello(m_playbackFile);
     }
     return m_running;
+}
+
+void CDevComm::NotePlaybackPosition()
+{
+    if (m_playbackFile)
+        m_playbackPosition = ::ftello(m_playbackFile);
 }
 
 void CDevComm::WaitPlaybackInterval()

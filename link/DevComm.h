@@ -118,6 +118,9 @@ protected:
     void PostPlaybackEnd();
     // Held while the playback file is read or its position taken or set.
     std::mutex& PlaybackLock() { return m_playbackLock; }
+    // A step remembers where the next record starts, under the playback lock
+    // of its read, so that a Play right after it goes on from there.
+    void NotePlaybackPosition();
 
     std::string m_lastErrorText;
     std::vector<uint8_t> m_readBuffer;

@@ -364,6 +364,7 @@ int CQzComm::ProcessPlaybackRecord()
     {
         std::lock_guard lock(PlaybackLock());
         got = m_playbackFile && ReadNextPlaybackRecord(id);
+        NotePlaybackPosition();
     }
     if (!got) {
         PostPlaybackEnd();

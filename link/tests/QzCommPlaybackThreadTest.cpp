@@ -112,6 +112,23 @@ TEST_F(PlaybackThreadTest, StepsAdvanceOneRecordAndAStepPastTheEndPostsTheEnd)
     EXPECT_EQ(link.StepPlayback(), -1) << "no open file";
 }
 
+TEST_F(PlaybackThreadTest, PlayRightAfterAStepGoesOnBehindTheSteppedRecord)
+{
+    const std::string path = NativeFile(3);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const size_t before = window.Tags().size();
+        Start(path);
+        link.StepPlayback(); // often before the thread has parked
+        ASSERT_TRUE(WaitForTags(before + 1));
+        link.ResumePlayback();
+        ASSERT_TRUE(ReplayWindow::WaitFor([&] { return window.Ends() == round + 1; }));
+        const auto tags = window.Tags();
+        EXPECT_EQ(std::vector<int>(tags.begin() + static_cast<long>(before), tags.end()), OneTo(3));
+        link.StopPlayback();
+    }
+}
+
 TEST_F(PlaybackThreadTest, AStepWhileRunningPausesAndThenAdvancesExactlyOneRecord)
 {
     link.m_playbackInterval = 20;
