@@ -3,6 +3,7 @@
 #include "app/DocumentHost.h"
 #include "instrument/BeamGeometry.h"
 #include "link/VORegistry.h"
+#include "planning/ForeignPlan.h"
 #include "platform/Clock.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/Progress.h"
@@ -28,6 +29,10 @@ CDeployDoc::CDeployDoc(Services services) : m_services(std::move(services))
     m_link.SetProgress(m_services.progress);
     m_link.SetClock(&Clock());
     m_link.SetSysfsRoot(m_services.sysfsRoot);
+    // a foreign recording's user block comes from a plan of its head's values
+    m_link.SetForeignPlanBuilder([this](const instrument::ForeignPlan& values, instrument::CQzConf& conf) {
+        planning::ForeignPlanToQzConf(values, conf, &Clock());
+    });
     m_conf.SetChecksumChecking(1);
 
     m_link.Conf().SetDefaults(kProgramType, Clock());
