@@ -6,6 +6,7 @@
 #include "instrument/ForeignPlan.h"
 #include "instrument/QzConf.h"
 #include "link/CompassCalib.h"
+#include "link/KeptRecord.h"
 #include "link/Modem.h"
 #include "link/ProtocolConstants.h"
 #include "link/RecorderFile.h"
@@ -219,13 +220,13 @@ public:
     CCompassCalib m_compassCalib;
     instrument::CCoordTrans m_coordTrans;
     // Raw copies of the latest records, under RecordLock().
-    std::array<uint8_t, kLastRecordSize> m_lastRecord{};
-    std::array<uint8_t, kLastProbeCheckSize> m_lastProbeCheck{};
-    std::array<uint8_t, kLastEchoSize> m_lastEcho{};
-    std::array<uint8_t, kLastRangeSize> m_lastRange{};
-    std::array<uint8_t, kLastBulkSize> m_lastBulk{};
-    std::array<uint8_t, kLastVelocityHeaderSize> m_lastVelocityHeader{};
-    std::array<uint8_t, kLastSensorBytesSize> m_lastSensorBytes{};
+    CKeptRecord<kLastRecordSize> m_lastRecord;
+    CKeptRecord<kLastProbeCheckSize> m_lastProbeCheck;
+    CKeptRecord<kLastEchoSize> m_lastEcho;
+    CKeptRecord<kLastRangeSize> m_lastRange;
+    CKeptRecord<kLastBulkSize> m_lastBulk;
+    CKeptRecord<kLastVelocityHeaderSize> m_lastVelocityHeader;
+    CKeptRecord<kLastSensorBytesSize> m_lastSensorBytes;
     bool m_haveVelocityHeader = false;
     bool m_haveSensorBytes = false;
     base::SYSTEMTIME m_bulkTimeStamp{};

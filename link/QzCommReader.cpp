@@ -21,21 +21,6 @@ bool IsWaveSample(uint8_t id)
     return id == 0x30 || id == 0x36 || id == 0x39;
 }
 
-// The area holds the record's first bytes and zeros behind them, never the
-// tail of a longer record before it.
-template <size_t N> void KeepHead(std::array<uint8_t, N>& area, const uint8_t* record, size_t length)
-{
-    const size_t n = std::min(length, N);
-    std::memcpy(area.data(), record, n);
-    std::fill(area.begin() + static_cast<std::ptrdiff_t>(n), area.end(), uint8_t{0});
-}
-
-template <size_t N> void CopyRaw(std::array<uint8_t, N>& area, const uint8_t* record, size_t length)
-{
-    if (length <= N) // a longer record does not fit its area
-        KeepHead(area, record, length);
-}
-
 base::SYSTEMTIME ToSystemTime(const platform::CivilTime& t)
 {
     base::SYSTEMTIME s{};
@@ -323,22 +308,22 @@ bool CQzComm::DispatchRecord(const base::SYSTEMTIME* timeStamp, const uint8_t* r
         m_currentData.Decode(timeStamp, record, length);
         break;
     case 0x41:
-        CopyRaw(m_lastEcho, record, length);
+        m_lastEcho.KeepWhole(record, length);
         m_currentData.Decode(timeStamp, record, length);
         break;
     case 0x42:
-        CopyRaw(m_lastRange, record, length);
+        m_lastRange.KeepWhole(record, length);
         m_currentData.Decode(timeStamp, record, length);
         m_sensorData.Decode(timeStamp, record, length);
         break;
     case 0x50:
-        KeepHead(m_lastVelocityHeader, record, length);
+        m_lastVelocityHeader.KeepHead(record, length);
         m_haveVelocityHeader = true;
         m_currentData.Decode(timeStamp, record, length);
         m_sensorData.Decode(timeStamp, record, length);
         break;
     case instrument::kIdSensor:
-        KeepHead(m_lastSensorBytes, record, length);
+        m_lastSensorBytes.KeepHead(record, length);
         m_haveSensorBytes = true;
         m_sensorData.Decode(timeStamp, record, length);
         if (type != instrument::kTypeDorvanel)
@@ -352,12 +337,12 @@ bool CQzComm::DispatchRecord(const base::SYSTEMTIME* timeStamp, const uint8_t* r
             m_conf.GetStartCommand() != instrument::kStartProbeCheck)
             m_currentData.Decode(timeStamp, record, length);
         else
-            CopyRaw(m_lastProbeCheck, record, length);
+            m_lastProbeCheck.KeepWhole(record, length);
         break;
     case instrument::kIdBulk:
         if (timeStamp)
             m_bulkTimeStamp = *timeStamp;
-        CopyRaw(m_lastBulk, record, length);
+        m_lastBulk.KeepWhole(record, length);
         break;
     case instrument::kIdWaveHeader:
         m_waveData.Decode(timeStamp, record, length, true);
@@ -375,7 +360,7 @@ bool CQzComm::DispatchRecord(const base::SYSTEMTIME* timeStamp, const uint8_t* r
     }
 
     m_cells = std::max(1, m_currentData.CellCount());
-    CopyRaw(m_lastRecord, record, length);
+    m_lastRecord.KeepWhole(record, length);
     return result;
 }
 
