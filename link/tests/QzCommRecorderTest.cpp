@@ -294,6 +294,7 @@ TEST_F(Recorder, EachDownloadAsksForTheCheckedReadAndItsHeaderSaysWhetherItWasCh
 {
     const RecorderFileEntry entry = Entry("DEP", 0x7000, 0x7000 + 5000, 0, 2 << 2);
     SetEntries({{0, entry}});
+    link.SetReadTimeouts(0, 0, 1000); // a loaded machine must not pass for an instrument without "DC"
     instrument.Edit([](CSimCore& core) { core.recorder.checkedRead = false; }); // the probe of the info pass fails
     ASSERT_EQ(link.ReadFileInfo(), 1);
     struct Case {
