@@ -43,8 +43,10 @@ int main(int argc, char* argv[])
             instrument.SetSleeping(true);
         } else if (std::strcmp(argv[i], "--sensors") == 0) {
             instrument.Edit([](sim::CSimCore& core) { StreamCalibrationSensors(core); });
+        } else if (std::strcmp(argv[i], "--break-confirms") == 0) {
+            instrument.Edit([](sim::CSimCore& core) { core.breakConfirms = true; });
         } else {
-            std::fprintf(stderr, "usage: %s [--measuring] [--sleeping] [--sensors]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--measuring] [--sleeping] [--sensors] [--break-confirms]\n", argv[0]);
             return 2;
         }
     }
