@@ -189,7 +189,7 @@ constexpr double kNearTie = 1e-6;
 // The count of 10^-P steps that "%.Pf" prints for `value`, when it follows
 // from the value's digits alone: false for near-ties, for values that print
 // as "-0", and for precisions and magnitudes outside the shortcut.
-inline bool RoundedCount(double value, int precision, long long& count)
+inline __attribute__((always_inline)) bool RoundedCount(double value, int precision, long long& count)
 {
     if (precision < 0 || precision > 4 || !(value > -1e12 && value < 1e12))
         return false;
@@ -312,7 +312,7 @@ inline char* ScaledDigitsTo(char* dst, long long count, int decimals, int width)
 }
 
 // "%W.Pf" with precision and width fixed, for the fields of every cell.
-template <int Precision, int Width> char* FixedTo(char* dst, double value)
+template <int Precision, int Width> inline __attribute__((always_inline)) char* FixedTo(char* dst, double value)
 {
     long long count = 0;
     if (!RoundedCount(value, Precision, count))
