@@ -198,11 +198,34 @@ void CQtChartsGraph::ApplyLooks()
         m_chart->right->setVisible(wantRight);
     m_chart->x->setTitleText(Plain(m_state.GetText(graphprop::kXAxisLabel)));
     m_chart->y->setTitleText(Plain(m_state.GetText(graphprop::kYAxisLabel)));
+    if (m_chart->right)
+        m_chart->right->setTitleText(Plain(m_state.GetText(graphprop::kRightAxisLabel)));
 
     bool labelled = false;
     for (int s = 0; s < m_state.Subsets(); ++s)
         labelled = labelled || !m_state.GetElementText(graphprop::kSubsetLabels, s).empty();
     chart->legend()->setVisible(labelled && m_state.Subsets() > 1);
+    ApplySchemeColours();
+}
+
+void CQtChartsGraph::ApplySchemeColours()
+{
+    // the back and text colours of the document's scheme, once it gave them
+    QChart* chart = m_chart->chart;
+    if (m_state.Has(graphprop::kBackColor)) {
+        const QColor back = ColorFromReference(static_cast<uint32_t>(m_state.GetInt(graphprop::kBackColor)));
+        chart->setBackgroundBrush(back);
+        m_chart->view->setBackgroundBrush(back);
+    }
+    if (!m_state.Has(graphprop::kTextColor))
+        return;
+    const QColor text = ColorFromReference(static_cast<uint32_t>(m_state.GetInt(graphprop::kTextColor)));
+    chart->setTitleBrush(text);
+    chart->legend()->setLabelColor(text);
+    for (QAbstractAxis* axis : chart->axes()) {
+        axis->setLabelsColor(text);
+        axis->setTitleBrush(text);
+    }
 }
 
 void CQtChartsGraph::Reinitialize()

@@ -83,6 +83,7 @@ private:
     void PushData();
     void ApplyRanges();
     void ApplyLooks();
+    void ApplySchemeColours();
     int Columns() const;
     void TakeLayer();
 
