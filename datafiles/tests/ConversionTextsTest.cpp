@@ -760,6 +760,40 @@ TEST_F(ConversionTextsTest, ProfilerSummaryEndsWithCellDistancesAndTheFilesWritt
     EXPECT_FALSE(HasLine(hdr, "[" + prefix + ".dat]"));
 }
 
+TEST_F(ConversionTextsTest, FamilyBlocksOfTheUserSetup)
+{
+    struct Case {
+        const char* file;
+        const char* hardwareSerial;
+        const char* headSerial;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"s.qbd", "QBD 1234", "QRV 1234", {Label("Sampling rate", "NORMAL"), Label("External input 3", "NONE")}},
+        {"m.qmo",
+         "QBD 1234",
+         "SRV 1234",
+         {Label("Stage measurements", "DISABLED"), Label("Stage - Powerlevel", "HIGH")}},
+        {"l.qtp", "QKP 1234", "CRV 1234", {Label("Seasonal sampling", "DISABLED"), Label("Delayed start", "DISABLED")}},
+        {"w.qrw",
+         "QRW 1234",
+         "WRV 1234",
+         {Label("Wave - Sampling rate", "1 Hz"), Label("Onboard wave processing", "DISABLED")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        kit::Bytes bytes;
+        kit::Append(bytes, kit::HardwareBlock(c.hardwareSerial));
+        kit::Append(bytes, kit::HeadBlock(3, c.headSerial));
+        kit::Append(bytes, kit::UserBlock());
+        ASSERT_TRUE(Open(Write(c.file, bytes)));
+        ASSERT_TRUE(Convert(datafiles::kExportHeader));
+        const std::string hdr = Output(".hdr");
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(HasLine(hdr, line)) << line << "\n" << hdr;
+    }
+}
+
 TEST_F(ConversionTextsTest, VelocimeterCountsThreeErrorKinds)
 {
     kit::Bytes bytes;
