@@ -59,4 +59,65 @@ constexpr int IDC_KRX_FREE_MB = 1315;
 constexpr int IDC_KRX_CAPACITY_BYTES = 1320;
 constexpr int IDC_KRX_CAPACITY_MB = 1317;
 
+// Port page of an auxiliary device.
+constexpr int IDC_PORT_COM = 1029;
+constexpr int IDC_PORT_BAUD = 1037;
+constexpr int IDC_PORT_DATA_BITS = 1076;
+constexpr int IDC_PORT_PARITY = 1073;
+constexpr int IDC_PORT_STOP_BITS = 1079;
+constexpr int IDC_PORT_FLOW = 1085;
+
+// About box.
+constexpr int IDD_ABOUT = 100;
+constexpr int IDC_ABOUT_NAME = 1131;
+constexpr int IDC_ABOUT_VERSION = 1134;
+constexpr int IDC_ABOUT_ICON = 1135;
+constexpr int IDC_ABOUT_WEB = 1589;
+constexpr int IDC_ABOUT_MAIL = 1590;
+
+// Main frame, its toolbar and its icon.
+constexpr int IDR_MAINFRAME = 130;
+constexpr int IDR_TOOLBAR = 326;
+constexpr int IDW_STATUS_BAR = 59393;
+
+// Communication.
+constexpr int IDD_COMM = 146;
+constexpr int IDC_COMM_PORT = 1029;
+constexpr int IDC_COMM_BAUD = 1037;
+constexpr int IDC_COMM_HIGH_BAUD = 1033;
+constexpr int IDC_COMM_HARD_BREAK = 1312;
+constexpr int IDC_COMM_LATENCY = 1186;
+constexpr int IDC_COMM_LATENCY_SPIN = 1205;
+constexpr int IDC_COMM_LATENCY_LABEL = 1593;
+constexpr int IDC_COMM_TIMEOUT = 1185;
+constexpr int IDC_COMM_TIMEOUT_SPIN = 1204;
+constexpr int IDC_COMM_SEARCH = 1536;
+constexpr int IDC_COMM_SD_CARD = 1537;
+constexpr int IDC_COMM_RTS = 1628;
+
+// Disk data recording.
+constexpr int IDD_DISK_FILES = 160;
+constexpr int IDC_DISK_START = 109;
+constexpr int IDC_DISK_BASE_NAME = 1201;
+constexpr int IDC_DISK_BROWSE = 1196;
+constexpr int IDC_DISK_BINARY = 1039;
+constexpr int IDC_DISK_ASCII = 1310;
+constexpr int IDC_DISK_WAVE_SPECTRUM = 1462;
+constexpr int IDC_DISK_MARKER = 1524;
+constexpr int IDC_DISK_DATE_TIME = 1198;
+constexpr int IDC_DISK_FORMAT_LABEL = 1530;
+constexpr int IDC_DISK_MAX_SIZE = 1455;
+constexpr int IDC_DISK_MAX_VALUE = 1165;
+constexpr int IDC_DISK_UNIT = 1528;
+constexpr int IDC_DISK_ON_MAX_LABEL = 1529; // the label has no number of its own; ours
+constexpr int IDC_DISK_NEW_FILE = 1526;
+constexpr int IDC_DISK_STOP = 1527;
+constexpr int IDC_DISK_APPEND = 1525;
+
+// Mark data file and filter.
+constexpr int IDD_FILE_MARK = 228;
+constexpr int IDC_FILE_MARK_TAG = 1285;
+constexpr int IDD_FILTER = 165;
+constexpr int IDC_FILTER_CONSTANT = 1136;
+
 } // namespace resources

@@ -1,5 +1,6 @@
 #include "records/ui/AuxDevicesDlg.h"
 
+#include "platform/qt/DialogKit.h"
 #include "resources/DialogIds.h"
 
 #include <QDialogButtonBox>
@@ -16,27 +17,12 @@ using records::AuxDeviceRecord;
 
 namespace {
 
-QString Id(int id)
-{
-    return QString::number(id);
-}
+using platform::Id;
 
 CAuxDevicesDlg::PortPageFactory& PortPages()
 {
     static CAuxDevicesDlg::PortPageFactory factory;
     return factory;
-}
-
-QDialogButtonBox* OkCancel(QDialog* dialog, const QString& okText = {})
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(Id(resources::IDC_OK));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(Id(resources::IDC_CANCEL));
-    if (!okText.isEmpty())
-        buttons->button(QDialogButtonBox::Ok)->setText(okText);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
 }
 
 } // namespace
@@ -52,7 +38,7 @@ CAddDeviceDlg::CAddDeviceDlg(QWidget* parent) : QDialog(parent), m_list(new QLis
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Select the type of device you want to add:"), this));
     layout->addWidget(m_list);
-    layout->addWidget(OkCancel(this, QStringLiteral("Add")));
+    layout->addWidget(platform::OkCancelButtons(this, QStringLiteral("Add")));
 }
 
 int CAddDeviceDlg::GetSelection() const
@@ -98,7 +84,7 @@ CAuxDevicesDlg::CAuxDevicesDlg(const records::AuxDeviceList& devices, QWidget* p
     row->addLayout(side);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(OkCancel(this));
+    layout->addWidget(platform::OkCancelButtons(this));
 
     m_chooseType = [](QWidget* owner) {
         CAddDeviceDlg dialog(owner);
@@ -188,7 +174,7 @@ bool CAuxDevicesDlg::RunPropertiesSheet(QWidget* parent, AuxDeviceRecord& device
     tabs->addTab(new CDevSettingsPpg(tabs), QStringLiteral("Settings"));
     auto* layout = new QVBoxLayout(&sheet);
     layout->addWidget(tabs);
-    layout->addWidget(OkCancel(&sheet));
+    layout->addWidget(platform::OkCancelButtons(&sheet));
     if (sheet.exec() != QDialog::Accepted)
         return false;
     if (port.onOk)
