@@ -1,9 +1,11 @@
 #include "platform/qt/DialogKit.h"
 
+#include "platform/Prompt.h"
 #include "resources/DialogIds.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace platform {
@@ -18,6 +20,45 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, const QString& okText)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+namespace {
+
+bool Refuse(QLineEdit* edit, const std::string& text, Prompt& prompt)
+{
+    prompt.Ask(text, Buttons::Ok, Icon::Warning);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
+} // namespace
+
+bool ReadNumber(QLineEdit* edit, double min, double max, double& value, Prompt& prompt)
+{
+    bool ok = false;
+    const double number = edit->text().trimmed().toDouble(&ok);
+    if (!ok)
+        return Refuse(edit, "Please enter a number.", prompt);
+    if (number < min || number > max)
+        return Refuse(edit,
+                      "Please enter a number between " + QString::number(min).toStdString() + " and " +
+                          QString::number(max).toStdString() + ".",
+                      prompt);
+    value = number;
+    return true;
+}
+
+bool ReadInteger(QLineEdit* edit, int64_t min, int64_t max, int64_t& value, Prompt& prompt)
+{
+    bool ok = false;
+    const qlonglong number = edit->text().trimmed().toLongLong(&ok);
+    if (!ok || number < min || number > max)
+        return Refuse(edit,
+                      "Please enter an integer between " + std::to_string(min) + " and " + std::to_string(max) + ".",
+                      prompt);
+    value = number;
+    return true;
 }
 
 } // namespace platform
