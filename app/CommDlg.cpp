@@ -14,15 +14,10 @@
 namespace app {
 
 using platform::Id;
+using platform::Named;
 namespace ids = resources;
 
 namespace {
-
-template <typename W> W* Named(W* widget, int id)
-{
-    widget->setObjectName(Id(id));
-    return widget;
-}
 
 QSpinBox* SpinBox(QWidget* parent, int id, int min, int max)
 {

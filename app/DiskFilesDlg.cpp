@@ -20,15 +20,10 @@
 namespace app {
 
 using platform::Id;
+using platform::Named;
 namespace ids = resources;
 
 namespace {
-
-template <typename W> W* Named(W* widget, int id)
-{
-    widget->setObjectName(Id(id));
-    return widget;
-}
 
 const QString kDataFileFilter = QStringLiteral(
     "Quorvel Files (*.qvf);;Data Files (*.qvf *.qrw *.qrb *.qsv *.qbd *.qmo *.qtp *.qdn *.dat);;All Files (*)");

@@ -18,6 +18,13 @@ inline QString Id(int id)
     return QString::number(id);
 }
 
+// A widget named by its id.
+template <typename W> W* Named(W* widget, int id)
+{
+    widget->setObjectName(Id(id));
+    return widget;
+}
+
 // OK and Cancel (ids 1 and 2) wired to accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, const QString& okText = {});
 
