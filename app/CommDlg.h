@@ -43,11 +43,14 @@ public:
     bool m_bSdCard = false;
     bool m_bEnableRts = false;
 
+public:
+    // OK: the dialog closes only when its values pass.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void accept() override;
     static void FillRates(QComboBox* list, int count, int selected);
 
     std::vector<std::string> m_ports;

@@ -157,6 +157,28 @@ public:
     bool Connect(bool refuseOtherType, bool readRunningConfig, bool alwaysAsk);
     void Disconnect();
 
+    // ---- communication commands (DeployDocComm.cpp)
+    // What "&Serial Port..." shows and takes back.
+    struct SerialPortChoice {
+        std::string port;
+        int baudRate = 9600;
+        int highBaudRate = 115200;
+        int timeout = 1;
+        int latencyTimer = 8;
+        bool enableRts = false;
+        bool baudSearch = false;
+        bool sdCard = false;
+        bool hardBreak = false;
+        bool busy = false;             // connected or collecting: the port stays open
+        bool usbSerialPresent = false; // the latency timer can be set
+    };
+    // The settings for the dialog; a port that is not busy is closed meanwhile.
+    SerialPortChoice BeginSerialPortEdit();
+    // Takes the choice after OK; either way a port that was not busy opens again.
+    void EndSerialPortEdit(const SerialPortChoice& choice, bool accepted);
+    // "&Connect": connects, tells what the instrument answers, disconnects.
+    void OnConnectTest();
+
     // ---- arrived records (DeployDocRecords.cpp)
     void OnDataArrived(int recordId);
     void OnAuxDataArrived(int deviceIndex, int kind);

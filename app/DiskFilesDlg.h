@@ -54,11 +54,14 @@ public:
     bool m_bAppend = false;
     bool m_bStart = false;
 
+public:
+    // OK: the dialog closes only when its values pass.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void accept() override;
     void OnBrowse();
     void ReadControls();
     void ApplyRules();
@@ -95,11 +98,14 @@ public:
 
     std::string m_strTag;
 
+public:
+    // OK: the dialog closes only when its values pass.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void accept() override;
     QPlainTextEdit* m_tag;
 };
 
@@ -117,11 +123,14 @@ public:
 
     double m_dFilterConstant = 0;
 
+public:
+    // OK: the dialog closes only when its values pass.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void accept() override;
     std::unique_ptr<platform::Prompt> m_ownPrompt;
     platform::Prompt* m_prompt;
     QLineEdit* m_constant;

@@ -1,14 +1,18 @@
+#include "app/DeployApp.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
 
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Quorvel"));
-    frame.resize(1024, 720);
-    frame.show();
-    return QApplication::exec();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::CDeployApp program(args);
+    if (!program.InitInstance())
+        return 1;
+    const int result = QApplication::exec();
+    program.ExitInstance();
+    return result;
 }

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontInfo>
 
 namespace platform {
 
@@ -52,6 +54,19 @@ std::string BrowseForFolder(QWidget* parent, const std::string& title, const std
     const QString chosen =
         QFileDialog::getExistingDirectory(parent, QString::fromStdString(title), QString::fromStdString(initialFolder));
     return chosen.isEmpty() ? initialFolder : chosen.toStdString();
+}
+
+LogFont GetMessageFont()
+{
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    LogFont result;
+    result.height = -QFontInfo(font).pixelSize();
+    result.weight = font.weight(); // the same scale, 100 to 900
+    result.italic = font.italic() ? 1 : 0;
+    result.underline = font.underline() ? 1 : 0;
+    result.strikeOut = font.strikeOut() ? 1 : 0;
+    result.faceName = font.family().left(static_cast<int>(LogFont::kFaceNameMax)).toStdString();
+    return result;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LogFont.h"
+
 #include <string>
 #include <vector>
 
@@ -15,5 +17,9 @@ int RunProcessAndWaitBlockingInput(const std::vector<std::string>& args, const s
 // The folder picker opened at `initialFolder`; the initial folder when the
 // user cancels.
 std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& initialFolder);
+
+// The desktop's general font in the logical-font form the settings keep: a
+// negative height in pixels, the weight 100 to 900, the family as face name.
+LogFont GetMessageFont();
 
 } // namespace platform

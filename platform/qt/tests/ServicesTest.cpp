@@ -43,3 +43,14 @@ TEST(RunProcessAndWaitBlockingInput, TimersRunButInputIsDroppedUntilTheProcessEn
     PressSpace(button);
     EXPECT_EQ(clicks, 1);
 }
+
+TEST(GetMessageFont, IsTheDesktopFontInTheStoredForm)
+{
+    TestApp();
+    const platform::LogFont font = platform::GetMessageFont();
+    EXPECT_LT(font.height, 0);
+    EXPECT_GE(font.weight, 100);
+    EXPECT_LE(font.weight, 900);
+    EXPECT_FALSE(font.faceName.empty());
+    EXPECT_LE(font.faceName.size(), platform::LogFont::kFaceNameMax);
+}

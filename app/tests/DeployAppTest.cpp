@@ -1,0 +1,222 @@
+#include "app/DeployApp.h"
+
+#include "app/CommDlg.h"
+#include "app/DeployDoc.h"
+#include "app/MainFrame.h"
+#include "platform/Profile.h"
+#include "platform/Prompt.h"
+#include "platform/qt/testkit/TestApp.h"
+#include "resources/Commands.h"
+#include "tools/sim/SimLinks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using app::CDeployApp;
+using app::WindowPlacement;
+namespace cmd = resources::cmd;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A prompt that also notes what the frame's panes showed when it was asked.
+class WatchingPrompt final : public platform::Prompt {
+public:
+    using Prompt::Ask;
+    int Ask(const platform::PromptRequest& request) override
+    {
+        texts.push_back(request.text);
+        if (frame)
+            panes.push_back(frame->StatusText(2).toStdString() + " | " + frame->StatusText(3).toStdString());
+        return platform::DefaultAnswer(request.buttons, request.defaultButton);
+    }
+    app::CMainFrame* frame = nullptr;
+    std::vector<std::string> texts;
+    std::vector<std::string> panes;
+};
+
+// Programs started in a folder of their own: settings in memory, locks and
+// ports of a test tree.
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        root = fs::temp_directory_path() /
+               ("deploy-app-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root);
+        fs::create_directories(root / "locks");
+        fs::create_directories(root / "sys");
+        fs::create_directories(root / "home");
+    }
+    void TearDown() override
+    {
+        apps.clear();
+        fs::remove_all(root);
+    }
+
+    using Seed = std::function<void(platform::MemoryProfile&)>;
+
+    CDeployApp& Start(std::vector<std::string> args = {}, const Seed& seed = {})
+    {
+        CDeployApp::Environment env;
+        auto profile = std::make_unique<platform::MemoryProfile>();
+        if (seed)
+            seed(*profile);
+        profiles.push_back(profile.get());
+        env.profile = std::move(profile);
+        env.lockFolder = (root / "locks").string();
+        env.sysRoot = (root / "sys").string();
+        env.devRoot = (root / "dev").string();
+        env.homeFolder = (root / "home").string();
+        env.executablePath = (root / "bin/quorvel").string();
+        auto prompt = std::make_unique<WatchingPrompt>();
+        prompts.push_back(prompt.get());
+        env.prompt = std::move(prompt);
+        apps.push_back(std::make_unique<CDeployApp>(std::move(args), std::move(env)));
+        EXPECT_TRUE(apps.back()->InitInstance());
+        prompts.back()->frame = &apps.back()->Frame();
+        return *apps.back();
+    }
+
+    static bool MenuShown(CDeployApp& program, const QString& title)
+    {
+        for (QAction* action : program.Frame().menuBar()->actions())
+            if (action->text() == title)
+                return action->isVisible();
+        return false;
+    }
+
+    fs::path root;
+    std::vector<std::unique_ptr<CDeployApp>> apps;
+    std::vector<platform::MemoryProfile*> profiles;
+    std::vector<WatchingPrompt*> prompts;
+};
+
+} // namespace
+
+TEST_F(AppTest, RunningInstancesGetTheLowestFreeNumberAndTheirOwnSection)
+{
+    CDeployApp& first = Start();
+    CDeployApp& second = Start();
+    EXPECT_EQ(first.m_nInstance, 0);
+    EXPECT_EQ(second.m_nInstance, 1);
+    EXPECT_EQ(second.Document().SettingsSection(), "Settings1");
+    EXPECT_EQ(first.m_strVersion, "Version 2.00.02");
+    EXPECT_EQ(first.m_wVersion, 20002);
+    EXPECT_EQ(first.m_strHelpFile, (root / "bin/Quorvel.chm").string());
+    EXPECT_EQ(first.Frame().windowTitle(), "Untitled - Quorvel - v2.00.02");
+
+    // The first ends: the next to start takes 0, not the 1 still held.
+    first.ExitInstance();
+    CDeployApp& third = Start();
+    EXPECT_EQ(third.m_nInstance, 0);
+    EXPECT_EQ(second.m_nInstance, 1);
+    second.ExitInstance();
+    third.ExitInstance();
+    EXPECT_NE(profiles[1]->GetString("Settings1", "WindowPos", ""), "");
+    EXPECT_EQ(profiles[1]->GetString("Settings", "WindowPos", ""), "");
+}
+
+TEST_F(AppTest, StoredPlacementIsTakenWithTheOldPaneHeightRaised)
+{
+    struct Case {
+        const char* stored;
+        int expectedRow;
+        int expectedWidth;
+    };
+    const Case cases[] = {
+        {"1 0 -1 -1 -1 -1 10 20 810 620 240 10", 260, 800},
+        {"1 0 -1 -1 -1 -1 10 20 910 620 300 10", 300, 900},
+        {"1 0 -1 -1 -1 -1 10 20 910 620 300", 260, 1024}, // 11 numbers: ignored
+    };
+    for (const auto& c : cases) {
+        CDeployApp& program =
+            Start({}, [&](platform::MemoryProfile& p) { p.WriteString("Settings", "WindowPos", c.stored); });
+        EXPECT_EQ(program.m_placement[WindowPlacement::kRowHeight], c.expectedRow) << c.stored;
+        EXPECT_EQ(program.Frame().width(), c.expectedWidth) << c.stored;
+        program.ExitInstance();
+        apps.clear();
+    }
+}
+
+TEST_F(AppTest, TheCompanionInterfaceShowsOnlyWhenTheCompanionIsThere)
+{
+    CDeployApp& plain = Start();
+    EXPECT_FALSE(plain.m_bCompanionPresent);
+    EXPECT_FALSE(MenuShown(plain, "&Brimlowe"));
+    EXPECT_FALSE(
+        plain.Frame().ToolBar()->actions().contains(plain.Frame().Commands().Action(cmd::kBrimloweDeployment)));
+
+    CDeployApp& forced = Start({"/bl"});
+    EXPECT_TRUE(forced.m_bCompanionPresent);
+    EXPECT_TRUE(MenuShown(forced, "&Brimlowe"));
+    EXPECT_TRUE(
+        forced.Frame().ToolBar()->actions().contains(forced.Frame().Commands().Action(cmd::kBrimloweDeployment)));
+
+    fs::create_directories(root / "companion");
+    std::ofstream(root / "companion/Velmora.Brimlowe.exe") << "x";
+    CDeployApp& installed = Start(
+        {}, [&](platform::MemoryProfile& p) { p.WriteString("Companion", "Folder", (root / "companion").string()); });
+    EXPECT_TRUE(installed.m_bCompanionPresent);
+    EXPECT_FALSE(installed.m_bDumpToolPresent);
+    EXPECT_EQ(installed.m_strCompanionPath, (root / "companion/Velmora.Brimlowe.exe").string());
+}
+
+TEST_F(AppTest, SaveAsThenOpenReadsThePlanBackAndListsItAsRecent)
+{
+    CDeployApp& program = Start();
+    const std::string path = (root / "site4.dep").string();
+    ASSERT_TRUE(program.Document().OnSaveDocument(path));
+    ASSERT_TRUE(program.OpenDocumentFile(path));
+    EXPECT_EQ(program.Frame().windowTitle(), "site4.dep - Quorvel - v2.00.02");
+    EXPECT_EQ(program.RecentFiles(), std::vector<std::string>{path});
+    EXPECT_TRUE(prompts.back()->texts.empty());
+    program.Frame().Commands().UpdateAll();
+    EXPECT_TRUE(program.Frame().Commands().Action(cmd::kRecentFirst)->isEnabled());
+    program.Document().m_bCollecting = true;
+    program.Frame().Commands().UpdateAll();
+    EXPECT_FALSE(program.Frame().Commands().Action(cmd::kRecentFirst)->isEnabled());
+    EXPECT_FALSE(program.Frame().Commands().Action(cmd::kFileOpen)->isEnabled());
+    program.Document().m_bCollecting = false;
+}
+
+// The whole road a person takes: Serial Port, type the simulator's port,
+// OK, Connect.
+TEST_F(AppTest, SerialPortThenConnectTalksToTheSimulatedInstrument)
+{
+    sim::CSimInstrument instrument;
+    instrument.SetBaud(9600);
+    sim::CSimPty pty(instrument);
+    ASSERT_TRUE(pty.Start());
+    CDeployApp& program = Start();
+    program.Document().m_link.m_fastRatesFirst = 0;
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<app::CCommDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QComboBox*>("1029")->setEditText(QString::fromStdString(pty.PortName()));
+        dialog->accept();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(cmd::kSerialPort));
+    EXPECT_EQ(program.Document().m_settings.m_serialPort, pty.PortName());
+    EXPECT_EQ(program.Frame().StatusText(3).toStdString(), pty.PortName() + " - 9600 - 1s");
+
+    ASSERT_TRUE(program.Frame().Commands().Execute(cmd::kConnect));
+    const WatchingPrompt& prompt = *prompts.back();
+    ASSERT_EQ(prompt.texts.size(), 1u);
+    EXPECT_EQ(prompt.texts[0].rfind("Connected!\r", 0), 0u) << prompt.texts[0];
+    EXPECT_EQ(prompt.texts[0].find_first_of("\x06\x15"), std::string::npos);
+    EXPECT_EQ(prompt.panes[0], "Connected | " + pty.PortName() + " - 9600 - 1s");
+    EXPECT_EQ(program.Frame().StatusText(2), "Disconnected");
+}
