@@ -4,6 +4,7 @@
 #include "base/TextFormat.h"
 #include "link/tests/ScriptedInstrument.h"
 #include "platform/Prompt.h"
+#include "platform/qt/testkit/TestApp.h"
 #include "resources/DialogIds.h"
 
 #include <QApplication>
@@ -19,13 +20,10 @@ namespace {
 using devlink::testkit::ScriptedInstrument;
 using Bytes = std::vector<uint8_t>;
 
+// The folder's widget tests share one application.
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "instrument_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return TestApp();
 }
 
 class PinnedFormat final : public base::CLocaleFormat {
