@@ -165,6 +165,10 @@ bool CDeployApp::InitInstance()
     }
     m_frame->show();
     m_frame->setAcceptDrops(true);
+    QObject::connect(m_frame.get(), &CMainFrame::FileDropped, m_frame.get(), [this](const QString& path) {
+        if (FileCommandsAllowed())
+            OpenDocumentFile(path.toStdString());
+    });
 
     ArmAutomaticStart();
     if (m_bCompanionPresent && !m_bDumpToolPresent && m_options.m_bRs)

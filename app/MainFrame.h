@@ -121,7 +121,13 @@ public:
     // Filled when the window closes; the application writes it at exit.
     const WindowPlacement& ClosedPlacement() const { return m_closedPlacement; }
 
+signals:
+    // A file dropped on the window, to open as the document.
+    void FileDropped(const QString& path);
+
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -189,6 +189,12 @@ TEST_F(AppTest, SaveAsThenOpenReadsThePlanBackAndListsItAsRecent)
     EXPECT_FALSE(program.Frame().Commands().Action(cmd::kRecentFirst)->isEnabled());
     EXPECT_FALSE(program.Frame().Commands().Action(cmd::kFileOpen)->isEnabled());
     program.Document().m_bCollecting = false;
+
+    // A file named on the command line opens at start-up.
+    program.ExitInstance();
+    CDeployApp& opened = Start({path});
+    EXPECT_EQ(opened.Document().GetPathName(), path);
+    EXPECT_EQ(opened.Frame().windowTitle(), "site4.dep - Quorvel - v2.00.02");
 }
 
 // The whole road a person takes: Serial Port, type the simulator's port,
