@@ -3,6 +3,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
+#include "app/DocChartSource.h"
 #include "displays/DataTabbedView.h"
 #include "displays/GraphTabbedView.h"
 #include "link/LinkMessages.h"
@@ -123,6 +124,7 @@ uint32_t CommandIdOf(const QAction* action)
 
 CMainFrame::CMainFrame(CDeployDoc& doc, const CCmdLineInfo& options, std::string versionText, QWidget* parent)
     : QMainWindow(parent), m_doc(doc), m_options(options), m_commands(new CCommandRouter(this)),
+      m_chartSource(std::make_unique<CDocChartSource>(doc)),
       m_target(std::make_unique<platform::QtMessageTarget>(
           [this](const platform::Message& message) { return OnMessage(message); }, this)),
       m_timer2(new QTimer(this)), m_timer1(new QTimer(this))
@@ -325,7 +327,7 @@ void CMainFrame::CreatePanes()
     m_log = new CDeployView(m_upperSplitter);
     m_upperSplitter->setStretchFactor(0, 3);
     m_upperSplitter->setStretchFactor(1, 2);
-    m_lower = new displays::CGraphTabbedView(m_splitter);
+    m_lower = new displays::CGraphTabbedView(m_chartSource.get(), m_splitter);
     m_lowerPaneKind = kChartPane;
     m_splitter->setChildrenCollapsible(false);
     m_splitter->installEventFilter(this);
@@ -368,10 +370,10 @@ void CMainFrame::ShowLowerPane(int kind)
     const QList<int> sizes = m_splitter->sizes();
     QWidget* pane = nullptr;
     if (kind == kProbePane) {
-        m_probe = new displays::CTestTabbedView;
+        m_probe = new displays::CTestTabbedView(m_chartSource.get());
         pane = m_probe;
     } else {
-        m_lower = new displays::CGraphTabbedView;
+        m_lower = new displays::CGraphTabbedView(m_chartSource.get());
         pane = m_lower;
     }
     m_splitter->replaceWidget(1, pane);

@@ -30,6 +30,7 @@ namespace app {
 
 class CCmdLineInfo;
 class CDeployDoc;
+class CDocChartSource;
 class CDeployView;
 
 // The resume request start-up posts when the companion records online.
@@ -153,6 +154,7 @@ private:
     const CCmdLineInfo& m_options;
     std::string m_shortVersion; // "v2.00.02"
     CCommandRouter* m_commands;
+    std::unique_ptr<CDocChartSource> m_chartSource;
     std::unique_ptr<platform::QtMessageTarget> m_target;
     std::map<uint32_t, Relay> m_relays;
     std::map<std::string, QMenu*> m_menus;
