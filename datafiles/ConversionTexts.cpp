@@ -1,5 +1,6 @@
 #include "datafiles/ConversionTexts.h"
 
+#include "datafiles/FamilyLines.h"
 #include "datafiles/FileType.h"
 #include "datafiles/QzFile.h"
 #include "instrument/DataStructure.h"
@@ -94,10 +95,87 @@ std::string ConversionTexts::FormatLine(CQzFile& file, RecordLine kind, const Li
         line = FormatNmeaFourierCoefficients(args.record, size);
         break;
     default:
-        return ConversionWriters::FormatLine(file, kind, args);
+        return FormatFamilyLine(file, kind, args);
     }
     file.m_bNmeaWritten |= !line.empty();
     return line;
+}
+
+void ConversionTexts::StartVelocimeterBurst(CQzFile& file)
+{
+    file.m_bFirstProbeCheck = true;
+}
+
+namespace {
+
+// The first line of a spectrum file holds the frequencies.
+std::string WithFrequencies(CQzFile& file, Output output, const LineArgs& args, std::string values)
+{
+    if (file.Outputs()[output].Length() == 0)
+        return FormatFrequencyLine(file, args) + values;
+    return values;
+}
+
+} // namespace
+
+std::string FormatFamilyLine(CQzFile& file, RecordLine kind, const LineArgs& args)
+{
+    switch (kind) {
+    case RecordLine::SinglePointVelocity:
+    case RecordLine::SinglePointDiagnostics:
+        return FormatPointLine(file, args);
+    case RecordLine::SinglePointBurst:
+        return FormatBurstPointLine(file, args);
+    case RecordLine::VelocimeterSensor:
+        return FormatVelocimeterSensorLine(file, args);
+    case RecordLine::VelocimeterHeaderEnd:
+        return FormatVelocimeterHeaderTail(file);
+    case RecordLine::VelocimeterVelocity:
+        return FormatVelocimeterLine(file, args);
+    case RecordLine::LabVelocimeterHeader:
+        return FormatLabHeaderText(args);
+    case RecordLine::AdvHeader:
+        return WriteAdvHeader(file, args);
+    case RecordLine::LabVelocimeter:
+        return FormatLabVelocityLine(file, args);
+    case RecordLine::AdvRecord:
+        return WriteAdvRecord(file, args);
+    case RecordLine::ImuRaw:
+        return FormatImuColumns(file, args, true);
+    case RecordLine::ImuColumns:
+        return FormatImuColumns(file, args, false);
+    case RecordLine::ImuAttitude:
+        return FormatAttitudeLine(file, args.heading, args.pitch, args.roll);
+    case RecordLine::ProbeCheck:
+        return FormatProbeCheckLines(file, args);
+    case RecordLine::MirloVelocity:
+        return FormatMirloVelocityLine(file, args);
+    case RecordLine::Range:
+        return FormatRangeLine(file, args);
+    case RecordLine::Stage:
+        return FormatStageLine(file, args);
+    case RecordLine::StageBurst:
+        return FormatBurstStageLine(file, args);
+    case RecordLine::WaveHeader:
+        return FormatWaveHeaderLine(file, args);
+    case RecordLine::WaveSampleCells:
+        return FormatProfileSampleBlock(file, args);
+    case RecordLine::WaveSampleTimed:
+        return FormatWaveSampleLine(file, args, true);
+    case RecordLine::WaveSampleCounted:
+        return FormatWaveSampleLine(file, args, false);
+    case RecordLine::WaveParameters:
+        return file.m_bWaveParameterFormat ? FormatWaveParametersShortLine(file, args)
+                                           : FormatWaveParametersLine(file, args);
+    case RecordLine::WaveBands:
+        return FormatWaveBandLine(file, args);
+    case RecordLine::WaveSpectrum:
+        return WithFrequencies(file, Output::WaveSpectra, args, FormatEnergySpectrumLines(file, args));
+    case RecordLine::WaveFourier:
+        return WithFrequencies(file, Output::WaveFourier, args, FormatFourierCoefficientLines(file, args));
+    default:
+        return {};
+    }
 }
 
 } // namespace datafiles

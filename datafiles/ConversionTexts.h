@@ -27,12 +27,16 @@ public:
     bool RepairHeader(CQzFile& file, std::string& path) override;
     void WriteCellFiles(CQzFile& file, const uint8_t* record, ExportFileTypes bits, int burst, int sample) override;
     void UpdateBoundaryDistances(CQzFile& file) override;
+    void StartVelocimeterBurst(CQzFile& file) override;
     void FormatProfileNmea(CQzFile& file, std::string& out, const uint8_t* record, int burst, int sample) override;
     std::string FormatLine(CQzFile& file, RecordLine kind, const LineArgs& args) override;
 
 private:
     StateLog m_stateLog;
 };
+
+// The line of every record kind but the sentences and current profiles.
+std::string FormatFamilyLine(CQzFile& file, RecordLine kind, const LineArgs& args);
 
 // Header repair and truncation.
 bool RepairHeader(CQzFile& file, std::string& path);

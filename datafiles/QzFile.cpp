@@ -910,6 +910,8 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
     m_bHaveLastSystem = m_bHaveLastVelocity = m_bLastVelocityValid = false;
     m_nLastVelocitySize = 0;
     m_nImuCounter = m_nImuWrap = 0;
+    m_nLastPointSecond = m_nPointMilliseconds = 0;
+    m_bAdvHeaderWritten = false;
     m_bEnuOutput = false;
     m_waveTransform = instrument::CCoordTrans();
     m_dLastSystemTime = 0;

@@ -162,6 +162,16 @@ public:
     bool m_bEnuOutput = false;
     // The inertial unit's sample counter and its wraps, restarted every burst.
     int m_nImuCounter = 0, m_nImuWrap = 0;
+    // The quarter-second stamps of single-point lines: the last seconds value
+    // and the milliseconds it has reached, both restarted by every run.
+    int m_nLastPointSecond = 0, m_nPointMilliseconds = 0;
+    // The laboratory velocimeter's file mark as a first column.
+    bool m_bFileMarkColumn = false;
+    bool m_bAdvHeaderWritten = false;
+    // The noise amplitudes of beams 1 to 4 from the last burst or laboratory header.
+    const int* NoiseAmplitudes() const { return m_nNoise; }
+    // Seconds between two samples at the plan's sampling rate.
+    double SampleInterval() const { return m_dSampleInterval; }
 
 private:
     int Ask(const std::string& text, bool okCancel = false, bool always = false);

@@ -3,6 +3,7 @@
 
 #include "base/Seawater.h"
 #include "datafiles/FileType.h"
+#include "datafiles/LineFields.h"
 #include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
@@ -16,6 +17,8 @@ using instrument::ReadU16;
 
 namespace datafiles {
 namespace {
+
+using lines::Date;
 
 int16_t S16(const uint8_t* r, int offset)
 {
@@ -36,16 +39,6 @@ base::SYSTEMTIME ClockOf(const uint8_t* r)
     base::SYSTEMTIME t{};
     instrument::BcdClockToSystemTime(0, t, r + 4);
     return t;
-}
-
-void Date(std::string& out, const base::SYSTEMTIME& t, const std::string& sep)
-{
-    const int fields[] = {t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond};
-    for (int i = 0; i < 6; ++i) {
-        if (i)
-            out += sep;
-        text::Int(out, fields[i], i == 2 ? 4 : 2, i == 2 ? 4 : 2);
-    }
 }
 
 } // namespace

@@ -149,6 +149,111 @@ Bytes ProfileRecord(uint8_t id, int beams, int cells, const Clock& clock, const 
     return b;
 }
 
+// A field of a record: `width` 1 (byte), 2 (word) or 4 (double word) bytes.
+struct Field {
+    size_t offset;
+    long long value;
+    int width = 2;
+};
+
+inline void PutFloat(Bytes& b, size_t offset, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    instrument::WriteU16(&b[offset], static_cast<uint16_t>(bits));
+    instrument::WriteU16(&b[offset + 2], static_cast<uint16_t>(bits >> 16));
+}
+
+// A sealed record of any family: its fields, floats and an optional clock.
+inline Bytes FamilyRecord(uint8_t id, size_t size, std::initializer_list<Field> fields,
+                          std::initializer_list<std::pair<size_t, float>> floats = {}, const Clock* clock = nullptr)
+{
+    Bytes b = Block(id, size);
+    if (clock)
+        PutClock(b, *clock);
+    for (const Field& f : fields) {
+        if (f.width == 1)
+            b[f.offset] = static_cast<uint8_t>(f.value);
+        else
+            Put16(b, f.offset, static_cast<int>(f.value & 0xFFFF));
+        if (f.width == 4)
+            Put16(b, f.offset + 2, static_cast<int>((f.value >> 16) & 0xFFFF));
+    }
+    for (const auto& [offset, value] : floats)
+        PutFloat(b, offset, value);
+    Seal(b);
+    return b;
+}
+
+// Single-point velocity record (id 1 or 112) of three beams.
+inline Bytes PointRecord(uint8_t id, const Clock& clock, int v1, int v2, int v3 = 0, int errorWord = 0)
+{
+    return FamilyRecord(id, static_cast<size_t>(instrument::GetRecordSize(id, 3, 1)),
+                        {{10, errorWord},
+                         {12, 100},
+                         {14, 123},
+                         {16, 15000},
+                         {18, 900},
+                         {20, -15},
+                         {22, 25},
+                         {24, 1, 1},
+                         {25, 0x81, 1},
+                         {26, 2345},
+                         {28, 1234},
+                         {30, v1},
+                         {32, v2},
+                         {34, v3},
+                         {36, 60, 1},
+                         {37, 70, 1},
+                         {38, 80, 1}},
+                        {}, &clock);
+}
+
+// Velocimeter velocity record (id 16) of three beams with sample count `count`.
+inline Bytes VelocimeterRecord(int count, int v1, int v2, int v3)
+{
+    return FamilyRecord(16, 24,
+                        {{2, 7, 1},
+                         {3, count, 1},
+                         {4, 1, 1},
+                         {5, 1, 1},
+                         {6, 2345},
+                         {8, 300},
+                         {10, v1},
+                         {12, v2},
+                         {14, v3},
+                         {16, 90, 1},
+                         {17, 100, 1},
+                         {18, 110, 1},
+                         {19, 95, 1},
+                         {20, 96, 1},
+                         {21, 97, 1}});
+}
+
+// Velocimeter sensor record (id 17).
+inline Bytes VelocimeterSensorRecord(const Clock& clock)
+{
+    return FamilyRecord(
+        17, 28,
+        {{10, 121}, {12, 14950}, {14, 1800}, {16, -20}, {18, 35}, {20, 1550}, {22, 2, 1}, {23, 1, 1}, {24, 512}}, {},
+        &clock);
+}
+
+// Inertial-unit record (id 113) of `kind` with values 0.1, 0.2, ... and `timer`.
+inline Bytes ImuRecord(int kind, int count, uint32_t timer)
+{
+    const size_t timerAt = kind == 0xCC ? 78 : (kind == 0xC3 ? 66 : 42);
+    Bytes b = Block(113, 86);
+    b[4] = static_cast<uint8_t>(count);
+    b[5] = static_cast<uint8_t>(kind);
+    for (size_t i = 0; 6 + 4 * i + 4 <= timerAt; ++i)
+        PutFloat(b, 6 + 4 * i, 0.1f * static_cast<float>(i + 1));
+    Put16(b, timerAt, static_cast<int>(timer & 0xFFFF));
+    Put16(b, timerAt + 2, static_cast<int>(timer >> 16));
+    Seal(b);
+    return b;
+}
+
 inline void Append(Bytes& file, const Bytes& part)
 {
     file.insert(file.end(), part.begin(), part.end());
