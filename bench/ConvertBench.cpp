@@ -1,5 +1,7 @@
 // Converts a generated current-profiler file (200 MB unless told otherwise)
-// with the current-profile outputs alone and with every text output on, then
+// with the current-profile outputs alone and with every text output on, and
+// a velocimeter file with its inertial unit and a wave file with every
+// output on; then
 // writes as many bytes as the conversion wrote with plain writes into the
 // same folder. Reports the input rate (MB/s), the
 // processor time (user + system) per input MB, the wall times of both, their
@@ -39,33 +41,135 @@ int64_t InputBytes()
     return (n > 0 ? n : 200) * 1024 * 1024;
 }
 
-// Writes the file record by record, one second apart, with changing values.
-void Generate(const std::string& path, int64_t bytes)
+enum class Family { Profiler, VelocimeterImu, Wave };
+
+const char* Extension(Family family)
+{
+    return family == Family::Profiler ? ".qvf" : (family == Family::VelocimeterImu ? ".qsv" : ".qvf");
+}
+
+kit::Bytes Header(Family family)
 {
     kit::UserSettings user;
     user.beams = kBeams;
     user.cells = kCells;
-    std::ofstream out(path, std::ios::binary);
-    const kit::Bytes header = kit::ClassicHeader(user);
-    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
-    int64_t written = static_cast<int64_t>(header.size());
-    kit::Bytes r = kit::ProfileRecord(
-        0x20, kBeams, kCells, {}, {}, [](int b, int c) { return 37 * b - 11 * c; },
-        [](int b, int c) { return 60 + b + c; });
-    const double start = instrument::BcdClockToDate(&r[4]);
-    std::vector<char> chunk;
-    for (int64_t n = 0; written < bytes; ++n) {
-        instrument::DateToBcdClock(&r[4], start + static_cast<double>(n) / 86400.0, false);
+    if (family != Family::VelocimeterImu)
+        return kit::ClassicHeader(user);
+    // The inertial unit on, with its orientation matrix: east-north-up output.
+    user.modeWord = 0x40;
+    kit::Bytes header;
+    kit::Append(header, kit::HardwareBlock("QSV 1234"));
+    kit::Append(header, kit::HeadBlock(kBeams, "QSVA 1234"));
+    kit::Append(header, kit::WithWords(kit::UserBlock(user), {{24, 0xC3}}));
+    return header;
+}
+
+// Appends the records of second `n` of the family's recording.
+class RecordSource {
+public:
+    explicit RecordSource(Family family) : m_family(family)
+    {
+        m_profile = kit::ProfileRecord(
+            0x20, kBeams, kCells, {}, {}, [](int b, int c) { return 37 * b - 11 * c; },
+            [](int b, int c) { return 60 + b + c; });
+        m_start = instrument::BcdClockToDate(&m_profile[4]);
+    }
+
+    void Next(int64_t n, std::vector<char>& out)
+    {
+        switch (m_family) {
+        case Family::Profiler:
+            Profile(n, out);
+            break;
+        case Family::VelocimeterImu:
+            VelocimeterBurst(n, out);
+            break;
+        case Family::Wave:
+            WaveBurst(n, out);
+            break;
+        }
+    }
+
+private:
+    static void Add(std::vector<char>& out, const kit::Bytes& r) { out.insert(out.end(), r.begin(), r.end()); }
+    kit::Clock ClockOf(int64_t seconds) const
+    {
+        base::SYSTEMTIME t{};
+        base::OleDateToSystemTime(m_start + static_cast<double>(seconds) / 86400.0, t);
+        return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+    }
+
+    void Profile(int64_t n, std::vector<char>& out)
+    {
+        kit::Bytes& r = m_profile;
+        instrument::DateToBcdClock(&r[4], m_start + static_cast<double>(n) / 86400.0, false);
         kit::Put16(r, 18, static_cast<int>(n % 3600));
         for (int i = 0; i < kBeams * kCells; ++i)
             kit::Put16(r, 118 + 2 * static_cast<size_t>(i), static_cast<int>((n * 7 + i * 13) % 2001) - 1000);
         kit::Seal(r);
-        chunk.insert(chunk.end(), r.begin(), r.end());
+        Add(out, r);
+    }
+
+    // A burst header, a sensor record and 1024 velocity samples, each
+    // followed by the unit's record.
+    void VelocimeterBurst(int64_t n, std::vector<char>& out)
+    {
+        const kit::Clock clock = ClockOf(n * 64);
+        Add(out, kit::FamilyRecord(18, 42, {{10, 1024}, {12, 40, 1}, {13, 41, 1}, {14, 42, 1}}, {}, &clock));
+        Add(out, kit::VelocimeterSensorRecord(clock));
+        for (int i = 0; i < 1024; ++i) {
+            Add(out, kit::VelocimeterRecord(i & 0xFF, (i * 7) % 2001 - 1000, (i * 13) % 2001 - 1000, i % 50));
+            Add(out, kit::ImuRecord(0xC3, i & 0xFF, static_cast<uint32_t>(i) * 3906u));
+        }
+    }
+
+    // A wave burst of 2048 samples and the instrument's own processing.
+    void WaveBurst(int64_t n, std::vector<char>& out)
+    {
+        const kit::Clock clock = ClockOf(n * 3600);
+        Add(out, kit::FamilyRecord(0x31, 60, {{10, 2048}, {12, 437}, {16, 15000}, {24, 1000}, {54, 150}}, {}, &clock));
+        for (int i = 0; i < 2048; ++i)
+            Add(out, kit::FamilyRecord(0x30, 24,
+                                       {{4, 10000 + i % 700},
+                                        {6, 9000 + i % 300},
+                                        {10, i % 400 - 200},
+                                        {12, 200 - i % 400},
+                                        {14, i % 50},
+                                        {16, 9000},
+                                        {18, 60, 1},
+                                        {19, 61, 1},
+                                        {20, 62, 1},
+                                        {21, 90, 1}}));
+        Add(out, kit::FamilyRecord(0x60, 80, {{12, 1500}, {22, 800}, {38, 3}}, {}, &clock));
+        Add(out, kit::FamilyRecord(0x61, 48, {{12, 50}, {14, 100}, {16, 700}}, {}, &clock));
+        kit::Bytes spectrum =
+            kit::FamilyRecord(0x62, 2 * 90 + 44, {{12, 90}, {14, 20}, {18, 10}, {38, 10000, 4}}, {}, &clock);
+        Add(out, spectrum);
+        Add(out, kit::FamilyRecord(0x63, 8 * 90 + 32, {{12, 90}, {14, 20}, {18, 10}}, {}, &clock));
+    }
+
+    Family m_family;
+    kit::Bytes m_profile;
+    double m_start = 0;
+};
+
+// Writes the file record by record, one second apart, with changing values.
+void Generate(const std::string& path, int64_t bytes, Family family)
+{
+    std::ofstream out(path, std::ios::binary);
+    const kit::Bytes header = Header(family);
+    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    int64_t written = static_cast<int64_t>(header.size());
+    RecordSource source(family);
+    std::vector<char> chunk;
+    for (int64_t n = 0; written < bytes; ++n) {
+        const size_t before = chunk.size();
+        source.Next(n, chunk);
+        written += static_cast<int64_t>(chunk.size() - before);
         if (chunk.size() > (1u << 20)) {
             out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
             chunk.clear();
         }
-        written += static_cast<int64_t>(r.size());
     }
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
 }
@@ -135,16 +239,19 @@ void RemoveOutputs(const fs::path& folder, const fs::path& input)
     }
 }
 
-void BM_ConvertProfiler(benchmark::State& state)
+void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes bits)
 {
     fs::path input;
     fs::path folder;
     bool ownFolder = false;
     if (const char* given = std::getenv("QUORVEL_CONVERT_INPUT")) {
+        // Each family converts its own input beside the one named.
         input = given;
+        if (family != Family::Profiler)
+            input += std::string(family == Family::Wave ? "-wave" : "-velocimeter") + Extension(family);
         folder = input.parent_path().empty() ? fs::path(".") : input.parent_path();
         if (!fs::exists(input))
-            Generate(input.string(), InputBytes());
+            Generate(input.string(), InputBytes(), family);
     } else {
         std::string made = (fs::temp_directory_path() / "quorvel-bench-XXXXXX").string();
         if (!::mkdtemp(made.data())) {
@@ -153,11 +260,10 @@ void BM_ConvertProfiler(benchmark::State& state)
         }
         folder = made;
         ownFolder = true;
-        input = folder / "bench.qvf";
-        Generate(input.string(), InputBytes());
+        input = folder / (std::string("bench") + Extension(family));
+        Generate(input.string(), InputBytes(), family);
     }
     const int64_t size = static_cast<int64_t>(fs::file_size(input));
-    const auto bits = static_cast<datafiles::ExportFileTypes>(state.range(0));
     ProcessorTime processor;
     double wall = 0;
     double plainWall = 0;
@@ -184,7 +290,8 @@ void BM_ConvertProfiler(benchmark::State& state)
         processor.system += processorEnd.system - processorStart.system;
         written = OutputBytes(folder, input);
         if (const char* kept = std::getenv("QUORVEL_CONVERT_KEEP"))
-            KeepOutputs(folder, input, fs::path(kept) / std::to_string(state.range(0)));
+            KeepOutputs(folder, input,
+                        fs::path(kept) / (std::to_string(static_cast<int>(family)) + "-" + std::to_string(bits)));
         RemoveOutputs(folder, input);
 
         const double plainStart = WallSeconds();
@@ -213,6 +320,17 @@ void BM_ConvertProfiler(benchmark::State& state)
         fs::remove_all(folder, ec);
     }
 }
+void BM_ConvertProfiler(benchmark::State& state)
+{
+    Convert(state, Family::Profiler, static_cast<datafiles::ExportFileTypes>(state.range(0)));
+}
+
+// A velocimeter with its inertial unit, and a wave recorder, with every output on.
+void BM_ConvertFamily(benchmark::State& state)
+{
+    Convert(state, static_cast<Family>(state.range(0)), static_cast<datafiles::ExportFileTypes>(0x1FFFF & ~0x8000));
+}
+
 using namespace datafiles;
 // The current-profile files alone, then with the summary header, the state
 // log, the per-beam cell files, the sensor file and the sentences.
@@ -223,6 +341,12 @@ BENCHMARK(BM_ConvertProfiler)
     ->ArgName("bits")
     ->Arg(kProfileOnly)
     ->Arg(kEveryText)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ConvertFamily)
+    ->ArgName("family")
+    ->Arg(static_cast<int>(Family::VelocimeterImu))
+    ->Arg(static_cast<int>(Family::Wave))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -239,15 +239,20 @@ inline Bytes VelocimeterSensorRecord(const Clock& clock)
         &clock);
 }
 
-// Inertial-unit record (id 113) of `kind` with values 0.1, 0.2, ... and `timer`.
+// Inertial-unit record (id 113) of `kind` with values 0.1, 0.2, ... and
+// `timer`; an orientation matrix is the identity.
 inline Bytes ImuRecord(int kind, int count, uint32_t timer)
 {
     const size_t timerAt = kind == 0xCC ? 78 : (kind == 0xC3 ? 66 : 42);
+    const size_t matrixAt = kind == 0xCC ? 42 : (kind == 0xC3 ? 30 : timerAt);
     Bytes b = Block(113, 86);
     b[4] = static_cast<uint8_t>(count);
     b[5] = static_cast<uint8_t>(kind);
-    for (size_t i = 0; 6 + 4 * i + 4 <= timerAt; ++i)
-        PutFloat(b, 6 + 4 * i, 0.1f * static_cast<float>(i + 1));
+    for (size_t i = 0; 6 + 4 * i + 4 <= timerAt; ++i) {
+        const size_t at = 6 + 4 * i;
+        const size_t element = (at - matrixAt) / 4;
+        PutFloat(b, at, at < matrixAt ? 0.1f * static_cast<float>(i + 1) : (element % 4 == 0 ? 1.0f : 0.0f));
+    }
     Put16(b, timerAt, static_cast<int>(timer & 0xFFFF));
     Put16(b, timerAt + 2, static_cast<int>(timer >> 16));
     Seal(b);

@@ -1,0 +1,257 @@
+#include "TempDir.h"
+#include "datafiles/QzFile.h"
+#include "datafiles/testkit/DataFileBuilder.h"
+#include "datafiles/testkit/PinnedLocale.h"
+#include "platform/Prompt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+namespace kit = datafiles::testkit;
+using datafiles::CQzFile;
+using datafiles::testing::ReadText;
+using datafiles::testing::TempDir;
+using datafiles::testing::WriteBytes;
+using namespace datafiles;
+
+std::vector<std::string> TextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+size_t ColumnCount(const std::string& line)
+{
+    std::istringstream in(line);
+    size_t n = 0;
+    for (std::string c; in >> c;)
+        ++n;
+    return n;
+}
+
+// The rows that the summary header's block of `name` describes: its
+// highest column number.
+int DescribedColumns(const std::string& hdr, const std::string& name)
+{
+    const size_t start = hdr.find("[" + name + "]");
+    if (start == std::string::npos)
+        return -1;
+    const size_t end = hdr.find("\n---", start);
+    int highest = 0;
+    for (const std::string& line : TextLines(hdr.substr(start, end - start))) {
+        std::istringstream in(line);
+        int number = 0;
+        if (in >> number)
+            highest = std::max(highest, number);
+    }
+    return highest;
+}
+
+// Converts a file of the kit's blocks and records and reads what it wrote.
+class FamilyConversionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base::SetLocaleFormat(&m_locale);
+        m_file.SetPrompt(&m_prompt);
+    }
+    void TearDown() override { base::SetLocaleFormat(nullptr); }
+
+    void Convert(const std::string& name, const kit::Bytes& bytes, ExportFileTypes bits, bool velocityTime = false)
+    {
+        std::string path = m_dir.File(name);
+        WriteBytes(path, bytes);
+        ASSERT_TRUE(m_file.Open(path, true, false));
+        std::string out = m_dir.File("out.txt");
+        base::OleDateTime from{0, false}, to{0, false};
+        ASSERT_TRUE(m_file.Convert(out, &from, &to, bits | kExportHeader, false, true, velocityTime, false, false,
+                                   false, false, ";", {}));
+    }
+    std::string Output(const std::string& ext) { return ReadText(m_dir.File("out" + ext)); }
+    std::string Name(const std::string& ext) { return m_dir.File("out" + ext); }
+    bool Exists(const std::string& ext) { return std::filesystem::exists(Name(ext)); }
+
+    // Every line of a fixed-column output has the columns its block
+    // describes, but for the optional ones it leaves out.
+    void ExpectDescribed(const std::string& ext, size_t lines, int optional = 0)
+    {
+        SCOPED_TRACE(ext);
+        const std::string hdr = Output(".hdr");
+        const int described = DescribedColumns(hdr, Name(ext));
+        ASSERT_GT(described, 0) << hdr;
+        const std::vector<std::string> written = TextLines(Output(ext));
+        EXPECT_EQ(written.size(), lines);
+        for (const std::string& line : written)
+            EXPECT_EQ(ColumnCount(line), static_cast<size_t>(described - optional)) << line;
+    }
+
+    TempDir m_dir;
+    kit::PinnedLocale m_locale;
+    platform::ScriptedPrompt m_prompt;
+    CQzFile m_file;
+};
+
+TEST_F(FamilyConversionTest, SinglePointFileConvertsToDataAndDiagnostics)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Clock clock;
+    for (int s = 0; s < 3; ++s) {
+        clock.second = s;
+        kit::Append(bytes, kit::PointRecord(1, clock, 100 * s, -50));
+    }
+    clock.second = 3;
+    kit::Append(bytes, kit::PointRecord(128, clock, 1, 2));
+    Convert("p.qbd", bytes, kExportVelocity | kExportDiagnostics);
+    ExpectDescribed(".dat", 3);
+    ExpectDescribed(".dia", 1);
+}
+
+kit::Bytes VelocimeterFile(bool withImu)
+{
+    kit::UserSettings user;
+    user.modeWord = withImu ? 0x40 : 0;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QSV 1234"));
+    kit::Append(bytes, kit::HeadBlock(3, "QSVA 12"));
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{24, 0xC3}}));
+    kit::Clock clock;
+    kit::Append(bytes, kit::FamilyRecord(18, 42, {{10, 3}, {12, 40, 1}, {13, 41, 1}, {14, 42, 1}}, {}, &clock));
+    kit::Append(bytes, kit::VelocimeterSensorRecord(clock));
+    constexpr int kPerBeam = 60;
+    kit::Bytes check = kit::Block(7, 3 * kPerBeam + 10);
+    kit::Put16(check, 4, kPerBeam);
+    for (size_t i = 0; i < 3 * kPerBeam; ++i)
+        check[8 + i] = static_cast<uint8_t>(i % kPerBeam == 30 ? 200 : 20);
+    kit::Seal(check);
+    kit::Append(bytes, check);
+    for (int n = 0; n < 3; ++n) {
+        kit::Append(bytes, kit::VelocimeterRecord(n, 100 * n, -20, 5));
+        if (withImu)
+            kit::Append(bytes, kit::ImuRecord(0xC3, n, 62500u * static_cast<uint32_t>(n)));
+    }
+    kit::Append(bytes, check);
+    return bytes;
+}
+
+TEST_F(FamilyConversionTest, VelocimeterFileWithoutTheInertialUnit)
+{
+    Convert("v.qsv", VelocimeterFile(false), kExportVelocity | kExportSensors);
+    ExpectDescribed(".dat", 3);
+    ExpectDescribed(".sen", 1);
+    EXPECT_EQ(TextLines(Output(".qsh")).size(), 1u);
+    EXPECT_EQ(ColumnCount(TextLines(Output(".qsh"))[0]), 14u + 10) << Output(".qsh");
+    EXPECT_NE(Output(".hdr").find("[" + Name(".qsh") + "]"), std::string::npos);
+    EXPECT_NE(Output(".hdr").find("[" + Name(".pck") + "]"), std::string::npos);
+    EXPECT_FALSE(Output(".pck").empty());
+    EXPECT_FALSE(Exists("_ENU.dat"));
+}
+
+TEST_F(FamilyConversionTest, VelocimeterFileWithTheInertialUnitAndEastNorthUp)
+{
+    Convert("v.qsv", VelocimeterFile(true), kExportVelocity | kExportSensors);
+    ExpectDescribed(".dat", 3);
+    ExpectDescribed(".sen", 1);
+    EXPECT_EQ(ColumnCount(TextLines(Output(".sen"))[0]), 13u);
+    const std::vector<std::string> enu = TextLines(Output("_ENU.dat"));
+    ASSERT_EQ(enu.size(), 3u);
+    EXPECT_EQ(ColumnCount(enu[0]), ColumnCount(TextLines(Output(".dat"))[0]));
+}
+
+TEST_F(FamilyConversionTest, LaboratoryFileWithItsBinarySamples)
+{
+    kit::Bytes bytes;
+    kit::UserSettings user;
+    user.beams = 4;
+    user.cells = 1;
+    kit::Append(bytes, kit::HardwareBlock("QDN 1234"));
+    kit::Append(bytes, kit::HeadBlock(4, "QDNA 1234"));
+    kit::Append(bytes, kit::UserBlock(user));
+    const kit::Bytes header =
+        kit::FamilyRecord(80, 42, {{4, 500}, {12, 30, 1}, {13, 31, 1}, {14, 1, 1}, {15, 0, 1}, {22, 14900}});
+    kit::Append(bytes, header);
+    for (int n = 0; n < 4; ++n)
+        kit::Append(bytes, kit::FamilyRecord(81, 22, {{3, n, 1}, {4, 10 * n}, {12, 60, 1}, {16, 90, 1}}));
+    kit::Append(bytes, header);
+    Convert("l.qdn", bytes, kExportVelocity | kExportAdv);
+    ExpectDescribed(".dat", 4, 2); // neither file mark nor time
+    const std::string adv = Output(".adv");
+    EXPECT_EQ(adv.size(), 300u + 254 + 4 * 20);
+    EXPECT_NE(Output(".hdr").find("Noise amplitude (beam1-4)             30 31 1 0 counts"), std::string::npos);
+}
+
+TEST_F(FamilyConversionTest, WaveFileConvertsToEveryWaveOutput)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Clock clock;
+    kit::Append(bytes, kit::FamilyRecord(0x31, 60, {{10, 4}, {12, 437}, {16, 15000}, {24, 1000}, {56, 4}}, {}, &clock));
+    for (int n = 0; n < 4; ++n)
+        kit::Append(bytes, kit::FamilyRecord(0x30, 24, {{4, 10000 + n}, {10, 100}, {12, -100}, {18, 50, 1}}));
+    kit::Append(bytes, kit::FamilyRecord(0x60, 80, {{12, 1500}, {38, 3}}, {}, &clock));
+    kit::Append(bytes, kit::FamilyRecord(0x61, 48, {{12, 50}, {14, 100}}, {}, &clock));
+    for (int k = 0; k < 2; ++k) {
+        kit::Append(bytes, kit::FamilyRecord(0x62, 2 * 3 + 44, {{12, 3}, {14, 50}, {18, 10}, {38, 10000, 4}, {42, 100}},
+                                             {}, &clock));
+        kit::Append(bytes, kit::FamilyRecord(0x63, 8 * 3 + 32, {{12, 3}, {14, 50}, {18, 10}, {30, 16384}}, {}, &clock));
+    }
+    Convert("w.qvf", bytes, kExportWave);
+    ExpectDescribed(".whd", 1);
+    ExpectDescribed(".wad", 4);
+    ExpectDescribed(".wap", 1);
+    ExpectDescribed(".wbd", 1);
+    EXPECT_EQ(TextLines(Output(".was")),
+              (std::vector<std::string>{"  0.050   0.060   0.070", "0.0015259 0.0000000 0.0000000",
+                                        "0.0015259 0.0000000 0.0000000"}));
+    const std::vector<std::string> fourier = TextLines(Output(".wcf"));
+    ASSERT_EQ(fourier.size(), 1u + 2 * 4);
+    EXPECT_EQ(fourier[1], " 0.5000  0.0000  0.0000");
+    std::istringstream header(TextLines(Output(".whd"))[0]);
+    std::vector<std::string> columns;
+    for (std::string c; header >> c;)
+        columns.push_back(c);
+    ASSERT_GT(columns.size(), 14u);
+    EXPECT_EQ(columns[14], "66.536");
+}
+
+TEST_F(FamilyConversionTest, SingleBeamFileConvertsToDataRangeAndStage)
+{
+    kit::UserSettings user;
+    user.beams = 2;
+    user.cells = 3;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QMO 1234"));
+    kit::Append(bytes, kit::HeadBlock(2, "QMOA 1234"));
+    kit::Append(bytes, kit::UserBlock(user));
+    kit::Clock clock;
+    for (int n = 0; n < 2; ++n) {
+        clock.second = 2 * n;
+        kit::Append(bytes, kit::FamilyRecord(64, static_cast<size_t>(instrument::GetRecordSize(64, 2, 3)),
+                                             {{12, 1500}, {28, 100}}, {}, &clock));
+        clock.second = 2 * n + 1;
+        kit::Append(bytes, kit::FamilyRecord(65, static_cast<size_t>(instrument::GetRecordSize(65, 3, 3)),
+                                             {{10, 3}, {12, 100}, {32, 9, 1}}, {}, &clock));
+        kit::Append(bytes, kit::FamilyRecord(66, 40, {{4, 100}, {12, 2000}, {32, 5, 1}}));
+    }
+    Convert("m.qmo", bytes, kExportVelocity | kExportRange | kExportSensors);
+    // Velocities and amplitudes of every cell follow the 13 fixed columns.
+    for (const std::string& line : TextLines(Output(".dat")))
+        EXPECT_EQ(ColumnCount(line), 13u + 2 * 2 * 3);
+    for (const char* ext : {".ra1", ".ra2", ".ra3"})
+        EXPECT_EQ(TextLines(Output(ext)).size(), 2u) << ext;
+    EXPECT_FALSE(Exists(".ra4"));
+    EXPECT_EQ(TextLines(Output(".stg")).size(), 2u);
+    EXPECT_NE(Output(".hdr").find("[" + Name(".ra[n]") + "]"), std::string::npos) << Output(".hdr");
+    EXPECT_NE(Output(".hdr").find("[" + Name(".stg") + "]"), std::string::npos);
+}
+
+} // namespace
