@@ -225,4 +225,16 @@ TEST_F(AppTest, SerialPortThenConnectTalksToTheSimulatedInstrument)
     EXPECT_EQ(prompt.texts[0].find_first_of("\x06\x15"), std::string::npos);
     EXPECT_EQ(prompt.panes[0], "Connected | " + pty.PortName() + " - 9600 - 1s");
     EXPECT_EQ(program.Frame().StatusText(2), "Disconnected");
+
+    // The port chosen is there for the next start.
+    program.ExitInstance();
+    EXPECT_EQ(profiles.back()->GetString("Settings", "SerialPort", ""), pty.PortName());
+}
+
+TEST_F(AppTest, TheTimedStartArmsTheFirstTimerOnlyWhenAskedFor)
+{
+    EXPECT_FALSE(Start().Frame().IsTimer1Running());
+    CDeployApp& timed = Start({"/s10"});
+    EXPECT_TRUE(timed.Frame().IsTimer1Running());
+    EXPECT_TRUE(timed.Frame().IsAutomaticStartPending());
 }
