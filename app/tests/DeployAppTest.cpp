@@ -3,6 +3,7 @@
 #include "app/CommDlg.h"
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
+#include "link/ProtocolConstants.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
 #include "platform/qt/testkit/TestApp.h"
@@ -237,4 +238,26 @@ TEST_F(AppTest, TheTimedStartArmsTheFirstTimerOnlyWhenAskedFor)
     CDeployApp& timed = Start({"/s10"});
     EXPECT_TRUE(timed.Frame().IsTimer1Running());
     EXPECT_TRUE(timed.Frame().IsAutomaticStartPending());
+}
+
+// Started to resume the companion's recording: a measuring instrument is
+// left measuring and the online start is asked for.
+TEST_F(AppTest, TheResumeRequestReconnectsAndAsksForTheOnlineStart)
+{
+    sim::CSimInstrument instrument;
+    instrument.SetBaud(9600);
+    instrument.SetState(devlink::protocol::kStateMeasuring);
+    sim::CSimPty pty(instrument);
+    ASSERT_TRUE(pty.Start());
+    CDeployApp& program = Start({"/bl", "/rs"}, [&](platform::MemoryProfile& p) {
+        p.WriteString("Settings", "SerialPort", pty.PortName());
+        p.WriteInt("Settings", "BaudSearch", 0);
+    });
+    int starts = 0;
+    program.Frame().Commands().Register(cmd::kStartDataCollection, [&] { ++starts; });
+    for (int i = 0; i < 50 && starts == 0; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(program.Document().m_bResumed);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(program.Frame().StatusText(2), "Resuming...");
 }
