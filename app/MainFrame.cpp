@@ -41,6 +41,7 @@ namespace cmd = resources::cmd;
 namespace {
 
 constexpr int kPaneWidths[CMainFrame::kPaneCount] = {100, 300, 300, 320};
+constexpr int kCommandUpdateMs = 250;
 
 QColor FromColorRef(uint32_t colour)
 {
@@ -144,6 +145,10 @@ CMainFrame::CMainFrame(CDeployDoc& doc, const CCmdLineInfo& options, std::string
             m_doc.ResyncClock();
         m_lastResync = NowSeconds();
     });
+    // The toolbar's buttons follow the commands' rules, as the menus do when they open.
+    auto* idleUpdate = new QTimer(this);
+    connect(idleUpdate, &QTimer::timeout, m_commands, &CCommandRouter::UpdateAll);
+    idleUpdate->start(kCommandUpdateMs);
     connect(m_timer1, &QTimer::timeout, this, [this] {
         if (m_timer1->interval() != m_timer1Period)
             m_timer1->setInterval(m_timer1Period);
