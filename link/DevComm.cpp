@@ -9,6 +9,20 @@
 
 namespace devlink {
 
+base::SYSTEMTIME ToSystemTime(const platform::CivilTime& t)
+{
+    base::SYSTEMTIME s{};
+    s.wYear = static_cast<uint16_t>(t.year);
+    s.wMonth = static_cast<uint16_t>(t.month);
+    s.wDayOfWeek = static_cast<uint16_t>(t.dayOfWeek);
+    s.wDay = static_cast<uint16_t>(t.day);
+    s.wHour = static_cast<uint16_t>(t.hour);
+    s.wMinute = static_cast<uint16_t>(t.minute);
+    s.wSecond = static_cast<uint16_t>(t.second);
+    s.wMilliseconds = static_cast<uint16_t>(t.milliseconds);
+    return s;
+}
+
 CDevComm::CDevComm()
 {
     SetBufferSize(8192, 0, 0x0D);

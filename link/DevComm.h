@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SystemTime.h"
 #include "link/SerialPort.h"
 
 #include <atomic>
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace devlink {
+
+// A port's time stamp in the record's field order.
+base::SYSTEMTIME ToSystemTime(const platform::CivilTime& t);
 
 // A serial port turned into a device link: receive buffers, one acquisition
 // thread and one playback thread, the pause handshake that lets a command

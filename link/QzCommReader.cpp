@@ -21,20 +21,6 @@ bool IsWaveSample(uint8_t id)
     return id == 0x30 || id == 0x36 || id == 0x39;
 }
 
-base::SYSTEMTIME ToSystemTime(const platform::CivilTime& t)
-{
-    base::SYSTEMTIME s{};
-    s.wYear = static_cast<uint16_t>(t.year);
-    s.wMonth = static_cast<uint16_t>(t.month);
-    s.wDayOfWeek = static_cast<uint16_t>(t.dayOfWeek);
-    s.wDay = static_cast<uint16_t>(t.day);
-    s.wHour = static_cast<uint16_t>(t.hour);
-    s.wMinute = static_cast<uint16_t>(t.minute);
-    s.wSecond = static_cast<uint16_t>(t.second);
-    s.wMilliseconds = static_cast<uint16_t>(t.milliseconds);
-    return s;
-}
-
 } // namespace
 
 bool CQzComm::IsRecordStart(uint8_t id)

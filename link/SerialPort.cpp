@@ -348,7 +348,11 @@ bool CSerialPort::ReadBytes(void* buffer, uint32_t count, uint32_t* bytesRead)
         return Fail(kErrorInvalidHandle);
     auto* out = static_cast<uint8_t*>(buffer);
     const bool immediate = m_readInterval == kMaxDword && m_readPerByte == 0 && m_readConstant == 0;
-    const uint64_t total = static_cast<uint64_t>(m_readPerByte) * count + m_readConstant;
+    // what is queued, or else the first bytes to come within the constant
+    const bool firstArrival =
+        m_readInterval == kMaxDword && m_readPerByte == kMaxDword && m_readConstant != 0 && m_readConstant != kMaxDword;
+    const uint64_t total =
+        firstArrival ? m_readConstant : static_cast<uint64_t>(m_readPerByte) * count + m_readConstant;
     const auto deadline = Steady::now() + std::chrono::milliseconds(total);
     const bool useInterval = m_readInterval != 0 && m_readInterval != kMaxDword;
     size_t got = 0;
@@ -363,7 +367,7 @@ bool CSerialPort::ReadBytes(void* buffer, uint32_t count, uint32_t* bytesRead)
             }
             got += n;
         }
-        if (got >= count || immediate)
+        if (got >= count || immediate || (firstArrival && got > 0))
             break;
         if (m_pumping && m_lineError != 0) {
             *bytesRead = static_cast<uint32_t>(got);

@@ -1,6 +1,7 @@
 // Serves a simulated instrument on a pseudo-terminal, so that the program
 // can be tried without one: connect to the port name it prints.
 #include "tools/sim/SimCore.h"
+#include "tools/sim/SimCtSensor.h"
 #include "tools/sim/SimLinks.h"
 
 #include <cmath>
@@ -36,21 +37,27 @@ void StreamCalibrationSensors(sim::CSimCore& core)
 int main(int argc, char* argv[])
 {
     sim::CSimInstrument instrument;
+    sim::CSimCtSensor ctSensor;
+    sim::CSimDevice* device = &instrument;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--measuring") == 0) {
             instrument.SetState(devlink::protocol::kStateMeasuring);
         } else if (std::strcmp(argv[i], "--sleeping") == 0) {
             instrument.SetSleeping(true);
+            ctSensor.SetSleeping(true);
         } else if (std::strcmp(argv[i], "--sensors") == 0) {
             instrument.Edit([](sim::CSimCore& core) { StreamCalibrationSensors(core); });
         } else if (std::strcmp(argv[i], "--break-confirms") == 0) {
             instrument.Edit([](sim::CSimCore& core) { core.breakConfirms = true; });
+        } else if (std::strcmp(argv[i], "--ct-sensor") == 0) {
+            device = &ctSensor;
         } else {
-            std::fprintf(stderr, "usage: %s [--measuring] [--sleeping] [--sensors] [--break-confirms]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--measuring] [--sleeping] [--sensors] [--break-confirms] [--ct-sensor]\n",
+                         argv[0]);
             return 2;
         }
     }
-    sim::CSimPty pty(instrument);
+    sim::CSimPty pty(*device);
     if (!pty.Start()) {
         std::perror("pseudo-terminal");
         return 1;

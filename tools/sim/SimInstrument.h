@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/sim/SimCore.h"
+#include "tools/sim/SimDevice.h"
 
 #include <cstdint>
 #include <map>
@@ -15,7 +16,7 @@ namespace sim {
 // and the ways it can be told to misbehave. It knows no transport: a driver
 // hands it what arrived and writes what it has due. The commands are
 // answered by the handlers of SimCore.h.
-class CSimInstrument {
+class CSimInstrument final : public CSimDevice {
 public:
     // Time the instrument ignores the line after it was woken from sleep.
     static constexpr uint32_t kWakeupMs = 100;
@@ -29,11 +30,11 @@ public:
     explicit CSimInstrument(devlink::protocol::ProtocolConstants constants = {});
 
     // Driver side; times are milliseconds of any steady clock.
-    void Receive(const uint8_t* bytes, size_t count, uint32_t now);
+    void Receive(const uint8_t* bytes, size_t count, uint32_t now) override;
     // The test channel for a line BREAK, which a pseudo-terminal cannot carry.
-    void LineBreak(uint32_t now);
+    void LineBreak(uint32_t now) override;
     // Bytes due for the line by now.
-    std::vector<uint8_t> TakeDue(uint32_t now);
+    std::vector<uint8_t> TakeDue(uint32_t now) override;
 
     // State and settings.
     void SetState(int16_t state);
@@ -41,7 +42,7 @@ public:
     void SetBaud(uint32_t baud);
     uint32_t GetBaud() const;
     // True, with the rate, when the rate changed since `seen` changes; takes them.
-    bool BaudChangedSince(uint32_t& seen, uint32_t& baud) const;
+    bool BaudChangedSince(uint32_t& seen, uint32_t& baud) const override;
     // Asleep, it loses the bytes that wake it and says "WAKEUP".
     void SetSleeping(bool sleeping);
     bool IsSleeping() const;
@@ -58,7 +59,7 @@ public:
         return change(m_core);
     }
     // Whether bytes wait to go out.
-    bool HasOutput() const;
+    bool HasOutput() const override;
 
     // Misbehaviour.
     // Replies to this command word with exactly these bytes until cleared.

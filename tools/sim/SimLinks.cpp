@@ -19,7 +19,7 @@ constexpr int kPollMs = 5;
 int CSimLink::PollMs() const
 {
     // paced output goes out in small steps
-    return m_instrument.HasOutput() ? 1 : kPollMs;
+    return m_device.HasOutput() ? 1 : kPollMs;
 }
 
 uint32_t CSimLink::Now() const
@@ -33,8 +33,8 @@ void CSimLink::Run()
     while (m_running) {
         const auto bytes = Take();
         if (!bytes.empty())
-            m_instrument.Receive(bytes.data(), bytes.size(), Now());
-        const auto due = m_instrument.TakeDue(Now());
+            m_device.Receive(bytes.data(), bytes.size(), Now());
+        const auto due = m_device.TakeDue(Now());
         if (!due.empty())
             Put(due);
     }
@@ -47,7 +47,7 @@ void CSimLink::Stop()
         m_thread.join();
 }
 
-CSimPty::CSimPty(CSimInstrument& instrument) : CSimLink(instrument)
+CSimPty::CSimPty(CSimDevice& device) : CSimLink(device)
 {
 }
 
@@ -116,15 +116,15 @@ void CSimPty::Put(const std::vector<uint8_t>& bytes)
     }
 }
 
-CSimWire::CSimWire(CSimInstrument& instrument, std::shared_ptr<devlink::CMemoryWire> wire)
-    : CSimLink(instrument), m_wire(std::move(wire))
+CSimWire::CSimWire(CSimDevice& device, std::shared_ptr<devlink::CMemoryWire> wire)
+    : CSimLink(device), m_wire(std::move(wire))
 {
     uint32_t baud = 0;
-    m_instrument.BaudChangedSince(m_baudChanges, baud);
+    m_device.BaudChangedSince(m_baudChanges, baud);
     m_wire->SetFarBaud(baud);
     m_wire->SetBreakHandler([this](bool on) {
         if (on)
-            m_instrument.LineBreak(Now());
+            m_device.LineBreak(Now());
     });
     m_running = true;
     m_thread = std::thread(&CSimWire::Run, this);
@@ -143,7 +143,7 @@ std::vector<uint8_t> CSimWire::Take()
     // only a change of the instrument's rate moves the wire's, so that a
     // rate the owner set on both is never overtaken by an older one
     uint32_t baud = 0;
-    if (m_instrument.BaudChangedSince(m_baudChanges, baud))
+    if (m_device.BaudChangedSince(m_baudChanges, baud))
         m_wire->SetFarBaud(baud);
     return m_wire->FarRead(static_cast<uint32_t>(PollMs()));
 }

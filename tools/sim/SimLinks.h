@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/MemoryLine.h"
+#include "tools/sim/SimDevice.h"
 #include "tools/sim/SimInstrument.h"
 
 #include <atomic>
@@ -11,11 +12,11 @@
 
 namespace sim {
 
-// Serves a simulated instrument on a transport from a thread of its own,
+// Serves a simulated device on a transport from a thread of its own,
 // until stopped or destroyed.
 class CSimLink {
 public:
-    explicit CSimLink(CSimInstrument& instrument) : m_instrument(instrument) {}
+    explicit CSimLink(CSimDevice& device) : m_device(device) {}
     virtual ~CSimLink() = default;
     CSimLink(const CSimLink&) = delete;
     CSimLink& operator=(const CSimLink&) = delete;
@@ -32,16 +33,16 @@ protected:
     // How long Take may wait for the port.
     int PollMs() const;
 
-    CSimInstrument& m_instrument;
+    CSimDevice& m_device;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-// The instrument on the master side of a pseudo-terminal pair.
+// The device on the master side of a pseudo-terminal pair.
 class CSimPty final : public CSimLink {
 public:
-    explicit CSimPty(CSimInstrument& instrument);
+    explicit CSimPty(CSimDevice& device);
     ~CSimPty() override;
 
     // Opens the pair and starts serving; false when no pair could be had.
@@ -58,11 +59,11 @@ private:
     std::string m_portName;
 };
 
-// The instrument at the far end of an in-memory wire: it hears the port's
+// The device at the far end of an in-memory wire: it hears the port's
 // BREAK and listens at its own baud rate.
 class CSimWire final : public CSimLink {
 public:
-    CSimWire(CSimInstrument& instrument, std::shared_ptr<devlink::CMemoryWire> wire);
+    CSimWire(CSimDevice& device, std::shared_ptr<devlink::CMemoryWire> wire);
     ~CSimWire() override;
 
 private:
@@ -70,7 +71,7 @@ private:
     void Put(const std::vector<uint8_t>& bytes) override;
 
     std::shared_ptr<devlink::CMemoryWire> m_wire;
-    uint32_t m_baudChanges = ~0u; // the instrument's rate changes the wire has taken
+    uint32_t m_baudChanges = ~0u; // the device's rate changes the wire has taken
 };
 
 } // namespace sim
