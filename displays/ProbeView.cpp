@@ -100,12 +100,12 @@ void CProbeView::SetType(int type)
         g.SetInt(3082, 3);
         g.SetText(3054, "Pressure");
         g.SetArray(3216, {2, 2, 2, 2, 2});
-        g.SetArray(3217, {kWhite, kRed, kRed, 0xFFFFFF00, 0xFFFF00FF});
+        g.SetArray(graphprop::kHorizontalMarkerColors, {kWhite, kRed, kRed, 0xFFFFFF00, 0xFFFF00FF});
         g.SetInt(3244, 100);
         const char* const labels[] = {"|RPressure", "", "", "|RRange(1)", "|RRange(2)"};
         for (int i = 0; i < 5; ++i)
             g.SetElementText(3214, i, labels[i]);
-        g.SetArray(3222, {kRed});
+        g.SetArray(graphprop::kMarkerColor, {kRed});
         g.SetArray(3221, {6});
         g.SetElementText(3219, 0, "|HThreshold");
         g.SetText(3053, "TT");

@@ -176,7 +176,7 @@ void CSingleSweepView::SetupChart(bool applyColors)
     m_graph->SetElement(graphprop::kMarkerLines, 0, 0.0);
     m_graph->SetInt(3290, 1);
     m_graph->SetInt(3100, 0);
-    m_graph->SetArray(3222, {static_cast<double>(static_cast<uint32_t>(kMarkerColor))});
+    m_graph->SetArray(graphprop::kMarkerColor, {static_cast<double>(static_cast<uint32_t>(kMarkerColor))});
     ApplyScales();
 }
 

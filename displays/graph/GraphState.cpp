@@ -228,28 +228,41 @@ double CGraphState::GetCell(int property, int subset, int point) const
     return kMissingValue;
 }
 
-bool CGraphState::IsDrawn(int subset, int point) const
+CGraphState::Markers CGraphState::MissingMarkers() const
 {
     auto marker = [this](int property) {
         const auto it = m_arrays.find(property);
-        return it != m_arrays.end() && !it->second.empty() ? it->second[0] : kMissingValue;
+        return static_cast<float>(it != m_arrays.end() && !it->second.empty() ? it->second[0] : kMissingValue);
     };
+    return {marker(graphprop::kMissingX), marker(graphprop::kMissingY)};
+}
+
+bool CGraphState::IsDrawnValue(double x, double y, const Markers& markers)
+{
+    // compared as floats: a marker written as a float cell may have lost its last digits
+    constexpr float kMissing = static_cast<float>(kMissingValue);
+    const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+    return std::isfinite(x) && std::isfinite(y) && fy != markers.y && fx != markers.x && fy != kMissing &&
+           fx != kMissing;
+}
+
+bool CGraphState::IsDrawn(int subset, int point) const
+{
     if (!InRange(subset, point))
         return false;
-    const double x = m_x[Index(subset, point)];
-    const double y = m_y[Index(subset, point)];
-    // a marker written as a float cell may have lost its last digits
-    auto missing = [](double v, double m) { return v == m || static_cast<float>(v) == static_cast<float>(m); };
-    return std::isfinite(x) && std::isfinite(y) && !missing(y, marker(graphprop::kMissingY)) &&
-           !missing(x, marker(graphprop::kMissingX)) && !missing(y, kMissingValue) && !missing(x, kMissingValue);
+    return IsDrawnValue(m_x[Index(subset, point)], m_y[Index(subset, point)], MissingMarkers());
 }
 
 std::vector<std::vector<GraphPoint>> CGraphState::Runs(int subset) const
 {
     std::vector<std::vector<GraphPoint>> runs;
+    if (subset < 0 || subset >= m_subsets)
+        return runs;
+    // the markers once, not once a point: runs are taken ten times a second
+    const Markers markers = MissingMarkers();
     bool inRun = false;
     for (int p = 0; p < m_points; ++p) {
-        if (!IsDrawn(subset, p)) {
+        if (!IsDrawnValue(m_x[Index(subset, p)], m_y[Index(subset, p)], markers)) {
             inRun = false;
             continue;
         }
@@ -264,12 +277,13 @@ std::vector<std::vector<GraphPoint>> CGraphState::Runs(int subset) const
 bool CGraphState::Extent(int firstSubset, int endSubset, double& xMin, double& xMax, double& yMin, double& yMax) const
 {
     bool any = false;
+    const Markers markers = MissingMarkers();
     for (int s = std::max(firstSubset, 0); s < std::min(endSubset, m_subsets); ++s)
         for (int p = 0; p < m_points; ++p) {
-            if (!IsDrawn(s, p))
-                continue;
             const double x = m_x[Index(s, p)];
             const double y = m_y[Index(s, p)];
+            if (!IsDrawnValue(x, y, markers))
+                continue;
             if (!any) {
                 xMin = xMax = x;
                 yMin = yMax = y;
@@ -295,12 +309,13 @@ std::vector<GraphPoint> CutToColumns(const std::vector<GraphPoint>& run, double 
     std::vector<GraphPoint> out;
     out.reserve(static_cast<size_t>(columns) * 4);
     const double perColumn = columns / (xMax - xMin);
+    const auto columnOf = [&](const GraphPoint& p) { return static_cast<long>(std::floor((p.x - xMin) * perColumn)); };
     size_t start = 0;
     while (start < run.size()) {
         // the points of one column, in their order
-        const long column = std::lround(std::floor((run[start].x - xMin) * perColumn));
+        const long column = columnOf(run[start]);
         size_t end = start + 1;
-        while (end < run.size() && std::lround(std::floor((run[end].x - xMin) * perColumn)) == column)
+        while (end < run.size() && columnOf(run[end]) == column)
             ++end;
         size_t lo = start, hi = start;
         for (size_t i = start; i < end; ++i) {

@@ -54,6 +54,11 @@ public:
     int FirstRightSubset() const;
 
 private:
+    struct Markers {
+        float x, y;
+    };
+    Markers MissingMarkers() const;
+    static bool IsDrawnValue(double x, double y, const Markers& markers);
     size_t Index(int subset, int point) const;
     bool InRange(int subset, int point) const;
     void Resize(int subsets, int points);

@@ -88,6 +88,8 @@ struct CQtChartsGraph::Chart {
     std::vector<std::vector<QLineSeries*>> lines;
     // earlier traces kept by preserving draws, oldest first
     std::deque<std::vector<QLineSeries*>> layers;
+    // the marker lines, vertical ones first
+    std::vector<QLineSeries*> markers;
     QTimer refresh;
     double dateOffsetMs = 0; // serial dates are local times
 };
@@ -265,8 +267,6 @@ void CQtChartsGraph::PushData()
     }
     lines.resize(static_cast<size_t>(subsets));
 
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    const bool any = m_state.Extent(0, subsets, xMin, xMax, yMin, yMax);
     const auto [shownMin, shownMax] = XRange();
     const int columns = Columns();
     for (int s = 0; s < subsets; ++s) {
@@ -299,8 +299,7 @@ void CQtChartsGraph::PushData()
             }
         const QString name = QString::fromStdString(m_state.GetElementText(graphprop::kSubsetLabels, s));
         for (size_t r = 0; r < runs.size(); ++r) {
-            const auto cut =
-                CutToColumns(runs[r], any ? std::max(xMin, shownMin) : 0, any ? std::min(xMax, shownMax) : 0, columns);
+            const auto cut = CutToColumns(runs[r], shownMin, shownMax, columns); // the columns of the shown range
             QList<QPointF> points;
             points.reserve(static_cast<qsizetype>(cut.size()));
             for (const GraphPoint& p : cut)
@@ -313,6 +312,7 @@ void CQtChartsGraph::PushData()
                 line->setColor(ColorFromReference(static_cast<uint32_t>(colours[static_cast<size_t>(s)])));
         }
     }
+    DrawMarkers();
 }
 
 namespace {
@@ -368,6 +368,70 @@ void CQtChartsGraph::ApplyRanges()
         const auto [r0, r1] = RightRange();
         m_chart->right->setRange(r0, r1);
     }
+}
+
+void CQtChartsGraph::DrawMarkers()
+{
+    // a marker at the missing value is not drawn
+    struct Marker {
+        bool vertical;
+        double at;
+        QColor colour;
+    };
+    std::vector<Marker> wanted;
+    const auto colourOf = [this](int property, size_t i, QColor fallback) {
+        const auto colours = m_state.GetArray(property);
+        return i < colours.size() ? ColorFromReference(static_cast<uint32_t>(colours[i])) : fallback;
+    };
+    const auto vertical = m_state.GetArray(graphprop::kMarkerLines);
+    for (size_t i = 0; i < vertical.size(); ++i)
+        if (vertical[i] != kMissingValue && std::isfinite(vertical[i]))
+            wanted.push_back({true, vertical[i], colourOf(graphprop::kMarkerColor, i, Qt::cyan)});
+    const auto horizontal = m_state.GetArray(graphprop::kHorizontalMarkers);
+    for (size_t i = 0; i < horizontal.size(); ++i)
+        if (horizontal[i] != kMissingValue && std::isfinite(horizontal[i]))
+            wanted.push_back({false, horizontal[i], colourOf(graphprop::kHorizontalMarkerColors, i, Qt::gray)});
+
+    auto& lines = m_chart->markers;
+    while (lines.size() < wanted.size()) {
+        auto* line = new QLineSeries();
+        m_chart->chart->addSeries(line);
+        line->attachAxis(m_chart->x);
+        line->attachAxis(m_chart->y);
+        for (QLegendMarker* marker : m_chart->chart->legend()->markers(line))
+            marker->setVisible(false);
+        lines.push_back(line);
+    }
+    while (lines.size() > wanted.size()) {
+        m_chart->chart->removeSeries(lines.back());
+        delete lines.back();
+        lines.pop_back();
+    }
+    const auto [x0, x1] = XRange();
+    const auto [y0, y1] = YRange();
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Marker& m = wanted[i];
+        const double x = m_datesOnX ? (m.at - kUnixEpochSerial) * kMsPerDay - m_chart->dateOffsetMs : m.at;
+        if (m.vertical)
+            lines[i]->replace(QList<QPointF>{{x, y0}, {x, y1}});
+        else
+            lines[i]->replace(QList<QPointF>{{x0, m.at}, {x1, m.at}});
+        QPen pen(m.colour);
+        pen.setStyle(Qt::DashLine);
+        lines[i]->setPen(pen);
+    }
+}
+
+std::vector<std::pair<bool, double>> CQtChartsGraph::DrawnMarkers() const
+{
+    std::vector<std::pair<bool, double>> shown;
+    for (const QLineSeries* line : m_chart->markers) {
+        const auto points = line->points();
+        if (points.size() == 2)
+            shown.emplace_back(points[0].x() == points[1].x(),
+                               points[0].x() == points[1].x() ? points[0].x() : points[0].y());
+    }
+    return shown;
 }
 
 void CQtChartsGraph::UndoZoom()

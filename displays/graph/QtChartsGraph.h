@@ -75,6 +75,8 @@ public:
     std::pair<double, double> ShownXRange() const;
     std::pair<double, double> ShownYRange() const;
     int LayerCount() const;
+    // The marker lines on show: whether vertical, and where.
+    std::vector<std::pair<bool, double>> DrawnMarkers() const;
     QString Title() const;
     const CGraphState& State() const { return m_state; }
 
@@ -84,6 +86,7 @@ private:
     void ApplyRanges();
     void ApplyLooks();
     void ApplySchemeColours();
+    void DrawMarkers();
     int Columns() const;
     void TakeLayer();
 

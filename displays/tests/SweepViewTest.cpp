@@ -3,6 +3,7 @@
 #include "displays/GraphTabbedView.h"
 #include "displays/ScalingDialogs.h"
 #include "displays/graph/Graph.h"
+#include "displays/graph/QtChartsGraph.h"
 #include "displays/testkit/FakeChartSource.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "platform/qt/testkit/TestApp.h"
@@ -120,6 +121,22 @@ TEST_F(SweepView, RecordsSweepAcrossAndWrapToPointZeroWithTheMarker)
     EXPECT_FLOAT_EQ(Y(*view, 0), 20.0f);
     EXPECT_FLOAT_EQ(Y(*view, 1), 11.0f) << "the older points stay";
     EXPECT_EQ(view->Graph()->GetArray(graphprop::kMarkerLines).at(0), 0.0);
+}
+
+TEST_F(SweepView, TheMarkerLineStandsAtThePointWrittenLast)
+{
+    source.timeSpan = 10;
+    auto view = Make(kSweepBattery);
+    view->show();
+    for (int i = 0; i < 4; ++i)
+        view->UpdateData(view.get());
+    auto* chart = dynamic_cast<CQtChartsGraph*>(view->Graph());
+    ASSERT_NE(chart, nullptr);
+    chart->Rebuild();
+    const auto markers = chart->DrawnMarkers();
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_TRUE(markers[0].first);
+    EXPECT_DOUBLE_EQ(markers[0].second, 3.0);
 }
 
 TEST_F(SweepView, AFrozenViewSkipsRecordsAndContinuesWhereItStopped)
