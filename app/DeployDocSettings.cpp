@@ -1,4 +1,5 @@
 #include "app/DeployDoc.h"
+#include "app/DocumentHost.h"
 
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
@@ -62,6 +63,8 @@ void CDeployDoc::SaveSettings()
 void CDeployDoc::SetColorScheme(int scheme)
 {
     m_colors = MakeColorScheme(scheme);
+    if (m_host)
+        m_host->ApplyChartColors();
 }
 
 } // namespace app

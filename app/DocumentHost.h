@@ -42,6 +42,12 @@ public:
     // Lower holder: the charts' time span in seconds, then their set-up
     // again, colours kept.
     virtual void SetChartTimeSpan(int seconds) { (void)seconds; }
+    // The scheme's colours on the charts of the lower pane, probes or not.
+    virtual void ApplyChartColors() {}
+    // Collection or listening starts: the span again, everything redrawn.
+    virtual void RestartCharts(int seconds) { (void)seconds; }
+    // Playback stopped or rewound: every chart emptied.
+    virtual void ClearCharts() {}
 
     // The pane holders the record-arrived handler refreshes.
     virtual bool IsProbePaneShown() const { return false; }

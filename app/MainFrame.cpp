@@ -441,6 +441,36 @@ void CMainFrame::UpdateProbeViews()
         m_probe->UpdateProbeViews();
 }
 
+void CMainFrame::SetChartTimeSpan(int seconds)
+{
+    if (!m_lower)
+        return;
+    m_lower->SetTimeSpan(seconds);
+    m_lower->SetupCharts(false);
+}
+
+void CMainFrame::ApplyChartColors()
+{
+    if (m_probe)
+        m_probe->ApplyColors();
+    if (m_lower)
+        m_lower->SetupCharts(true);
+}
+
+void CMainFrame::RestartCharts(int seconds)
+{
+    if (!m_lower)
+        return;
+    m_lower->SetTimeSpan(seconds);
+    m_lower->RedrawAll();
+}
+
+void CMainFrame::ClearCharts()
+{
+    if (m_lower)
+        m_lower->ClearAll();
+}
+
 // ---- title
 
 QString CMainFrame::DecoratedTitle(const QString& title) const

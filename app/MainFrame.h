@@ -70,6 +70,10 @@ public:
     void UpdateSensorViews() override;
     void UpdateWaveViews() override;
     void UpdateProbeViews() override;
+    void SetChartTimeSpan(int seconds) override;
+    void ApplyChartColors() override;
+    void RestartCharts(int seconds) override;
+    void ClearCharts() override;
 
     QString StatusText(int pane) const;
     QLabel* StatusPane(int pane) const { return m_panes[static_cast<size_t>(pane)]; }

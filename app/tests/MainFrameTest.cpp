@@ -3,6 +3,11 @@
 #include "app/CmdLineInfo.h"
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
+#include "displays/ChartView.h"
+#include "displays/GraphTabbedView.h"
+#include "displays/ProbeView.h"
+#include "displays/SingleSweepView.h"
+#include "displays/graph/Graph.h"
 #include "link/LinkMessages.h"
 #include "platform/Profile.h"
 #include "platform/Progress.h"
@@ -21,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -295,4 +301,66 @@ TEST_F(FrameTest, PlacementKeepsTheNormalRectangleAndTheUpperPane)
     EXPECT_EQ(back[app::WindowPlacement::kRowHeight], 300);
     f.EnsureWidth(true);
     EXPECT_EQ(f.width(), CMainFrame::kMinimumWideWidth);
+}
+
+// ---- the chart holders of the lower pane
+
+TEST_F(FrameTest, ChartsTheLowerPaneHoldsTheChartTabsAndDistAddsTwo)
+{
+    EXPECT_EQ(MakeFrame().LowerHolder()->count(), 12);
+    TearDown();
+    options.m_bDist = true;
+    EXPECT_EQ(MakeFrame().LowerHolder()->count(), 14);
+}
+
+TEST_F(FrameTest, ChartsTheDocumentsSpanReachesTheSweepsAndComesBackCut)
+{
+    CMainFrame& f = MakeFrame();
+    f.SetChartTimeSpan(120);
+    EXPECT_EQ(f.LowerHolder()->Sweep(displays::kSweepBattery)->m_timeSpan, 120u);
+    f.SetChartTimeSpan(400000);
+    EXPECT_EQ(doc->m_settings.m_timeSpan, 86400) << "the settings keep the span in use";
+}
+
+TEST_F(FrameTest, ChartsRecordsOfTheDocumentFillTheSweeps)
+{
+    CMainFrame& f = MakeFrame();
+    displays::CSingleSweepView* temperature = f.LowerHolder()->Sweep(displays::kSweepTemperature);
+    const unsigned next = temperature->m_writeIndex % temperature->m_points; // past the last point it wraps
+    doc->m_sensorData.m_temperature = 12.5;
+    f.UpdateSensorViews();
+    EXPECT_FLOAT_EQ(temperature->Graph()->GetCell(displays::graphprop::kYData, 0, static_cast<int>(next)), 12.5f);
+}
+
+TEST_F(FrameTest, ChartsASchemeChangeRecoloursChartsAndProbes)
+{
+    CMainFrame& f = MakeFrame();
+    doc->SetColorScheme(app::ColorScheme::kBlue);
+    EXPECT_EQ(static_cast<uint32_t>(f.LowerHolder()->Profile()->Graph(0)->GetInt(displays::graphprop::kBackColor)),
+              0xFF4D301Au);
+    EXPECT_EQ(static_cast<uint32_t>(
+                  f.LowerHolder()->Sweep(displays::kSweepRoll)->Graph()->GetInt(displays::graphprop::kBackColor)),
+              0xFF4D301Au);
+    f.ShowLowerPane(CMainFrame::kProbePane);
+    doc->SetColorScheme(app::ColorScheme::kBlack);
+    EXPECT_EQ(static_cast<uint32_t>(f.ProbeHolder()->SineCosine()->Graph()->GetInt(displays::graphprop::kBackColor)),
+              0xFF1E1E1Eu);
+}
+
+TEST_F(FrameTest, ChartsScreenshotOfTheWindowWithCharts)
+{
+    CMainFrame& f = MakeFrame();
+    f.resize(1000, 700);
+    f.LowerHolder()->setCurrentIndex(0);
+    doc->m_plan.Set(planning::kCells, int16_t{20});
+    doc->m_currentData.m_cellsDecoded = 20;
+    for (size_t j = 0; j < 20; ++j)
+        for (size_t b = 0; b < 3; ++b) {
+            doc->m_currentData.m_cells[j].velocity[b] = 0.6 * std::sin(static_cast<double>(j) / 4.0 + b);
+            doc->m_currentData.m_cells[j].amplitude[b] = static_cast<uint16_t>(180 - 6 * j);
+        }
+    f.SetChartTimeSpan(60);
+    f.UpdateProfileViews();
+    f.LowerHolder()->RedrawAll(); // rather than wait for the refresh tick
+    EXPECT_TRUE(platform::testkit::SaveScreenshot(f, "main_window_charts"));
 }
