@@ -5,6 +5,7 @@
 #include "app/DeployDoc.h"
 #include "app/FrameTimers.h"
 #include "app/MainFrame.h"
+#include "app/PlanningCommands.h"
 #include "link/EnumerateSerial.h"
 #include "link/ui/PortSettingsPpg.h"
 #include "platform/MsiTools.h"
@@ -299,8 +300,7 @@ bool CDeployApp::OpenDocumentFile(const std::string& path)
 
 bool CDeployApp::FileCommandsAllowed() const
 {
-    return !m_doc->m_bCollecting && !m_doc->m_bPlayingBack && m_doc->m_recordBrowser == nullptr &&
-           m_doc->m_settings.m_autoDownload == 0;
+    return m_doc->CanOpenOrCreate() && !m_doc->m_bPlayingBack;
 }
 
 void CDeployApp::OnAppAbout()
@@ -315,6 +315,7 @@ void CDeployApp::OnAppAbout()
 void CDeployApp::RegisterCommands()
 {
     CCommandRouter& commands = m_frame->Commands();
+    RegisterPlanningCommands(commands, *m_doc, m_options, Prompt(), m_frame.get());
     commands.Register(
         cmd::kAppAbout, [this] { OnAppAbout(); }, {}, CCommandRouter::Kind::kFree);
     commands.Register(

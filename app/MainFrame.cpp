@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -387,6 +388,22 @@ void CMainFrame::ShowLowerPane(int kind)
     pane->show();
     pane->setFocus();
     m_lowerPaneKind = kind;
+}
+
+void CMainFrame::SetWaitCursor(bool on)
+{
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::SetChartTimeSpan(int seconds)
+{
+    if (!m_lower)
+        return;
+    m_lower->SetTimeSpan(seconds);
+    m_lower->SetupCharts(false);
 }
 
 void CMainFrame::UpdateAllViews(int hint)

@@ -63,6 +63,8 @@ public:
     void ShowColouredStatus(const std::string& text, uint32_t textColour, uint32_t backColour) override;
     void UpdateAllViews(int hint) override;
     void UpdateWindow() override;
+    void SetWaitCursor(bool on) override;
+    void SetChartTimeSpan(int seconds) override;
     void EnsureWidth(bool widen) override;
     bool IsProbePaneShown() const override { return m_lowerPaneKind == kProbePane; }
     void UpdateActiveView() override;

@@ -4,6 +4,8 @@
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
 #include "link/ProtocolConstants.h"
+#include "planning/ui/QuorvelPpg.h"
+#include "planning/ui/SetupPsh.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
 #include "platform/qt/testkit/TestApp.h"
@@ -260,4 +262,65 @@ TEST_F(AppTest, TheResumeRequestReconnectsAndAsksForTheOnlineStart)
     EXPECT_TRUE(program.Document().m_bResumed);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(program.Frame().StatusText(2), "Resuming...");
+}
+
+// Deployment > Planning from the running program: Use Existing (Ctrl+D) edits
+// the plan; Load From Instrument, a new profile interval and Update write it
+// to the simulated instrument, and reading it back shows it.
+TEST_F(AppTest, PlanningFromTheMenusEditsThePlanAndUpdatesTheInstrument)
+{
+    sim::CSimInstrument instrument;
+    instrument.SetBaud(9600);
+    sim::CSimPty pty(instrument);
+    ASSERT_TRUE(pty.Start());
+    CDeployApp& program = Start();
+    app::CDeployDoc& doc = program.Document();
+    doc.m_link.m_fastRatesFirst = 0;
+    doc.m_settings.m_serialPort = pty.PortName();
+    doc.m_settings.m_baudRate = 9600;
+
+    QAction* useExisting = program.Frame().Commands().Action(32831);
+    ASSERT_NE(useExisting, nullptr);
+    EXPECT_EQ(useExisting->shortcut().toString(), "Ctrl+D");
+
+    // the sheet as a person meets it: type the cells, OK
+    auto answerSheet = [](std::function<void(planning::CSetupPsh&)> edit, int button) {
+        QTimer::singleShot(0, [=] {
+            auto* sheet = qobject_cast<planning::CSetupPsh*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            edit(*sheet);
+            sheet->Press(button);
+        });
+    };
+    answerSheet(
+        [](planning::CSetupPsh& sheet) {
+            auto& standard = sheet.Page(0);
+            standard.SetText(planning::CQuorvelPpg::IDC_CELLS, "17");
+            standard.OnEditKillFocus(planning::CQuorvelPpg::IDC_CELLS);
+        },
+        planning::kIdOk);
+    ASSERT_TRUE(program.Frame().Commands().Execute(32831));
+    EXPECT_EQ(doc.m_plan[planning::kCells], 17);
+    EXPECT_TRUE(doc.IsModified());
+
+    answerSheet(
+        [](planning::CSetupPsh& sheet) {
+            sheet.Plan().SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+            auto& standard = sheet.Page(0);
+            standard.Load();
+            standard.PutValues();
+            standard.SetText(planning::CQuorvelPpg::IDC_PROFILE_INTERVAL, "900");
+            standard.OnEditKillFocus(planning::CQuorvelPpg::IDC_PROFILE_INTERVAL);
+        },
+        planning::kIdUpdate);
+    ASSERT_TRUE(program.Frame().Commands().Execute(32830));
+    const WatchingPrompt& prompt = *prompts.back();
+    ASSERT_FALSE(prompt.texts.empty());
+    EXPECT_EQ(prompt.texts.back(), "The instrument was successfully configured.");
+
+    int shown = -1;
+    answerSheet([&](planning::CSetupPsh& sheet) { shown = sheet.Plan()[planning::kProfileInterval]; },
+                planning::kIdCancel);
+    ASSERT_TRUE(program.Frame().Commands().Execute(32830));
+    EXPECT_EQ(shown, 900);
 }
