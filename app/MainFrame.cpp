@@ -398,14 +398,6 @@ void CMainFrame::SetWaitCursor(bool on)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void CMainFrame::SetChartTimeSpan(int seconds)
-{
-    if (!m_lower)
-        return;
-    m_lower->SetTimeSpan(seconds);
-    m_lower->SetupCharts(false);
-}
-
 void CMainFrame::UpdateAllViews(int hint)
 {
     (void)hint;

@@ -64,7 +64,6 @@ public:
     void UpdateAllViews(int hint) override;
     void UpdateWindow() override;
     void SetWaitCursor(bool on) override;
-    void SetChartTimeSpan(int seconds) override;
     void EnsureWidth(bool widen) override;
     bool IsProbePaneShown() const override { return m_lowerPaneKind == kProbePane; }
     void UpdateActiveView() override;
