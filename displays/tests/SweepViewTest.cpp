@@ -251,6 +251,35 @@ TEST_F(SweepView, KindsSetTheirTitlesSubsetsAndRanges)
     EXPECT_DOUBLE_EQ(distance->Graph()->GetDouble(graphprop::kRightMax), 255);
 }
 
+TEST_F(SweepView, AnalogInputsFollowTheirSourceAndScaling)
+{
+    // input 1 from the sensor record, scaled 0-5 V to 0-100; input 2 from the wave burst
+    source.analog[0].m_engineeringMax = 100;
+    source.analog[0].m_conversion = records::CAnalogInput::kNone;
+    source.plan.Set(planning::kAnalogIn1, 1);
+    source.plan.Set(planning::kAnalogIn2, 2);
+    source.sensor.m_analogInput1 = 65535;
+    source.wave.m_numberOfSamples = 3;
+    source.wave.m_samples[2].analogInput = 1234;
+    auto view = Make(kSweepAnalogInputs);
+    EXPECT_DOUBLE_EQ(view->m_left[0].max, 5) << "the display range of input 1 without a conversion";
+    view->UpdateData(nullptr);
+    EXPECT_FLOAT_EQ(Y(*view, 0, 0), 100.0f);
+    EXPECT_FLOAT_EQ(Y(*view, 0, 1), 1234.0f);
+
+    // another source keeps the point's value
+    source.plan.Set(planning::kAnalogIn2, 0);
+    view->UpdateData(nullptr);
+    EXPECT_EQ(Y(*view, 1, 1), kMissingValue);
+
+    // with a conversion the range is the converted ends of the counts
+    source.analog[1].m_conversion = records::CAnalogInput::kOxygenSaturationToMgPerL;
+    view->UpdateAnalogScales();
+    const double salinity = source.plan.Get(planning::kSalinity);
+    EXPECT_DOUBLE_EQ(view->m_right[0].max, source.analog[1].Convert(65535, 20.0, salinity));
+    EXPECT_DOUBLE_EQ(view->Graph()->GetDouble(graphprop::kRightMax), view->m_right[0].max);
+}
+
 TEST_F(SweepView, TheContextMenuFollowsTheDocument)
 {
     auto view = Make(kSweepBattery);
