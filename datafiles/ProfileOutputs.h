@@ -55,7 +55,8 @@ public:
     // The sensor line without its line feed.
     void SensorLine(std::string& out, const base::SYSTEMTIME& time, const uint8_t* record, int burst,
                     int ensemble) const;
-    // The .dat block: the sensor line with beams and cells, then one line per cell.
+    // The .dat block: the sensor line with beams and cells, then one line per
+    // cell, each ended by the format's line end.
     void ProfileBlock(std::string& out, const uint8_t* record, int burst, int ensemble);
     // The header line (when `withHeader`), then the record's line.
     void CsvLine(std::string& out, const base::SYSTEMTIME& time, const uint8_t* record, bool withHeader);
@@ -73,7 +74,7 @@ public:
 
 private:
     // A run of texts in one buffer, each found by its offset; every text can
-    // be read in 16-byte steps past its end.
+    // be read in steps of text::kCopyStep past its end.
     struct Texts {
         std::vector<char> buffer;
         std::vector<uint32_t> start; // n + 1 offsets
