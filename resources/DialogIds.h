@@ -120,4 +120,17 @@ constexpr int IDC_FILE_MARK_TAG = 1285;
 constexpr int IDD_FILTER = 165;
 constexpr int IDC_FILTER_CONSTANT = 1136;
 
+// Serial CT sensor configuration; the averaging box carries its spin (1416).
+constexpr int IDD_CT_SENSOR = 246;
+constexpr int IDC_CT_PORT = 1029;
+constexpr int IDC_CT_SENSOR_MODEL = 1035;
+constexpr int IDC_CT_BAUD = 1037;
+constexpr int IDC_CT_START = 1371;
+constexpr int IDC_CT_CONDUCTIVITY = 1412;
+constexpr int IDC_CT_TEMPERATURE = 1413;
+constexpr int IDC_CT_SALINITY = 1414;
+constexpr int IDC_CT_AVERAGING_SPIN = 1416;
+constexpr int IDC_CT_TEST = 1417;
+constexpr int IDC_CT_AVERAGING = 1418;
+
 } // namespace resources
