@@ -133,4 +133,18 @@ constexpr int IDC_CT_AVERAGING_SPIN = 1416;
 constexpr int IDC_CT_TEST = 1417;
 constexpr int IDC_CT_AVERAGING = 1418;
 
+// Terminal.
+constexpr int IDD_TERMINAL = 142;
+constexpr int IDC_TERM_BREAK = 1001;
+constexpr int IDC_TERM_CONSOLE = 1002;
+constexpr int IDC_TERM_LOG_FILE = 1021;
+constexpr int IDC_TERM_BINARY = 1039;
+constexpr int IDC_TERM_COMMAND_FILE = 1042;
+constexpr int IDC_TERM_ECHO = 1045;
+constexpr int IDC_TERM_CLEAR = 1048;
+constexpr int IDC_TERM_COMMAND = 1052;
+constexpr int IDC_TERM_SEND = 1055;
+constexpr int IDC_TERM_HEX = 1075;
+constexpr int IDC_TERM_COMMAND_LABEL = 1623;
+
 } // namespace resources
