@@ -68,7 +68,7 @@ void CTermREdit::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         return;
     const QString text = event->text();
-    if (text.isEmpty() || !text[0].isPrint()) {
+    if (text.isEmpty() || text[0].unicode() > 0xFF) {
         QTextEdit::keyPressEvent(event);
         return;
     }

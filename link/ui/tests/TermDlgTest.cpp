@@ -137,6 +137,8 @@ TEST_F(TerminalOnPty, SendsTypedCharactersCommandsAndHexAndShowsTheReplies)
     QTest::keyClick(console, Qt::Key_A);
     EXPECT_TRUE(Heard("a")) << "typed characters keep their case";
     EXPECT_TRUE(console->toPlainText().endsWith("a"));
+    QTest::keyClick(console, Qt::Key_Return);
+    EXPECT_TRUE(Heard("a\r")) << "Enter in the console is a carriage return on the line";
 
     Control<QCheckBox>(resources::IDC_TERM_HEX)->setChecked(true);
     Command("0A 1b x3");
