@@ -167,7 +167,8 @@ std::string FormatProfileSampleBlock(const CQzFile& file, const LineArgs& args)
 
     const bool fine = file.conf.GetUserWord(58) & 0x10;
     const ProfileWriter* geometry = file.Profiles();
-    const int id = r.Data() ? r.Data()[1] : 0;
+    const double recordId = r.U8(1);
+    const int id = std::isfinite(recordId) ? static_cast<int>(recordId) : 0;
     const int coordinates = file.plan[planning::kCoordinates];
     for (int c = 0; c < cells; ++c) {
         const auto at = [&](int b) { return static_cast<size_t>(b * cells + c); };

@@ -255,3 +255,25 @@ TEST_F(FamilyConversionTest, SingleBeamFileConvertsToDataRangeAndStage)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FamilyConversionTest, WaveSampleTimesAtTwoHertzKeepThreeDigitsOfMilliseconds)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock());
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(), {{436, 1}}));
+    kit::Clock clock;
+    clock.second = 12;
+    kit::Append(bytes, kit::FamilyRecord(0x31, 60, {{10, 3}}, {}, &clock));
+    for (int n = 0; n < 3; ++n)
+        kit::Append(bytes, kit::FamilyRecord(0x30, 24, {{4, 10000}}));
+    Convert("t.qvf", bytes, kExportWave, true);
+    std::vector<std::string> seconds;
+    for (const std::string& line : TextLines(Output(".wad")))
+        seconds.push_back(line.substr(17, 6));
+    EXPECT_EQ(seconds, (std::vector<std::string>{"12.000", "12.500", "13.000"}));
+}
+
+} // namespace
