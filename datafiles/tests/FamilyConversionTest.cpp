@@ -149,8 +149,8 @@ TEST_F(FamilyConversionTest, VelocimeterFileWithoutTheInertialUnit)
     Convert("v.qsv", VelocimeterFile(false), kExportVelocity | kExportSensors);
     ExpectDescribed(".dat", 3);
     ExpectDescribed(".sen", 1);
-    EXPECT_EQ(TextLines(Output(".qsh")).size(), 1u);
-    EXPECT_EQ(ColumnCount(TextLines(Output(".qsh"))[0]), 14u + 10) << Output(".qsh");
+    ExpectDescribed(".qsh", 1);
+    ExpectDescribed(".pck", TextLines(Output(".pck")).size());
     EXPECT_NE(Output(".hdr").find("[" + Name(".qsh") + "]"), std::string::npos);
     EXPECT_NE(Output(".hdr").find("[" + Name(".pck") + "]"), std::string::npos);
     EXPECT_FALSE(Output(".pck").empty());
