@@ -241,6 +241,7 @@ public:
     int64_t m_lastDiskCheck = 0;
     bool m_bSplitPending = false;
     std::string m_newestDataFile;
+    std::string m_fileNameText; // what the status table shows while no recording runs
     int m_newestDataFileValue1 = 0;
     int m_newestDataFileValue2 = 0;
     std::string m_deploymentTexts;

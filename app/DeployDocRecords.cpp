@@ -190,7 +190,8 @@ int64_t CDeployDoc::TimeLimitSeconds() const
 
 std::string CDeployDoc::RecordingFolder() const
 {
-    const std::string& path = m_link.GetDiskFilePath().empty() ? m_recordingFileName : m_link.GetDiskFilePath();
+    const std::string linkPath = m_link.GetDiskFilePath();
+    const std::string& path = linkPath.empty() ? m_recordingFileName : linkPath;
     return std::filesystem::path(path).parent_path().string();
 }
 

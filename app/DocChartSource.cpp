@@ -18,6 +18,12 @@ displays::ChartColors ChartColorsOf(const ColorScheme& scheme)
     return colors;
 }
 
+displays::DataViewColors DataViewColorsOf(const ColorScheme& scheme)
+{
+    return {scheme[ColorScheme::kLogText], scheme[ColorScheme::kPlainText], scheme[ColorScheme::kBackground],
+            scheme[ColorScheme::kFrame], scheme[ColorScheme::kValueBox]};
+}
+
 const planning::CConfig& CDocChartSource::Plan() const
 {
     return m_doc.m_plan;
@@ -112,6 +118,81 @@ void CDocChartSource::SetChartTimeSpan(int seconds)
 int CDocChartSource::HistoryTimeSpan() const
 {
     return m_doc.m_settings.m_historyTimeSpan;
+}
+
+bool CDocChartSource::IsLinkConfigLoaded() const
+{
+    return m_doc.m_link.IsConfigLoaded();
+}
+
+const instrument::CQzConf& CDocChartSource::DocConf() const
+{
+    return m_doc.m_conf;
+}
+
+int CDocChartSource::WaveSampleIndex() const
+{
+    return m_doc.m_waveSampleIndex;
+}
+
+displays::DataViewColors CDocChartSource::ViewColors() const
+{
+    return DataViewColorsOf(m_doc.GetColorScheme());
+}
+
+platform::LogFont CDocChartSource::ViewFont() const
+{
+    return m_doc.m_settings.m_tabFont;
+}
+
+void CDocChartSource::SetViewFont(const platform::LogFont& font)
+{
+    m_doc.m_settings.m_tabFont = font;
+}
+
+bool CDocChartSource::IsDiskRecording() const
+{
+    return m_doc.m_bDiskRecording;
+}
+
+displays::RecordingState CDocChartSource::Recording() const
+{
+    return {m_doc.m_link.GetDiskFilePath(), m_doc.m_link.GetRecordedLength()};
+}
+
+std::string CDocChartSource::FileNameText() const
+{
+    return m_doc.m_fileNameText;
+}
+
+bool CDocChartSource::HasMemoryCardModule() const
+{
+    return m_doc.m_link.m_logger != 0;
+}
+
+uint64_t CDocChartSource::MemoryCardCapacity() const
+{
+    return m_doc.m_link.GetLoggerCapacity();
+}
+
+std::string CDocChartSource::SdCardVersion() const
+{
+    return m_doc.m_link.GetSdCardVersion();
+}
+
+bool CDocChartSource::ProdOption() const
+{
+    return m_doc.GetServices().options && m_doc.Options().m_bProd;
+}
+
+bool CDocChartSource::XOption() const
+{
+    return m_doc.GetServices().options && m_doc.Options().m_bX;
+}
+
+std::string CDocChartSource::DeploymentSummary()
+{
+    return m_doc.m_deploymentSummary;
 }
 
 } // namespace app

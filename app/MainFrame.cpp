@@ -6,8 +6,10 @@
 #include "app/DocChartSource.h"
 #include "displays/DataTabbedView.h"
 #include "displays/GraphTabbedView.h"
+#include "displays/ProfileListView.h"
 #include "link/LinkMessages.h"
 #include "platform/qt/DialogKit.h"
+#include "platform/qt/QtFont.h"
 #include "platform/qt/QtMessageTarget.h"
 #include "resources/Commands.h"
 #include "resources/DialogIds.h"
@@ -19,6 +21,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -278,6 +281,23 @@ void CMainFrame::RegisterFrameCommands()
         CCommandRouter::Kind::kFree);
     m_commands->Action(cmd::kViewToolbar)->setCheckable(true);
     m_commands->Register(cmd::kAppExit, [this] { close(); });
+    m_commands->Register(cmd::kViewFormat, [this] { OnFormat(); });
+    using Mode = displays::CDataTabbedView::PrintMode;
+    for (const auto& [id, mode] :
+         {std::pair{cmd::kFilePrint, Mode::kDialog}, std::pair{cmd::kFilePrintDirect, Mode::kDirect},
+          std::pair{cmd::kFilePrintPreview, Mode::kPreview}})
+        m_commands->Register(id, [this, mode] { m_upper->Print(mode); });
+}
+
+void CMainFrame::OnFormat()
+{
+    bool ok = false;
+    const QFont current = platform::ToQFont(m_doc.m_settings.m_tabFont).value_or(m_upper->font());
+    const QFont chosen = QFontDialog::getFont(&ok, current, this, QStringLiteral("Font"));
+    if (!ok)
+        return;
+    m_doc.m_settings.m_tabFont = platform::ToLogFont(chosen);
+    m_upper->SetViewFont(&m_doc.m_settings.m_tabFont);
 }
 
 // ---- status bar
@@ -329,7 +349,7 @@ void CMainFrame::CreatePanes()
 {
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_upperSplitter = new QSplitter(Qt::Horizontal, m_splitter);
-    m_upper = new displays::CDataTabbedView(m_upperSplitter);
+    m_upper = new displays::CDataTabbedView(m_chartSource.get(), m_upperSplitter);
     m_log = new CDeployView(m_upperSplitter);
     m_upperSplitter->setStretchFactor(0, 3);
     m_upperSplitter->setStretchFactor(1, 2);
@@ -400,8 +420,8 @@ void CMainFrame::SetWaitCursor(bool on)
 
 void CMainFrame::UpdateAllViews(int hint)
 {
-    (void)hint;
-    UpdateActiveView();
+    if (m_upper)
+        m_upper->UpdateAllViews(hint);
     if (m_lower)
         m_lower->update();
     if (m_probe)

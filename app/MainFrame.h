@@ -75,6 +75,8 @@ public:
     void ApplyChartColors() override;
     void RestartCharts(int seconds) override;
     void ClearCharts() override;
+    // View > Format...: the document's table font, given to the data pane's active tab.
+    void OnFormat();
 
     QString StatusText(int pane) const;
     QLabel* StatusPane(int pane) const { return m_panes[static_cast<size_t>(pane)]; }

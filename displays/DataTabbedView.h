@@ -2,42 +2,56 @@
 
 #include <QTabWidget>
 
+class QPrinter;
+
 namespace platform {
 struct LogFont;
 }
 
 namespace displays {
 
-// The list view of the tab "Current"; the frame puts its two layout
-// switches back after every move of the main window.
-class CProfileListView : public QWidget {
-    Q_OBJECT
-public:
-    explicit CProfileListView(QWidget* parent = nullptr);
-    void SetLayoutSwitches(int first, int second);
-
-    int m_layoutSwitch1 = 1;
-    int m_layoutSwitch2 = 0;
-};
+class CDataSource;
+class CDataScrollView;
+class CProfileListView;
+class CSensorView;
+class CStatusView;
+class CSystemView;
 
 // The tab holder of the upper pane: current, sensors, status, system. The
-// tabs' contents come with the data views; this holder keeps their entry points.
+// document refreshes these views through it, and it prints the deployment
+// summary.
 class CDataTabbedView : public QTabWidget {
     Q_OBJECT
 public:
-    explicit CDataTabbedView(QWidget* parent = nullptr);
+    enum class PrintMode { kDialog, kDirect, kPreview };
 
-    // Refreshes the active tab only.
+    explicit CDataTabbedView(CDataSource* source, QWidget* parent = nullptr);
+
+    // Refreshes the active tab only; the others draw the document's data
+    // when they are next shown.
     void UpdateActiveView();
-    // A new table font for the active tab.
+    // A new table font for the active tab; the others take the document's
+    // font when they next get the focus.
     void SetViewFont(const platform::LogFont* font);
-    CProfileListView* ProfileList() const { return m_profileList; }
+    // The document's notice to all its views: a hint above 0 is the plan's
+    // number of cells, which rebuilds the list's rows.
+    void UpdateAllViews(int hint);
 
-    int UpdateCount() const { return m_updates; }
+    void Print(PrintMode mode);
+    // The deployment summary on the printer; the number of pages.
+    int PrintTo(QPrinter& printer);
+
+    CProfileListView* ProfileList() const { return m_profileList; }
+    CSensorView* SensorTable() const { return m_sensor; }
+    CStatusView* StatusTable() const { return m_status; }
+    CSystemView* SystemTable() const { return m_system; }
 
 private:
+    CDataSource* m_source;
     CProfileListView* m_profileList;
-    int m_updates = 0;
+    CSensorView* m_sensor;
+    CStatusView* m_status;
+    CSystemView* m_system;
 };
 
 } // namespace displays

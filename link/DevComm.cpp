@@ -183,6 +183,18 @@ bool CDevComm::FlushDiskFile()
     return true;
 }
 
+uint64_t CDevComm::GetRecordedLength() const
+{
+    std::lock_guard lock(m_fileLock);
+    return m_recordedLength;
+}
+
+std::string CDevComm::GetDiskFilePath() const
+{
+    std::lock_guard lock(m_fileLock);
+    return m_diskFilePath;
+}
+
 bool CDevComm::IsDiskFileOpen() const
 {
     std::lock_guard lock(m_fileLock);

@@ -96,9 +96,11 @@ public:
     uint8_t GetEventMode() const { return m_eventModeSetting; }
     uint8_t GetEventChar() const { return m_eventChar; }
     std::mutex& RecordLock() { return m_recordLock; }
-    uint64_t GetRecordedLength() const { return m_recordedLength; }
+    // The recording's size and name, read under the file lock the reader
+    // writes them under.
+    uint64_t GetRecordedLength() const;
     uint32_t GetFlushInterval() const { return m_flushInterval; }
-    const std::string& GetDiskFilePath() const { return m_diskFilePath; }
+    std::string GetDiskFilePath() const;
 
     bool m_echo = false;
     int32_t m_auxDeviceIndex = 0;

@@ -1,5 +1,7 @@
 #include "platform/qt/Services.h"
 
+#include "platform/qt/QtFont.h"
+
 #include "platform/Process.h"
 
 #include <QCoreApplication>
@@ -58,15 +60,7 @@ std::string BrowseForFolder(QWidget* parent, const std::string& title, const std
 
 LogFont GetMessageFont()
 {
-    const QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    LogFont result;
-    result.height = -QFontInfo(font).pixelSize();
-    result.weight = font.weight(); // the same scale, 100 to 900
-    result.italic = font.italic() ? 1 : 0;
-    result.underline = font.underline() ? 1 : 0;
-    result.strikeOut = font.strikeOut() ? 1 : 0;
-    result.faceName = font.family().left(static_cast<int>(LogFont::kFaceNameMax)).toStdString();
-    return result;
+    return ToLogFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
 } // namespace platform
