@@ -48,7 +48,9 @@ bool CDataListView::SetViewFont(const platform::LogFont* font)
 
 void CDataListView::OnUpdate(int hint)
 {
-    (void)hint;
+    // any update but a data-only one may follow a change of colour scheme
+    if (hint != kDataOnly)
+        ApplyColors();
     ++m_updates;
     viewport()->update();
 }
