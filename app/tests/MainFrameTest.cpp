@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "displays/ProfileListView.h"
+
 #include "app/CmdLineInfo.h"
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
@@ -216,7 +218,7 @@ TEST_F(FrameTest, PostedLinkMessagesAreRelayed)
 {
     CMainFrame& f = MakeFrame();
     platform::MessageTarget& target = f.Target();
-    const int updatesBefore = f.UpperHolder()->UpdateCount();
+    const int updatesBefore = f.UpperHolder()->ProfileList()->UpdateCount();
     std::thread reader([&] {
         target.Post({devlink::WM_RECORD_ARRIVED, 0x01, 0, {}}); // not collecting: ignored
         target.Post({devlink::WM_COMM_ERROR, 0, devlink::kCommErrorChecksum, {}});
@@ -226,7 +228,7 @@ TEST_F(FrameTest, PostedLinkMessagesAreRelayed)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.StatusText(1), "Checksum error");
     EXPECT_TRUE(f.LogView()->toPlainText().contains("ID ok"));
-    EXPECT_EQ(f.UpperHolder()->UpdateCount(), updatesBefore);
+    EXPECT_EQ(f.UpperHolder()->ProfileList()->UpdateCount(), updatesBefore);
 
     doc->m_bPlayingBack = true;
     target.Post({devlink::WM_PLAYBACK_END, 0, 0, {}});
@@ -235,7 +237,7 @@ TEST_F(FrameTest, PostedLinkMessagesAreRelayed)
 
     doc->m_bCollecting = true;
     EXPECT_EQ(Deliver(devlink::WM_RECORD_ARRIVED, 0x01, 0), 1);
-    EXPECT_EQ(f.UpperHolder()->UpdateCount(), updatesBefore + 1);
+    EXPECT_EQ(f.UpperHolder()->ProfileList()->UpdateCount(), updatesBefore + 1);
     doc->m_bCollecting = false;
     EXPECT_EQ(Deliver(devlink::WM_RECORD_ARRIVED, 0x01, 0), 0);
     EXPECT_EQ(Deliver(devlink::WM_LOG_TEXT, 1, 0, ""), 0);
