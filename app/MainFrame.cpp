@@ -16,12 +16,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
@@ -166,6 +166,10 @@ CMainFrame::~CMainFrame()
     m_timer2->stop();
     m_timer1->stop();
     m_automaticStart = false;
+    // the panes read the document through the chart source, a member that
+    // goes before the window's children would
+    delete m_splitter;
+    m_upper = nullptr;
 }
 
 platform::MessageTarget& CMainFrame::Target()
