@@ -21,7 +21,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+
+namespace base {
+class DateFormatter;
+}
 
 namespace platform {
 class Clock;
@@ -76,6 +81,8 @@ public:
         std::function<int64_t(const std::string& folder)> freeBytes;
         // Where the USB-serial adapters are listed (a test gives its own tree).
         std::string sysfsRoot = "/sys";
+        // The short date of log lines and messages; null: the locale's.
+        const base::DateFormatter* dates = nullptr;
     };
 
     explicit CDeployDoc(Services services);
@@ -179,6 +186,89 @@ public:
     // "&Connect": connects, tells what the instrument answers, disconnects.
     void OnConnectTest();
 
+    // ---- online data collection (DeployDocOnline.cpp)
+    static constexpr int16_t kModeSensors = 0, kModeDataCollection = 1, kModeWithRecorder = 2;
+    static constexpr int16_t kModeDeployment = 3, kModeTest = 5, kModeProbeCheck = 6, kModeRangeCheck = 7;
+    static constexpr int16_t kModeLevelCheck = 8, kModeSingleWaveBurst = 10, kModeReadingOnly = 20;
+    static constexpr int kRateOffered = 9600;
+    // The lower pane's holders.
+    static constexpr int kLowerPaneTests = 111, kLowerPaneCharts = 112;
+    // The delayed steps of a start, each a single-shot timer of the window
+    // that Stop cancels.
+    static constexpr int kTaskAutoRecording = 1, kTaskCompanionStart = 2;
+
+    void StartOnline(int16_t mode);
+    bool StartListening();
+    bool CheckBaudRate(int16_t mode);
+    // Kinds 0 to 3: probe, range, level, test.
+    void StartCheck(int kind);
+    void StartCheckMode(int16_t mode);
+    void Stop();
+    void StartDiskRecording();
+    void StopDiskRecording();
+    bool EditDiskRecordingSettings();
+    void OnStartWithRecorder();
+    void OnStartSingleWaveBurst();
+    void OnStartProbeCheck();
+    void OnMark();
+    void OnLargeButtons();
+
+    // What dialog 160 edits; its result says how it was closed.
+    struct DiskRecordingChoice {
+        std::string diskFile; // base name with folder
+        int32_t binaryFormat = 1, asciiFormat = 0, autoName = 0, maxSize = 0, maxLength = 0, maxSizeUnit = 0;
+        int32_t onMaxSize = 0, append = 0, fileMark = 0;
+        bool start = false; // closed with its "Start" button
+    };
+    // Runs dialog 160 over the values given; false on Cancel. The frame sets
+    // it, tests script it.
+    std::function<bool(DiskRecordingChoice& choice)> m_runDiskRecordingDialog;
+    // Dialog 228: the tag to mark the recording with, or none on Cancel.
+    std::function<std::optional<std::string>()> m_askFileMark;
+    // Dialog 159 over the plan's name and comment; false on Cancel.
+    std::function<bool(std::string& name, std::string& comment)> m_runStartWithRecorderDialog;
+    // Lets the frame reload its toolbar after Large Buttons.
+    std::function<void(bool large)> m_setLargeButtons;
+    // The companion recording and program of a listening fall-back; the
+    // companion deployment sets them.
+    std::function<void()> m_prepareCompanionRecording;
+    std::function<void()> m_startCompanionProgram;
+
+    // The enabling of a command of the Online menu and those sharing its rules.
+    struct CommandState {
+        bool enabled = true;
+        bool checked = false;
+    };
+    CommandState UpdateCommand(int commandId) const;
+
+    // The collection's start: the PC's local time and the instrument's clock.
+    base::OleDateTime m_collectionStart{0.0, false};
+    base::OleDateTime m_instrumentStart{0.0, false};
+    bool m_bLargeButtons = false;
+
+    // ---- instrument clock (DeployDocOnline.cpp)
+    // What dialog 158 shows and returns.
+    struct ClockChoice {
+        double shown = 0.0; // the pickers' start value (OLE date)
+        bool forDeployment = false;
+        bool usePcTime = true;
+        double typed = 0.0; // date and time of the pickers when usePcTime is off
+    };
+    // Runs dialog 158; false on Cancel ("No").
+    std::function<bool(ClockChoice& choice)> m_runSetClockDialog;
+    bool SetInstrumentClock(bool forDeployment);
+
+    // ---- communication log (DeployDocOnline.cpp)
+    // "Comm.Log" for the first instance, "Comm%2.2d.log" for the others.
+    static std::string LogFileName(int instance);
+    // One entry: dated lines in the log colour, plain texts in the text colour.
+    void LogText(const std::string& text, uint32_t colour, bool timeStamp);
+    void ClearLogFile();
+    // The view's side of a log entry; false when there is no log view.
+    std::function<bool(const std::string& line, uint32_t colour)> m_appendLogText;
+    // "<date> <time>" in the user's format.
+    std::string FormatDateTime(const base::SYSTEMTIME& t) const;
+
     // ---- arrived records (DeployDocRecords.cpp)
     void OnDataArrived(int recordId);
     void OnAuxDataArrived(int deviceIndex, int kind);
@@ -246,8 +336,10 @@ public:
     int m_newestDataFileValue2 = 0;
     std::string m_deploymentTexts;
     int64_t m_deploymentStart = 0;
-    int m_recordingLimit = kDefaultRecordingLimit;
+    int64_t m_recordingLimit = kDefaultRecordingLimit;
     std::FILE* m_commLog = nullptr; // opened by the first log line
+    std::string m_commLogPath;      // absolute, taken when it opened
+    bool m_commLogFailureShown = false;
     devlink::CQzComm m_link;
     instrument::CQzConf m_conf;
     void* m_recordBrowser = nullptr; // the open record browser, or null
@@ -269,6 +361,11 @@ private:
     void SetLinkLatencyTimer(int ms);
     bool UsbSerialAdapterPresent() const;
     void CloseCommLog();
+    bool OpenCommLog();
+    void ShowStopReport();
+    bool AskReplaceExisting(const std::string& path);
+    void PassRecordingOptions();
+    void StartChartSpan(int16_t mode);
     // The plan's beams and cells after the instrument's configuration.
     void AdaptPlanToInstrument(bool withProfilerVariant);
     template <size_t N> void CopyRawRecord(std::array<uint8_t, N>& buffer);

@@ -1,5 +1,6 @@
 #include "app/DeployDoc.h"
 
+#include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
 #include "platform/Prompt.h"
 
@@ -34,27 +35,6 @@ int HeadKHz(double hz)
 }
 
 } // namespace
-
-// The wait cursor for as long as a command talks to the instrument, ended on
-// every path.
-class CDeployDoc::WaitCursor {
-public:
-    explicit WaitCursor(CDocumentHost* host) : m_host(host)
-    {
-        if (m_host)
-            m_host->SetWaitCursor(true);
-    }
-    ~WaitCursor() { End(); }
-    void End()
-    {
-        if (m_host)
-            m_host->SetWaitCursor(false);
-        m_host = nullptr;
-    }
-
-private:
-    CDocumentHost* m_host;
-};
 
 int CDeployDoc::EditPlanning()
 {

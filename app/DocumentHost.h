@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace app {
@@ -48,6 +49,23 @@ public:
     virtual void RestartCharts(int seconds) { (void)seconds; }
     // Playback stopped or rewound: every chart emptied.
     virtual void ClearCharts() {}
+
+    // Lower pane: 111 the test holder, 112 the chart holder.
+    virtual void ShowLowerPane(int holder) { (void)holder; }
+    virtual int LowerPane() const { return 112; }
+    virtual void RedrawCharts() {}
+    // Brings the wave-burst tabs of both holders to the front, where they exist.
+    virtual void ShowWaveTabs() {}
+    // A single-shot timer: runs the task once after `ms` on the window's
+    // thread, unless cancelled first; a new task of the same id replaces the
+    // old. Without a window the task runs at once.
+    virtual void RunLater(int id, int ms, std::function<void()> task)
+    {
+        (void)id;
+        (void)ms;
+        task();
+    }
+    virtual void CancelLater(int id) { (void)id; }
 
     // The pane holders the record-arrived handler refreshes.
     virtual bool IsProbePaneShown() const { return false; }

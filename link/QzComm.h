@@ -144,6 +144,15 @@ public:
     const records::CCurrentData& GetCurrentData() const { return m_currentData; }
     const records::CSensorData& GetSensorData() const { return m_sensorData; }
     const records::CWaveData& GetWaveData() const { return m_waveData; }
+    // Empties the wave burst for a new single burst: its samples and counters.
+    void ClearWaveBurst()
+    {
+        std::lock_guard lock(RecordLock());
+        m_waveData.m_sampleIndex = 0;
+        m_waveData.m_invalidCount = 0;
+        m_waveData.m_repeatInvalid = 0;
+        m_waveData.m_samples = {};
+    }
 
     // ---- inductive modem (QzCommModem.cpp)
     std::string GetReplyText() const;
@@ -289,7 +298,8 @@ public:
     // The instrument's clock as an OLE date, 0 on failure ("RC"); named apart
     // from the port's PC clock.
     double GetInstrumentClock();
-    void SetClockFromDate(double oleDate);
+    // False when the date forms no time or the instrument refused it.
+    bool SetClockFromDate(double oleDate);
     using CSerialPort::SetClock;
     bool SetClock(const base::SYSTEMTIME& t);
     uint16_t GetCRC();

@@ -102,11 +102,14 @@ double CQzComm::GetInstrumentClock()
     return date;
 }
 
-void CQzComm::SetClockFromDate(double oleDate)
+bool CQzComm::SetClockFromDate(double oleDate)
 {
     base::SYSTEMTIME t{};
-    if (base::OleDateToSystemTime(oleDate, t))
-        SetClock(t);
+    if (!base::OleDateToSystemTime(oleDate, t)) {
+        SetOperationError("SetClock", kCommandFailed);
+        return false;
+    }
+    return SetClock(t);
 }
 
 bool CQzComm::SetClock(const base::SYSTEMTIME& time)
