@@ -1,4 +1,5 @@
 #include "app/DeployApp.h"
+#include "app/OnlineCommands.h"
 
 #include "app/AboutDlg.h"
 #include "app/CommDlg.h"
@@ -322,6 +323,7 @@ void CDeployApp::RegisterCommands()
         cmd::kAppAbout2, [this] { OnAppAbout(); }, {}, CCommandRouter::Kind::kFree);
     RegisterFileCommands();
     RegisterCommunicationCommands();
+    RegisterOnlineCommands(commands, *m_doc, *m_frame);
 
     // The port page of the auxiliary devices lists this PC's ports.
     CAuxDevicesDlg::SetPortPageFactory([this](records::AuxDeviceRecord& device, QWidget* parent) {

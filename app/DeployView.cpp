@@ -1,17 +1,181 @@
 #include "app/DeployView.h"
 
+#include "platform/qt/DialogKit.h"
+#include "resources/DialogIds.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+
 namespace app {
 
-CDeployView::CDeployView(QWidget* parent) : QTextEdit(parent)
+namespace {
+
+constexpr int kCopy = 32851, kClear = 32853, kClearLogFile = 32852, kCancel = 32855, kFormat = 32856;
+
+QColor ColourOf(uint32_t bgr)
 {
-    setReadOnly(true);
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-void CDeployView::AddText(const std::string& text, uint32_t colour)
+} // namespace
+
+CDeployView::CDeployView(QWidget* parent) : QTextEdit(parent), m_menu(new QMenu(this))
 {
-    setTextColor(QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                        static_cast<int>((colour >> 16) & 0xFF)));
-    append(QString::fromStdString(text));
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    m_menu->setObjectName(platform::Id(resources::IDR_LOG_MENU));
+    const auto add = [this](int id, const char* text, std::function<void()> action) {
+        QAction* a = m_menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(platform::Id(id));
+        connect(a, &QAction::triggered, this, [action] {
+            if (action)
+                action();
+        });
+    };
+    add(kCopy, "C&opy", [this] { OnCopy(); });
+    add(kClear, "&Clear", [this] { OnClear(); });
+    add(kClearLogFile, "Clear &Log file", [this] {
+        if (m_onClearLogFile)
+            m_onClearLogFile();
+    });
+    m_menu->addSeparator();
+    add(kFormat, "&Format...", [this] {
+        if (m_onFormat)
+            m_onFormat();
+    });
+    m_menu->addSeparator();
+    add(kCancel, "C&ancel", {});
+}
+
+QString CDeployView::ShownText(const std::string& text)
+{
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(text.size()) + 8);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\n')
+            continue;
+        if (byte == '\r')
+            shown += QChar(u'\n'); // one paragraph break per line break
+        else if (byte == 0x06)
+            shown += QChar(0x00B6);
+        else if (byte == 0x15)
+            shown += QChar(0x00A7);
+        else if (byte < 0x20 && byte != '\t' && byte != '\v' && byte != '\f')
+            shown += QChar(u'.');
+        else
+            shown += QChar(byte); // the link's texts are bytes of one code page
+    }
+    return shown;
+}
+
+void CDeployView::TrimToLimit()
+{
+    if (document()->characterCount() < m_textLimit)
+        return;
+    // everything before the line that holds the caret (the last line)
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    cursor.setPosition(0, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void CDeployView::AppendText(const std::string& text, uint32_t colour)
+{
+    QTextCharFormat format;
+    format.setForeground(ColourOf(colour));
+    TrimToLimit();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+
+    // backspaces take back the character before them; leading ones take
+    // back what the view already shows
+    std::string kept;
+    size_t leading = 0;
+    for (const char c : text) {
+        if (c != '\b')
+            kept += c;
+        else if (!kept.empty())
+            kept.pop_back();
+        else
+            ++leading;
+    }
+    if (leading > 0) {
+        const int shown = document()->characterCount() - 1;
+        cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor,
+                            static_cast<int>(std::min<size_t>(leading, static_cast<size_t>(shown))));
+    }
+    cursor.insertText(ShownText(kept), format);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void CDeployView::SetColours(uint32_t background, uint32_t logText, uint32_t plainText)
+{
+    m_logText = logText;
+    m_plainText = plainText;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColourOf(background));
+    p.setColor(QPalette::Text, ColourOf(logText));
+    p.setColor(QPalette::HighlightedText, ColourOf(plainText));
+    setPalette(p);
+}
+
+void CDeployView::SetViewFont(const platform::LogFont& font)
+{
+    setFont(FontFromLogFont(font));
+    viewport()->update();
+}
+
+QFont CDeployView::FontFromLogFont(const platform::LogFont& lf)
+{
+    QFont font;
+    if (!lf.faceName.empty())
+        font.setFamily(QString::fromStdString(lf.faceName));
+    if (lf.height != 0)
+        font.setPixelSize(std::abs(lf.height));
+    if (lf.weight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(lf.weight, 1, 1000)));
+    font.setItalic(lf.italic != 0);
+    font.setUnderline(lf.underline != 0);
+    font.setStrikeOut(lf.strikeOut != 0);
+    return font;
+}
+
+platform::LogFont CDeployView::LogFontFromFont(const QFont& font, const platform::LogFont& base)
+{
+    platform::LogFont lf = base;
+    lf.faceName = font.family().toStdString().substr(0, platform::LogFont::kFaceNameMax);
+    // a negative height is the characters' own height, as the setting keeps it
+    lf.height = font.pixelSize() > 0 ? -font.pixelSize() : -QFontInfo(font).pixelSize();
+    lf.width = 0;
+    lf.weight = font.weight();
+    lf.italic = font.italic() ? 1 : 0;
+    lf.underline = font.underline() ? 1 : 0;
+    lf.strikeOut = font.strikeOut() ? 1 : 0;
+    return lf;
+}
+
+void CDeployView::OnCopy()
+{
+    copy();
+}
+
+void CDeployView::OnClear()
+{
+    selectAll();
+    clear();
+}
+
+void CDeployView::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_menu->exec(event->globalPos());
 }
 
 } // namespace app

@@ -355,6 +355,7 @@ void CMainFrame::CreatePanes()
     m_upperSplitter = new QSplitter(Qt::Horizontal, m_splitter);
     m_upper = new displays::CDataTabbedView(m_chartSource.get(), m_upperSplitter);
     m_log = new CDeployView(m_upperSplitter);
+    ConnectLogView();
     m_upperSplitter->setStretchFactor(0, 3);
     m_upperSplitter->setStretchFactor(1, 2);
     m_lower = new displays::CGraphTabbedView(m_chartSource.get(), m_splitter);
@@ -390,6 +391,58 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
             {m_upperHeight, std::max(m_splitter->height() - m_splitter->handleWidth() - m_upperHeight, 1)});
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ConnectLogView()
+{
+    const ColorScheme& colours = m_doc.GetColorScheme();
+    m_log->SetColours(colours[ColorScheme::kBackground], colours[ColorScheme::kLogText],
+                      colours[ColorScheme::kPlainText]);
+    m_log->SetViewFont(m_doc.m_settings.m_logFont);
+    m_doc.m_appendLogText = [log = QPointer<CDeployView>(m_log)](const std::string& line, uint32_t colour) {
+        if (!log)
+            return false;
+        log->AppendText(line, colour);
+        return true;
+    };
+    m_log->m_onClearLogFile = [this] { m_doc.ClearLogFile(); };
+    m_log->m_onFormat = [this] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, CDeployView::FontFromLogFont(m_doc.m_settings.m_logFont), this);
+        if (!ok)
+            return;
+        m_doc.m_settings.m_logFont = CDeployView::LogFontFromFont(chosen, m_doc.m_settings.m_logFont);
+        m_log->SetViewFont(m_doc.m_settings.m_logFont);
+    };
+}
+
+void CMainFrame::RedrawCharts()
+{
+    if (m_lower)
+        m_lower->RedrawAll();
+}
+
+void CMainFrame::RunLater(int id, int ms, std::function<void()> task)
+{
+    CancelLater(id);
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, id, task = std::move(task)] {
+        CancelLater(id);
+        task();
+    });
+    m_later[id] = timer;
+    timer->start(ms);
+}
+
+void CMainFrame::CancelLater(int id)
+{
+    const auto it = m_later.find(id);
+    if (it == m_later.end())
+        return;
+    it->second->stop();
+    it->second->deleteLater();
+    m_later.erase(it);
 }
 
 void CMainFrame::ShowLowerPane(int kind)
@@ -614,8 +667,8 @@ intptr_t CMainFrame::OnLogText(const platform::Message& message)
     if (message.text.empty())
         return 0;
     const ColorScheme& colours = m_doc.GetColorScheme();
-    m_log->AddText(message.text,
-                   message.wParam != 0 ? colours[ColorScheme::kLogText] : colours[ColorScheme::kPlainText]);
+    const bool dated = message.wParam != 0;
+    m_doc.LogText(message.text, dated ? colours[ColorScheme::kLogText] : colours[ColorScheme::kPlainText], dated);
     return 1;
 }
 

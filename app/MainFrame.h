@@ -82,8 +82,13 @@ public:
     QLabel* StatusPane(int pane) const { return m_panes[static_cast<size_t>(pane)]; }
 
     // ---- panes
-    void ShowLowerPane(int kind);
+    void ShowLowerPane(int kind) override;
     int LowerPaneKind() const { return m_lowerPaneKind; }
+    int LowerPane() const override { return m_lowerPaneKind; }
+    void RedrawCharts() override;
+    void RunLater(int id, int ms, std::function<void()> task) override;
+    void CancelLater(int id) override;
+    bool IsPendingLater(int id) const { return m_later.count(id) != 0; }
     displays::CDataTabbedView* UpperHolder() const { return m_upper; }
     displays::CGraphTabbedView* LowerHolder() const { return m_lower; }
     displays::CTestTabbedView* ProbeHolder() const { return m_probe; }
@@ -146,6 +151,7 @@ private:
     void CreateToolbar();
     void CreateStatusBar();
     void CreatePanes();
+    void ConnectLogView();
     void RegisterFrameCommands();
     QMenu* MenuFor(const std::string& path);
     void OnToggleToolbar();
@@ -176,6 +182,7 @@ private:
     QPointer<displays::CGraphTabbedView> m_lower;
     QPointer<displays::CTestTabbedView> m_probe;
     CDeployView* m_log = nullptr;
+    std::map<int, QTimer*> m_later; // the document's single-shot steps
     bool m_toolbarShown = true;
     QTimer* m_timer2;
     int m_resyncIntervalMinutes = 120;

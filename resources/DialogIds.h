@@ -147,4 +147,16 @@ constexpr int IDC_TERM_SEND = 1055;
 constexpr int IDC_TERM_HEX = 1075;
 constexpr int IDC_TERM_COMMAND_LABEL = 1623;
 
+// Start with recorder and the instrument clock.
+constexpr int IDD_START_RECORDER = 159;
+constexpr int IDC_RECORDER_NAME = 1130;
+constexpr int IDC_RECORDER_COMMENTS = 1128;
+constexpr int IDD_SET_CLOCK = 158;
+constexpr int IDC_CLOCK_DATE = 1028;
+constexpr int IDC_CLOCK_TIME = 1031;
+constexpr int IDC_CLOCK_PC_TIME = 1137;
+
+// The log view's context menu.
+constexpr int IDR_LOG_MENU = 192;
+
 } // namespace resources

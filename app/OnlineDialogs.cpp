@@ -1,0 +1,156 @@
+#include "app/OnlineDialogs.h"
+
+#include "base/SystemTime.h"
+#include "platform/qt/DialogKit.h"
+#include "resources/DialogIds.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace app {
+
+using platform::Named;
+namespace ids = resources;
+
+namespace {
+
+QDateTime FromOleDate(double date)
+{
+    base::SYSTEMTIME t{};
+    if (!base::OleDateToSystemTime(date, t))
+        return QDateTime::currentDateTime();
+    return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
+}
+
+double ToOleDate(const QDate& d, const QTime& time)
+{
+    const base::SYSTEMTIME t{static_cast<uint16_t>(d.year()),
+                             static_cast<uint16_t>(d.month()),
+                             0,
+                             static_cast<uint16_t>(d.day()),
+                             static_cast<uint16_t>(time.hour()),
+                             static_cast<uint16_t>(time.minute()),
+                             static_cast<uint16_t>(time.second()),
+                             0};
+    double date = 0.0;
+    base::SystemTimeToOleDate(t, date);
+    return date;
+}
+
+} // namespace
+
+CStartRecorderDlg::CStartRecorderDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(platform::Id(ids::IDD_START_RECORDER));
+    setWindowTitle(QStringLiteral("Start With Recorder"));
+    m_name = Named(new QLineEdit(this), ids::IDC_RECORDER_NAME);
+    m_comments = Named(new QLineEdit(this), ids::IDC_RECORDER_COMMENTS);
+    auto* form = new QFormLayout;
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    nameLabel->setBuddy(m_name);
+    auto* commentsLabel = new QLabel(QStringLiteral("Co&mments:"), this);
+    commentsLabel->setBuddy(m_comments);
+    form->addRow(nameLabel, m_name);
+    form->addRow(QString(), new QLabel(QStringLiteral("(max 6 non-space characters)"), this));
+    form->addRow(commentsLabel, m_comments);
+    form->addRow(QString(), new QLabel(QStringLiteral("(max 80 char's)"), this));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(platform::OkCancelButtons(this));
+}
+
+void CStartRecorderDlg::OnInitDialog()
+{
+    m_name->setText(QString::fromStdString(m_strName));
+    m_comments->setText(QString::fromStdString(m_strComments));
+}
+
+void CStartRecorderDlg::OnOK()
+{
+    m_strName = m_name->text().toStdString();
+    m_strComments = m_comments->text().toStdString();
+}
+
+void CStartRecorderDlg::accept()
+{
+    OnOK();
+    QDialog::accept();
+}
+
+void CStartRecorderDlg::showEvent(QShowEvent* event)
+{
+    OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+CSetClockDlg::CSetClockDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(platform::Id(ids::IDD_SET_CLOCK));
+    setWindowTitle(QStringLiteral("Set Clock"));
+    m_datePicker = Named(new QDateEdit(this), ids::IDC_CLOCK_DATE);
+    m_datePicker->setCalendarPopup(true);
+    m_timePicker = Named(new QTimeEdit(this), ids::IDC_CLOCK_TIME);
+    m_timePicker->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    m_pcTime = Named(new QCheckBox(QStringLiteral("&Set clock to PC time"), this), ids::IDC_CLOCK_PC_TIME);
+    auto* form = new QFormLayout;
+    auto* dateLabel = new QLabel(QStringLiteral("&Date:"), this);
+    dateLabel->setBuddy(m_datePicker);
+    auto* timeLabel = new QLabel(QStringLiteral("&Time:"), this);
+    timeLabel->setBuddy(m_timePicker);
+    form->addRow(dateLabel, m_datePicker);
+    form->addRow(timeLabel, m_timePicker);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_pcTime);
+    layout->addWidget(platform::OkCancelButtons(this));
+    connect(m_pcTime, &QCheckBox::clicked, this, &CSetClockDlg::OnPcTimeClicked);
+    m_date = ToOleDate(QDate::currentDate(), QTime::currentTime());
+}
+
+void CSetClockDlg::OnInitDialog()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    const QDateTime shown = FromOleDate(m_date);
+    m_datePicker->setDate(shown.date());
+    m_timePicker->setTime(shown.time());
+    m_pcTime->setChecked(m_bPcTime);
+    if (m_bForDeployment) {
+        findChild<QPushButton*>(platform::Id(ids::IDC_OK))->setText(QStringLiteral("Yes"));
+        findChild<QPushButton*>(platform::Id(ids::IDC_CANCEL))->setText(QStringLiteral("No"));
+    }
+    OnPcTimeClicked();
+}
+
+void CSetClockDlg::OnPcTimeClicked()
+{
+    m_datePicker->setEnabled(!m_pcTime->isChecked());
+    m_timePicker->setEnabled(!m_pcTime->isChecked());
+}
+
+void CSetClockDlg::OnOK()
+{
+    m_bPcTime = m_pcTime->isChecked();
+    m_date = ToOleDate(m_datePicker->date(), m_timePicker->time());
+}
+
+void CSetClockDlg::accept()
+{
+    OnOK();
+    QDialog::accept();
+}
+
+void CSetClockDlg::showEvent(QShowEvent* event)
+{
+    OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+} // namespace app
