@@ -327,8 +327,7 @@ void CDeployDoc::Stop()
             Disconnect();
             return stopped();
         }
-        const int answer = Prompt().Ask(
-            platform::PromptRequest{kStopQuestion, platform::Buttons::YesNo, platform::Icon::Question, 0, "topmost"});
+        const int answer = Prompt().Ask(kStopQuestion, platform::Buttons::YesNo, platform::Icon::Question);
         if (m_host)
             m_host->UpdateWindow();
         if (answer != platform::IDYES) {
