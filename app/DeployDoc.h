@@ -153,6 +153,31 @@ public:
     // What the last start was; the stop and disconnect logic reads it.
     int16_t m_startKind = 0;
 
+    // ---- playback (DeployDocPlayback.cpp)
+    // Playback File...: dialog 316 over "PlaybackFile" and "PlaybackRate",
+    // the file's configuration into the link and the plan, the replay
+    // started parked.
+    void OnPlaybackFile();
+    void OnPlay();
+    void OnPause();
+    // Pauses, then replays exactly one record.
+    void OnStep();
+    // The replay ends and the charts are cleared; the next Play starts from
+    // the first record.
+    void OnStopAndRewind();
+    // Starts the link's replay parked; true at once while one runs or the
+    // reader is alive.
+    bool StartPlayback();
+    // Ends the replay and closes its file (also at the playback-end message).
+    void StopPlayback();
+    // Update rules: Playback File only with the link idle, the others
+    // whenever no collection runs.
+    bool CanChoosePlaybackFile() const;
+    bool CanControlPlayback() const { return !m_bCollecting; }
+    // Runs dialog 316 over the file and the rate; false on Cancel. The frame
+    // sets it, tests script it.
+    std::function<bool(std::string& file, int& rate)> m_runPlaybackDialog;
+
     // ---- connecting (DeployDocConnect.cpp)
     // States 1, 4 and 5: the instrument measures.
     static bool IsMeasuringState(int16_t state);
@@ -378,6 +403,8 @@ private:
     static std::string PortOpenFailureText(const std::string& port, uint32_t error);
     bool OpenLinkPort();
     bool ConfigureLinkPort();
+    // The scour record for a replayed file: the plan's cells and beams, the head variant.
+    void ResetScourData();
     // Shows the refusal and returns true for an instrument of another family.
     bool RefuseOtherFamily(int type);
     void WidenForWideInstrument();

@@ -14,6 +14,9 @@ public:
     // The defaults, with every other byte 0.
     void Clear() { *this = CScourData{}; }
 
+    // Set for the head variant whose head words 22-28 read 450, 200, 300, 100.
+    uint8_t& HeadVariant() { return m_data[0]; }
+
     double m_value1 = 0.1;
     double m_value2 = 0.15;
     int32_t m_beams = 4;
