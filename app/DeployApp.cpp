@@ -7,6 +7,7 @@
 #include "app/FrameTimers.h"
 #include "app/MainFrame.h"
 #include "app/PlanningCommands.h"
+#include "app/PlaybackDlg.h"
 #include "link/EnumerateSerial.h"
 #include "link/ui/PortSettingsPpg.h"
 #include "platform/MsiTools.h"
@@ -324,6 +325,7 @@ void CDeployApp::RegisterCommands()
     RegisterFileCommands();
     RegisterCommunicationCommands();
     RegisterOnlineCommands(commands, *m_doc, *m_frame);
+    RegisterPlaybackCommands();
 
     // The port page of the auxiliary devices lists this PC's ports.
     CAuxDevicesDlg::SetPortPageFactory([this](records::AuxDeviceRecord& device, QWidget* parent) {
@@ -407,6 +409,34 @@ void CDeployApp::RegisterCommunicationCommands()
         [this] {
             return CommandState{!m_doc->m_bCollecting, false};
         });
+}
+
+void CDeployApp::RegisterPlaybackCommands()
+{
+    m_doc->m_runPlaybackDialog = [this](std::string& file, int& rate) {
+        CPlaybackDlg dialog(m_frame.get());
+        dialog.SetValues(file, rate);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        std::string unused;
+        file = dialog.File();
+        return dialog.ReadRate(rate, unused);
+    };
+    CCommandRouter& commands = m_frame->Commands();
+    const auto notCollecting = [this] { return CommandState{m_doc->CanControlPlayback(), false}; };
+    commands.Register(
+        cmd::kPlaybackFile, [this] { m_doc->OnPlaybackFile(); },
+        [this] {
+            return CommandState{m_doc->CanChoosePlaybackFile(), false};
+        });
+    commands.Register(
+        cmd::kPlaybackStopAndRewind, [this] { m_doc->OnStopAndRewind(); }, notCollecting);
+    commands.Register(
+        cmd::kPlaybackPlay, [this] { m_doc->OnPlay(); }, notCollecting);
+    commands.Register(
+        cmd::kPlaybackPause, [this] { m_doc->OnPause(); }, notCollecting);
+    commands.Register(
+        cmd::kPlaybackStep, [this] { m_doc->OnStep(); }, notCollecting);
 }
 
 void CDeployApp::OnSerialPort()

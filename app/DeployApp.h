@@ -93,6 +93,7 @@ private:
     void RegisterCommands();
     void RegisterFileCommands();
     void RegisterCommunicationCommands();
+    void RegisterPlaybackCommands();
     void OnSerialPort();
     void UpdateTitle();
     void LoadRecentFiles();

@@ -683,7 +683,7 @@ intptr_t CMainFrame::OnAuxRecord(const platform::Message& message)
 
 intptr_t CMainFrame::OnPlaybackEnd()
 {
-    m_doc.m_bPlayingBack = false;
+    m_doc.StopPlayback();
     return 1;
 }
 

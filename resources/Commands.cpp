@@ -100,12 +100,12 @@ constexpr CommandEntry kCommands[] = {
     {32833, "&Filter...", "", kConfiguration},
     {32885, "&Zun Processing...", "", kConfiguration},
 
-    {33006, "Playback &File...", "", kPlayback},
+    {cmd::kPlaybackFile, "Playback &File...", "", kPlayback},
     {0, "", "", kPlayback},
-    {33009, "&Play", "", kPlayback},
-    {33010, "P&ause", "", kPlayback},
-    {33011, "&Step", "", kPlayback},
-    {33007, "Stop and &Rewind", "", kPlayback},
+    {cmd::kPlaybackPlay, "&Play", "", kPlayback},
+    {cmd::kPlaybackPause, "P&ause", "", kPlayback},
+    {cmd::kPlaybackStep, "&Step", "", kPlayback},
+    {cmd::kPlaybackStopAndRewind, "Stop and &Rewind", "", kPlayback},
     {33008, "", "", kNoMenu},
     {33012, "", "", kNoMenu},
 

@@ -39,6 +39,11 @@ constexpr uint32_t kHangUp = 32850;
 constexpr uint32_t kSdMemoryCard = 32968;
 constexpr uint32_t kStartRangeCheck = 32838;
 constexpr uint32_t kBrimloweDeployment = 32980;
+constexpr uint32_t kPlaybackFile = 33006;
+constexpr uint32_t kPlaybackStopAndRewind = 33007;
+constexpr uint32_t kPlaybackPlay = 33009;
+constexpr uint32_t kPlaybackPause = 33010;
+constexpr uint32_t kPlaybackStep = 33011;
 } // namespace cmd
 
 // The toolbar's pictures; the frame draws each from the desktop's icon set.

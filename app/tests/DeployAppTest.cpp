@@ -3,11 +3,15 @@
 #include "app/CommDlg.h"
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
+#include "app/PlaybackDlg.h"
+#include "datafiles/testkit/DataFileBuilder.h"
+#include "displays/DataTabbedView.h"
 #include "link/ProtocolConstants.h"
 #include "planning/ui/QuorvelPpg.h"
 #include "planning/ui/SetupPsh.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
+#include "platform/qt/testkit/Screenshot.h"
 #include "platform/qt/testkit/TestApp.h"
 #include "resources/Commands.h"
 #include "tools/sim/SimLinks.h"
@@ -15,15 +19,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using app::CDeployApp;
 using app::WindowPlacement;
@@ -323,4 +332,69 @@ TEST_F(AppTest, PlanningFromTheMenusEditsThePlanAndUpdatesTheInstrument)
                 planning::kIdCancel);
     ASSERT_TRUE(program.Frame().Commands().Execute(32830));
     EXPECT_EQ(shown, 900);
+}
+
+// The road of a replay: Playback File..., the recording chosen, Play, Pause,
+// Step, Stop and Rewind, each state on show.
+TEST_F(AppTest, ARecordingReplaysThroughThePlaybackCommands)
+{
+    namespace files = datafiles::testkit;
+    files::Bytes bytes = files::ClassicHeader({3, 1});
+    for (int n = 1; n <= 40; ++n) {
+        files::ProfileSensors sensors;
+        sensors.heading = 100 * n;
+        files::Append(bytes, files::ProfileRecord(
+                                 0x20, 3, 1, files::Clock{}, sensors, [&](int beam, int) { return n * 10 + beam; },
+                                 [](int, int) { return 40; }));
+    }
+    const std::string path = (root / "recording.qvf").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    CDeployApp& program = Start();
+    app::CMainFrame& frame = program.Frame();
+    app::CCommandRouter& commands = frame.Commands();
+    // the number of the profile the document shows: its heading is 10 degrees per profile
+    const auto updates = [&] { return static_cast<int>(std::lround(program.Document().m_sensorData.m_heading / 10)); };
+    // the window's thread handles the replay's messages while it waits
+    const auto pumpUntil = [&](const std::function<bool()>& done, int ms = 5000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<app::CPlaybackDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("1616")->setText(QString::fromStdString(path));
+        dialog->findChild<QLineEdit*>("1617")->setText("20");
+        dialog->findChild<QPushButton*>("1")->click();
+    });
+    ASSERT_TRUE(commands.Execute(cmd::kPlaybackFile));
+    EXPECT_EQ(frame.StatusText(1).toStdString(), path);
+    EXPECT_EQ(frame.StatusText(2), "Playback ready...");
+    EXPECT_EQ(program.Document().m_settings.m_playbackRate, 20);
+    commands.UpdateAll();
+    EXPECT_FALSE(commands.State(cmd::kPlaybackFile).enabled);
+
+    const int before = updates();
+    ASSERT_TRUE(commands.Execute(cmd::kPlaybackPlay));
+    EXPECT_EQ(frame.StatusText(2), "Playback running...");
+    ASSERT_TRUE(pumpUntil([&] { return updates() >= before + 3; }));
+    ASSERT_TRUE(commands.Execute(cmd::kPlaybackPause));
+    EXPECT_EQ(frame.StatusText(2), "Playback paused...");
+    pumpUntil([] { return false; }, 200); // the record on its way, then parked
+    const int paused = updates();
+    ASSERT_TRUE(commands.Execute(cmd::kPlaybackStep));
+    EXPECT_EQ(frame.StatusText(2), "Playback paused...");
+    ASSERT_TRUE(pumpUntil([&] { return updates() == paused + 1; }));
+    platform::testkit::SaveScreenshot(frame, "playback-paused");
+
+    ASSERT_TRUE(commands.Execute(cmd::kPlaybackStopAndRewind));
+    EXPECT_EQ(frame.StatusText(2), "Playback ready...");
+    EXPECT_FALSE(program.Document().m_bPlayingBack);
+    commands.UpdateAll();
+    EXPECT_TRUE(commands.State(cmd::kPlaybackFile).enabled);
 }
