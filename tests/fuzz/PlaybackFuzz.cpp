@@ -3,6 +3,8 @@
 #include "link/QzComm.h"
 #include "planning/ForeignPlan.h"
 
+#include "tests/fuzz/FuzzFolder.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,25 +14,6 @@
 #include <string>
 
 namespace {
-
-// A trivially destructible copy of the folder's name, so that the clean-up at
-// exit never reads a destroyed string.
-char g_folder[4096];
-
-const char* Folder()
-{
-    if (!g_folder[0]) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-playback-fuzz-XXXXXX").string();
-        if (pattern.size() >= sizeof g_folder || !::mkdtemp(pattern.data()))
-            std::abort();
-        std::memcpy(g_folder, pattern.c_str(), pattern.size() + 1);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(g_folder, ec);
-        });
-    }
-    return g_folder;
-}
 
 void Frame(std::string& file, size_t at, uint8_t id, size_t size)
 {
@@ -88,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t pick = size > 0 ? data[0] : 0;
     const uint8_t shape = size > 1 ? data[1] : 0;
     const size_t skip = std::min<size_t>(size, 2);
-    const std::string path = std::string(Folder()) + "/in" + kExtensions[pick % 4];
+    const std::string path = std::string(fuzz::Folder()) + "/in" + kExtensions[pick % 4];
     std::string file = (pick & 0x08) && pick % 4 != 2 ? Head(pick % 4 == 1, shape) : std::string();
     file.append(reinterpret_cast<const char*>(data) + skip, size - skip);
     std::ofstream(path, std::ios::binary | std::ios::trunc)

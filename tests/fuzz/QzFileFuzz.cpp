@@ -1,6 +1,8 @@
 // Opens, walks, reads and converts arbitrary bytes as a recorder file.
 #include "datafiles/QzFile.h"
 
+#include "tests/fuzz/FuzzFolder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,35 +10,12 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-// A trivially destructible copy of the folder's name, so that the clean-up at
-// exit never reads a destroyed string.
-char g_folder[4096];
-
-const char* Folder()
-{
-    if (!g_folder[0]) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-fuzz-XXXXXX").string();
-        if (pattern.size() >= sizeof g_folder || !::mkdtemp(pattern.data()))
-            std::abort();
-        std::memcpy(g_folder, pattern.c_str(), pattern.size() + 1);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(g_folder, ec);
-        });
-    }
-    return g_folder;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The first byte picks the edition, so that every type's rules are reached.
     static const char* const kExtensions[] = {".qbd", ".qvf", ".qsv", ".qdn", ".qmo", ".qtp", ".qrw", ".qrb"};
     const char* extension = kExtensions[size ? data[0] % 8 : 0];
-    std::string path = std::string(Folder()) + "/in" + extension;
+    std::string path = std::string(fuzz::Folder()) + "/in" + extension;
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
@@ -51,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     file.ReadLastRecords();
 
-    std::string output = std::string(Folder()) + "/out.txt";
+    std::string output = std::string(fuzz::Folder()) + "/out.txt";
     base::OleDateTime from{0, false};
     base::OleDateTime to{0, false};
     const datafiles::ExportFileTypes all = 0x1FFFF & ~datafiles::kExportOption;
