@@ -280,7 +280,7 @@ void CQzFile::ScanConfiguration(bool verifyChecksums)
     // A block full of garbage must not make a later division by the beams.
     m_nBeams = std::clamp(m_nBeams, 1, 4);
     m_nCells = std::max(m_nCells, 1);
-    conf.ApplyBeamAngle();
+    m_dBeamAngle = conf.ApplyBeamAngle();
 }
 
 void CQzFile::ScanTimeSpan()
@@ -388,7 +388,7 @@ void CQzFile::PrepareRecords()
     m_currentData.m_userWord16 = conf.GetUserWord(16);
     m_currentData.m_velocityScale = m_dVelocityScale;
     // Vertical distances, every rounding half away from zero.
-    const double cosine = std::cos(instrument::BeamAngle * 3.14159265358979323846 / 180.0);
+    const double cosine = std::cos(m_dBeamAngle * 3.14159265358979323846 / 180.0);
     const double blankingCm = plan[planning::kBlanking];
     const double cellSize = plan[planning::kCellSize];
     if (m_bHeadVariant) {
@@ -421,7 +421,7 @@ void CQzFile::PrepareRecords()
         m_waveData.m_expectedSamples = conf.GetUserWord(446);
         const int kHz = conf.GetHeadWord(6) == 200 ? 190 : conf.GetHeadWord(6);
         m_waveData.m_headFrequency = kHz * 1000.0;
-        m_waveData.m_beamAngle = instrument::BeamAngle;
+        m_waveData.m_beamAngle = m_dBeamAngle;
         m_waveData.m_analogInput1Kind = kind1;
         m_waveData.m_analogInput2Kind = kind2;
         m_waveData.m_modeWords = waveMode;
@@ -928,6 +928,9 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
     m_previousTime43.Clear();
     m_firstTime43.Clear();
     m_lastTime43.Clear();
+    m_bCancelled = false;
+    // The file's angle on the thread that runs the conversion.
+    instrument::BeamAngle = m_dBeamAngle;
     m_outputs.CloseAll(true);
 
     const std::string base(BaseNameOf(outputName));
@@ -987,6 +990,11 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
         bool gapOpen = false;
         bool lastFailed = false;
         for (;;) {
+            if (m_pCancel && m_pCancel->load(std::memory_order_relaxed)) {
+                m_bCancelled = true;
+                ok = false;
+                break;
+            }
             const int64_t p = m_file.Position();
             m_nRecordStart = p;
             if (progress) {
@@ -1145,7 +1153,7 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
     }
 
     m_pWriters->CloseStateLog(*this);
-    if (!m_bIgnoreTimeDiscrepancies)
+    if (!m_bIgnoreTimeDiscrepancies && !m_bCancelled)
         m_pWriters->OfferTruncation(*this);
     m_outputs.CloseAll(true);
     std::string failedPath;

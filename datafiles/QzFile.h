@@ -7,6 +7,7 @@
 #include "datafiles/ProfileOutputs.h"
 #include "datafiles/RecordReader.h"
 #include "datafiles/RecordScanning.h"
+#include "instrument/BeamGeometry.h"
 #include "instrument/CoordTrans.h"
 #include "instrument/DataStructure.h"
 #include "instrument/QzConf.h"
@@ -19,6 +20,7 @@
 #include "records/WaveData.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +68,10 @@ public:
                  bool burstFiles, bool verifyChecksums, bool includeVelocityTime, bool interpolation,
                  bool ignoreTimeDiscrepancies, bool analogScaling, bool production, const char* delimiter,
                  const ProgressCallback& progress);
+    // A raised flag ends a run at the next record: its outputs are closed
+    // and the run fails as cancelled. The flag must outlive the runs.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
+    bool WasCancelled() const { return m_bCancelled; }
     void PrepareRecords();
     static bool IsHeaderOnly(ExportFileTypes bits) { return datafiles::IsHeaderOnly(bits); }
     // The window and discrepancy test: status -1 skip, +1 past the end, 0 convert.
@@ -207,6 +213,9 @@ private:
     RecordReader m_file;
     std::string m_strPath;
     int64_t m_nFileSize = 0;
+    double m_dBeamAngle = instrument::kDefaultBeamAngle;
+    const std::atomic<bool>* m_pCancel = nullptr;
+    bool m_bCancelled = false;
     std::array<uint8_t, kScanWindow + 4> m_buffer{};
     OutputSet m_outputs;
     platform::Prompt* m_pPrompt = nullptr;

@@ -8,7 +8,7 @@
 
 namespace instrument {
 
-double BeamAngle = kDefaultBeamAngle;
+thread_local double BeamAngle = kDefaultBeamAngle;
 
 namespace {
 

@@ -9,9 +9,9 @@ namespace instrument {
 constexpr double kDefaultBeamAngle = 25.0;
 
 // The beam slant angle in degrees behind every along-beam to vertical
-// conversion: 25, or 20 for the heads that say so. Read and set on the UI
-// thread only.
-extern double BeamAngle;
+// conversion: 25, or 20 for the heads that say so. Each thread keeps its own,
+// so that a file converted on a worker leaves the window's angle alone.
+extern thread_local double BeamAngle;
 
 // Rounded half away from zero to 0.01.
 double BeamToVertical(double alongBeam);
