@@ -127,6 +127,7 @@ bool CDeployApp::InitInstance()
     services.progress = m_progress.get();
     services.instance = m_nInstance;
     services.programName = m_strProgramName;
+    services.versionText = m_strVersion;
     for (const std::string& folder : {DataFolder(), ProgramFolder()})
         if (FileExists(folder + "device_definitions.xml")) {
             services.definitionsPath = folder + "device_definitions.xml";

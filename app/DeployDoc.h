@@ -68,6 +68,7 @@ public:
         platform::Clock* clock = nullptr;       // null: the PC's
         int instance = 0;
         std::string programName = "Quorvel";
+        std::string versionText;     // "Version 2.00.02"
         std::string definitionsPath; // "device_definitions.xml" to load
         CDeploySettings::Defaults settingsDefaults;
         // The companion program and its data-dump service.
@@ -152,6 +153,21 @@ public:
     bool WriteInstrumentConfig();
     // What the last start was; the stop and disconnect logic reads it.
     int16_t m_startKind = 0;
+
+    // ---- recorder deployment (DeployDocRecorder.cpp)
+    // Builds the deployment summary; `now` is the instrument's clock (null:
+    // the PC's local time).
+    void MakeDeploymentSummary(const base::OleDateTime* now);
+    // Appends the summary to the deployment log beside the document and
+    // keeps its path; false, after telling the user, when it cannot be written.
+    bool WriteDeploymentLog();
+    // The companion deployment's summary for its local start time.
+    void MakeBrimloweSummary(std::string& text, const base::OleDateTime& localStart) const;
+    std::string m_deploymentLogPath;
+    // What the last recorder check found: free bytes (-1 unknown) and files.
+    int64_t m_recorderFreeSpace = 0;
+    uint16_t m_recorderFiles = 0;
+    int m_firstImpedance = -1;
 
     // ---- playback (DeployDocPlayback.cpp)
     // Playback File...: dialog 316 over "PlaybackFile" and "PlaybackRate",
