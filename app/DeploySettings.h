@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/LogFont.h"
+#include "records/AnalogInput.h"
 #include "records/AuxDevice.h"
 
 #include <array>
@@ -13,17 +14,7 @@ class Profile;
 
 namespace app {
 
-// The scaling of one analog input as the settings keep it.
-struct AnalogScalingSetting {
-    int32_t conversion = 0;
-    std::string label;
-    std::string unit = "counts";
-    double sensorMin = 0.0;
-    double sensorMax = 5.0;
-    double unitMin = 0.0;
-    double unitMax = 65535.0;
-    double offset = 0.0;
-};
+using records::AnalogScalingSetting;
 
 // The export options of a conversion (offline) or of the modem's automatic
 // export (online).

@@ -1,8 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace records {
+
+// The scaling of one analog input as the settings keep it.
+struct AnalogScalingSetting {
+    int32_t conversion = 0;
+    std::string label;
+    std::string unit = "counts";
+    double sensorMin = 0.0;
+    double sensorMax = 5.0;
+    double unitMin = 0.0;
+    double unitMax = 65535.0;
+    double offset = 0.0;
+};
 
 // Two-point scaling of one analog input from counts (0-5 V over 0-65535) to
 // engineering units, with an optional dissolved-oxygen conversion.

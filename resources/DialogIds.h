@@ -159,4 +159,53 @@ constexpr int IDC_CLOCK_PC_TIME = 1137;
 // The log view's context menu.
 constexpr int IDR_LOG_MENU = 192;
 
+// Conversion options.
+constexpr int IDD_CUSTOM_CONVERT = 229;
+constexpr int IDC_CONVERT_FROM = 1304;
+constexpr int IDC_CONVERT_TO = 1214;
+constexpr int IDC_CONVERT_ALL_DATA = 1602;
+constexpr int IDC_CONVERT_FROM_LABEL = 1493;
+constexpr int IDC_CONVERT_TO_LABEL = 1494;
+constexpr int IDC_CONVERT_AMPLITUDE = 1306;
+constexpr int IDC_CONVERT_DIAGNOSTICS = 1311;
+constexpr int IDC_CONVERT_HEADER = 1166;
+constexpr int IDC_CONVERT_RANGE = 1307;
+constexpr int IDC_CONVERT_SENSORS = 1309;
+constexpr int IDC_CONVERT_VELOCITY = 1303;
+constexpr int IDC_CONVERT_WAVE = 1205;
+constexpr int IDC_CONVERT_VELOCITY_TIME = 1328;
+constexpr int IDC_CONVERT_INTERPOLATION = 1336;
+constexpr int IDC_CONVERT_QHRM = 1314;
+constexpr int IDC_CONVERT_WAVE_SPECTRUM = 1462;
+constexpr int IDC_CONVERT_ANALOG_SCALING = 1517;
+constexpr int IDC_CONVERT_PROFILE = 1562;
+constexpr int IDC_CONVERT_PROFILE_CSV = 1574;
+constexpr int IDC_CONVERT_DELIMITER = 1575;
+constexpr int IDC_CONVERT_IGNORE_DISCREPANCIES = 1603;
+constexpr int IDC_CONVERT_NMEA = 1619;
+
+// Batch conversion.
+constexpr int IDD_DATA_CONVERSION = 144;
+constexpr int IDI_CONVERT = 329;
+constexpr int IDC_BATCH_SOURCES = 1008;
+constexpr int IDC_BATCH_ADD = 1005;
+constexpr int IDC_BATCH_REMOVE = 1172;
+constexpr int IDC_BATCH_SELECT_ALL = 1017;
+constexpr int IDC_BATCH_CHECKSUM = 1109;
+constexpr int IDC_BATCH_BURST_FILES = 1174;
+constexpr int IDC_BATCH_SHOW_PATHNAMES = 1034;
+constexpr int IDC_BATCH_PREFIX = 1018;
+constexpr int IDC_BATCH_POSTFIX = 1026;
+constexpr int IDC_BATCH_CONVERT = 1015;
+constexpr int IDC_BATCH_CONVERTED = 1012;
+constexpr int IDC_BATCH_VIEW_FILE = 1162;
+constexpr int IDC_BATCH_FOLDER = 1020;
+constexpr int IDC_BATCH_BROWSE = 1196;
+constexpr int IDC_BATCH_PROGRESS = 1535;
+
+// Data record browser.
+constexpr int IDD_DATA_RECORD = 200;
+constexpr int IDC_RECORD_LIST = 1229;
+constexpr int IDC_RECORD_UPDATE = 1152;
+
 } // namespace resources
