@@ -285,6 +285,8 @@ void CQzFile::ScanConfiguration(bool verifyChecksums)
 
 void CQzFile::ScanTimeSpan()
 {
+    // A reader opens one file after another: no time may stay from the last.
+    m_dFirstRecordTime = m_dLastRecordTime = 0;
     const size_t n = static_cast<size_t>(std::min<int64_t>(m_nFileSize, kScanWindow));
     if (n == 0)
         return;

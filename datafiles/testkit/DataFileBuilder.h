@@ -274,4 +274,21 @@ inline Bytes ClassicHeader(const UserSettings& user = {}, const std::string& har
     return file;
 }
 
+// A current profiler's file of `profiles` records of id 0x21, a second apart
+// from 10:00:`firstSecond`.
+inline Bytes ProfileFile(int profiles, int firstSecond = 0)
+{
+    Bytes bytes = ClassicHeader();
+    const auto velocity = [](int b, int c) { return 10 * b + c; };
+    const auto amplitude = [](int, int) { return 60; };
+    for (int i = 0; i < profiles; ++i) {
+        Clock clock;
+        clock.minute = (firstSecond + i) / 60 % 60;
+        clock.hour = 10 + (firstSecond + i) / 3600;
+        clock.second = (firstSecond + i) % 60;
+        Append(bytes, ProfileRecord(0x21, 3, 2, clock, {}, velocity, amplitude));
+    }
+    return bytes;
+}
+
 } // namespace datafiles::testkit

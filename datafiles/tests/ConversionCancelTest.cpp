@@ -18,20 +18,6 @@ using datafiles::CQzFile;
 using datafiles::testing::TempDir;
 using datafiles::testing::WriteBytes;
 
-kit::Bytes ProfileFile(int profiles)
-{
-    kit::Bytes bytes = kit::ClassicHeader();
-    const auto velocity = [](int b, int c) { return 10 * b + c; };
-    const auto amplitude = [](int, int) { return 60; };
-    for (int i = 0; i < profiles; ++i) {
-        kit::Clock clock;
-        clock.minute = i / 60;
-        clock.second = i % 60;
-        kit::Append(bytes, kit::ProfileRecord(0x21, 3, 2, clock, {}, velocity, amplitude));
-    }
-    return bytes;
-}
-
 class ConversionCancelTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,7 +46,7 @@ protected:
 TEST_F(ConversionCancelTest, ARaisedFlagEndsTheRunAsCancelledWithoutItsSummary)
 {
     std::string path = m_dir.File("p.qvf");
-    WriteBytes(path, ProfileFile(600));
+    WriteBytes(path, kit::ProfileFile(600));
     ASSERT_TRUE(m_file.Open(path, true, false));
     int lastPercent = -1;
     EXPECT_FALSE(Convert([&](int percent) {
