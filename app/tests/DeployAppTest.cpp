@@ -4,6 +4,7 @@
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
 #include "app/PlaybackDlg.h"
+#include "app/tests/AppFixture.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "displays/DataTabbedView.h"
 #include "link/ProtocolConstants.h"
@@ -39,83 +40,8 @@ using app::WindowPlacement;
 namespace cmd = resources::cmd;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A prompt that also notes what the frame's panes showed when it was asked.
-class WatchingPrompt final : public platform::Prompt {
-public:
-    using Prompt::Ask;
-    int Ask(const platform::PromptRequest& request) override
-    {
-        texts.push_back(request.text);
-        if (frame)
-            panes.push_back(frame->StatusText(2).toStdString() + " | " + frame->StatusText(3).toStdString());
-        return platform::DefaultAnswer(request.buttons, request.defaultButton);
-    }
-    app::CMainFrame* frame = nullptr;
-    std::vector<std::string> texts;
-    std::vector<std::string> panes;
-};
-
-// Programs started in a folder of their own: settings in memory, locks and
-// ports of a test tree.
-class AppTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        TestApp();
-        root = fs::temp_directory_path() /
-               ("deploy-app-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root);
-        fs::create_directories(root / "locks");
-        fs::create_directories(root / "sys");
-        fs::create_directories(root / "home");
-    }
-    void TearDown() override
-    {
-        apps.clear();
-        fs::remove_all(root);
-    }
-
-    using Seed = std::function<void(platform::MemoryProfile&)>;
-
-    CDeployApp& Start(std::vector<std::string> args = {}, const Seed& seed = {})
-    {
-        CDeployApp::Environment env;
-        auto profile = std::make_unique<platform::MemoryProfile>();
-        if (seed)
-            seed(*profile);
-        profiles.push_back(profile.get());
-        env.profile = std::move(profile);
-        env.lockFolder = (root / "locks").string();
-        env.sysRoot = (root / "sys").string();
-        env.devRoot = (root / "dev").string();
-        env.homeFolder = (root / "home").string();
-        env.executablePath = (root / "bin/quorvel").string();
-        auto prompt = std::make_unique<WatchingPrompt>();
-        prompts.push_back(prompt.get());
-        env.prompt = std::move(prompt);
-        apps.push_back(std::make_unique<CDeployApp>(std::move(args), std::move(env)));
-        EXPECT_TRUE(apps.back()->InitInstance());
-        prompts.back()->frame = &apps.back()->Frame();
-        return *apps.back();
-    }
-
-    static bool MenuShown(CDeployApp& program, const QString& title)
-    {
-        for (QAction* action : program.Frame().menuBar()->actions())
-            if (action->text() == title)
-                return action->isVisible();
-        return false;
-    }
-
-    fs::path root;
-    std::vector<std::unique_ptr<CDeployApp>> apps;
-    std::vector<platform::MemoryProfile*> profiles;
-    std::vector<WatchingPrompt*> prompts;
-};
-
-} // namespace
+using app::testkit::AppTest;
+using app::testkit::WatchingPrompt;
 
 TEST_F(AppTest, RunningInstancesGetTheLowestFreeNumberAndTheirOwnSection)
 {
