@@ -6,6 +6,7 @@
 #include "app/DeployDoc.h"
 #include "app/FrameTimers.h"
 #include "app/MainFrame.h"
+#include "app/MaintenanceCommands.h"
 #include "app/PlanningCommands.h"
 #include "app/PlaybackDlg.h"
 #include "link/EnumerateSerial.h"
@@ -326,6 +327,7 @@ void CDeployApp::RegisterCommands()
     RegisterFileCommands();
     RegisterCommunicationCommands();
     RegisterOnlineCommands(commands, *m_doc, *m_frame);
+    RegisterMaintenanceCommands(commands, *m_doc, *m_frame, Prompt(), [this] { return GetComPorts(); });
     RegisterPlaybackCommands();
 
     // The port page of the auxiliary devices lists this PC's ports.
@@ -438,6 +440,9 @@ void CDeployApp::RegisterPlaybackCommands()
         cmd::kPlaybackPause, [this] { m_doc->OnPause(); }, notCollecting);
     commands.Register(
         cmd::kPlaybackStep, [this] { m_doc->OnStep(); }, notCollecting);
+    for (const uint32_t spare : {cmd::kPlaybackSpare1, cmd::kPlaybackSpare2})
+        commands.Register(
+            spare, [] {}, notCollecting);
 }
 
 void CDeployApp::OnSerialPort()

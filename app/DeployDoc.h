@@ -227,6 +227,35 @@ public:
     // "&Connect": connects, tells what the instrument answers, disconnects.
     void OnConnectTest();
 
+    // ---- maintenance commands (DeployDocMaintenance.cpp)
+    static constexpr int kHighestTransferRate = 115200;
+    // What dialog 246 edits: the CT sensor's port, rate, model and averaging.
+    struct CTSensorChoice {
+        std::string port;
+        uint32_t baudRate = 9600;
+        int32_t model = 0;
+        int32_t averaging = 10;
+    };
+    // Terminal Emulator...: the port opened when it is closed, the terminal
+    // run on it, the port closed again unless connected.
+    void OnTerminal();
+    // Firmware Upgrade...: a file, the erase warning, the upgrade at the transfer rate.
+    void OnFirmwareUpgrade();
+    // Sensor Head... and Dorvanel Probe...: a head file into the instrument.
+    void OnHeadConfiguration();
+    void OnGainTable();
+    // Serial CT Sensor...: the instrument's port closed, dialog 246 over the CT settings.
+    void OnCTSensor();
+    // "HighBaudRate", or "BaudRate" over a connection that was already open
+    // or to a data logger; never above 115200.
+    int FirmwareTransferRate(bool wasConnected) const;
+    // An existing binary file chosen under the title, or empty when cancelled.
+    std::function<std::string(const std::string& title)> m_chooseBinaryFile;
+    // Runs the terminal modally on the link's port.
+    std::function<void()> m_runTerminal;
+    // Runs dialog 246; false when it was not closed with Done.
+    std::function<bool(CTSensorChoice& choice)> m_runCTSensorDialog;
+
     // ---- online data collection (DeployDocOnline.cpp)
     static constexpr int16_t kModeSensors = 0, kModeDataCollection = 1, kModeWithRecorder = 2;
     static constexpr int16_t kModeDeployment = 3, kModeTest = 5, kModeProbeCheck = 6, kModeRangeCheck = 7;
@@ -419,6 +448,17 @@ private:
     static std::string PortOpenFailureText(const std::string& port, uint32_t error);
     bool OpenLinkPort();
     bool ConfigureLinkPort();
+    // Opens the port by the link description and configures it; false,
+    // after "Unable to open port.", when it does not open.
+    bool ReopenLinkPort();
+    // OpenPort; a failure disconnects and says "Unable to connect to instrument!".
+    bool OpenPortOrDisconnect(bool refuseOtherType, bool readRunningConfig);
+    // The file of a maintenance command and the question before it; empty when either was cancelled.
+    std::string ChooseMaintenanceFile(const std::string& title, const char* warning);
+    // A head or gain-table file, after the warning when there is one, written
+    // to the instrument by `write`; `success` is said when it took it.
+    void LoadIntoInstrument(const char* warning, bool refuseOtherType,
+                            const std::function<bool(const std::string& file)>& write, const char* success);
     // The scour record for a replayed file: the plan's cells and beams, the head variant.
     void ResetScourData();
     // Shows the refusal and returns true for an instrument of another family.

@@ -64,13 +64,19 @@ void CDeployDoc::EndSerialPortEdit(const SerialPortChoice& choice, bool accepted
         SetLinkLatencyTimer(m_settings.m_latencyTimer);
         return;
     }
+    ReopenLinkPort();
+}
+
+bool CDeployDoc::ReopenLinkPort()
+{
     const std::string description = LinkDescription();
     if (!m_link.Open(description)) {
         Prompt().Ask(PortOpenFailureText(description, m_link.GetLastError()), platform::Buttons::Ok,
                      platform::Icon::Error);
-        return;
+        return false;
     }
     ConfigureLinkPort();
+    return true;
 }
 
 void CDeployDoc::OnConnectTest()

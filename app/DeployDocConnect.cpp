@@ -238,13 +238,20 @@ bool CDeployDoc::LetMeasureOn(int16_t state)
     return false;
 }
 
+bool CDeployDoc::OpenPortOrDisconnect(bool refuseOtherType, bool readRunningConfig)
+{
+    if (OpenPort(refuseOtherType, readRunningConfig))
+        return true;
+    // the disconnect closes the port; it opens again at "BaudRate"
+    Disconnect();
+    Prompt().Ask("Unable to connect to instrument!", platform::Buttons::Ok, platform::Icon::Error);
+    return false;
+}
+
 bool CDeployDoc::Connect(bool refuseOtherType, bool readRunningConfig, bool alwaysAsk)
 {
-    if (!OpenPort(refuseOtherType, readRunningConfig)) {
-        Disconnect();
-        Prompt().Ask("Unable to connect to instrument!", platform::Buttons::Ok, platform::Icon::Error);
+    if (!OpenPortOrDisconnect(refuseOtherType, readRunningConfig))
         return false;
-    }
     int16_t state = m_link.GetStateValue();
     if (state != kStateCommand)
         state = m_link.ReadState();

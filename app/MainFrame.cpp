@@ -87,6 +87,14 @@ QStyle::StandardPixmap PixmapOf(ToolbarImage image)
         return QStyle::SP_ComputerIcon;
     case ToolbarImage::kAbout:
         return QStyle::SP_MessageBoxInformation;
+    case ToolbarImage::kRewind:
+        return QStyle::SP_MediaSkipBackward;
+    case ToolbarImage::kPlay:
+        return QStyle::SP_MediaPlay;
+    case ToolbarImage::kPause:
+        return QStyle::SP_MediaPause;
+    case ToolbarImage::kStep:
+        return QStyle::SP_MediaSeekForward;
     case ToolbarImage::kNone:
         break;
     }
@@ -139,6 +147,7 @@ CMainFrame::CMainFrame(CDeployDoc& doc, const CCmdLineInfo& options, std::string
     setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
     CreateMenus();
     CreateToolbar();
+    CreatePlaybackToolbar();
     CreateStatusBar();
     CreatePanes();
     RegisterFrameCommands();
@@ -250,6 +259,18 @@ void CMainFrame::CreateToolbar()
         action->setIcon(style()->standardIcon(PixmapOf(entry->image)));
         m_toolbar->addAction(action);
         next = entry->toolbarSlot + 1;
+    }
+}
+
+void CMainFrame::CreatePlaybackToolbar()
+{
+    m_playbackToolbar = addToolBar(QStringLiteral("Playback"));
+    m_playbackToolbar->setObjectName(QStringLiteral("Playback"));
+    for (const resources::ToolbarButton& button : resources::PlaybackToolbar()) {
+        QAction* action = m_commands->Action(button.id);
+        action->setIcon(style()->standardIcon(PixmapOf(button.image)));
+        m_playbackToolbar->addAction(action);
+        m_playbackToolbar->widgetForAction(action)->setObjectName(platform::Id(button.resource));
     }
 }
 

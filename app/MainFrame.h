@@ -102,6 +102,8 @@ public:
 
     // ---- menus and toolbar
     QToolBar* ToolBar() const { return m_toolbar; }
+    // The small playback toolbar: Stop and Rewind, Play, Pause, Step.
+    QToolBar* PlaybackToolBar() const { return m_playbackToolbar; }
     bool IsToolbarShown() const { return m_toolbarShown; }
     // Removes the entries the options do not ask for, in the menu and its popups.
     void PruneMenu(QMenu* menu) const;
@@ -149,6 +151,7 @@ protected:
 private:
     void CreateMenus();
     void CreateToolbar();
+    void CreatePlaybackToolbar();
     void CreateStatusBar();
     void CreatePanes();
     void ConnectLogView();
@@ -172,6 +175,7 @@ private:
     std::map<uint32_t, Relay> m_relays;
     std::map<std::string, QMenu*> m_menus;
     QToolBar* m_toolbar = nullptr;
+    QToolBar* m_playbackToolbar = nullptr;
     std::array<QLabel*, kPaneCount> m_panes{};
     QSplitter* m_splitter = nullptr;
     QSplitter* m_upperSplitter = nullptr;

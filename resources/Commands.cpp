@@ -106,8 +106,8 @@ constexpr CommandEntry kCommands[] = {
     {cmd::kPlaybackPause, "P&ause", "", kPlayback},
     {cmd::kPlaybackStep, "&Step", "", kPlayback},
     {cmd::kPlaybackStopAndRewind, "Stop and &Rewind", "", kPlayback},
-    {33008, "", "", kNoMenu},
-    {33012, "", "", kNoMenu},
+    {cmd::kPlaybackSpare1, "", "", kNoMenu},
+    {cmd::kPlaybackSpare2, "", "", kNoMenu},
 
     {cmd::kViewToolbar, "&Toolbar", "", kView},
     {cmd::kLargeButtons, "&Large Buttons", "", kView},
@@ -143,6 +143,13 @@ constexpr CommandEntry kCommands[] = {
     {0, "", "", kLogViewMenu},
     {32855, "C&ancel", "", kLogViewMenu},
 };
+
+constexpr ToolbarButton kPlaybackToolbar[] = {
+    {cmd::kPlaybackStopAndRewind, 185, I::kRewind},
+    {cmd::kPlaybackPlay, 317, I::kPlay},
+    {cmd::kPlaybackPause, 324, I::kPause},
+    {cmd::kPlaybackStep, 327, I::kStep},
+};
 // clang-format on
 
 } // namespace
@@ -150,6 +157,11 @@ constexpr CommandEntry kCommands[] = {
 std::span<const CommandEntry> Commands()
 {
     return kCommands;
+}
+
+std::span<const ToolbarButton> PlaybackToolbar()
+{
+    return kPlaybackToolbar;
 }
 
 const CommandEntry* FindCommand(uint32_t id)

@@ -44,6 +44,14 @@ constexpr uint32_t kPlaybackStopAndRewind = 33007;
 constexpr uint32_t kPlaybackPlay = 33009;
 constexpr uint32_t kPlaybackPause = 33010;
 constexpr uint32_t kPlaybackStep = 33011;
+constexpr uint32_t kPlaybackSpare1 = 33008;
+constexpr uint32_t kPlaybackSpare2 = 33012;
+constexpr uint32_t kTerminal = 32772;
+constexpr uint32_t kFirmwareUpgrade = 32778;
+constexpr uint32_t kSensorHead = 32779;
+constexpr uint32_t kDorvanelProbe = 32902;
+constexpr uint32_t kGainTable = 32903;
+constexpr uint32_t kCTSensor = 32900;
 } // namespace cmd
 
 // The toolbar's pictures; the frame draws each from the desktop's icon set.
@@ -62,6 +70,10 @@ enum class ToolbarImage : int8_t {
     kStopRecording,
     kBrimlowe,
     kAbout,
+    kRewind,
+    kPlay,
+    kPause,
+    kStep,
 };
 
 // One entry of the menus, the toolbar and the accelerators. Menus list
@@ -80,8 +92,17 @@ struct CommandEntry {
 
 inline constexpr std::string_view kLogViewMenu = "#LogView";
 
+// A button of the small playback toolbar: its command and its picture's resource number.
+struct ToolbarButton {
+    uint32_t id;
+    int resource;
+    ToolbarImage image;
+};
+
 // Every command of the program, in menu order.
 std::span<const CommandEntry> Commands();
+// The playback toolbar's buttons, left to right.
+std::span<const ToolbarButton> PlaybackToolbar();
 // The entry of a command, or none.
 const CommandEntry* FindCommand(uint32_t id);
 // The text as a menu shows it: "&Connect\tAlt+C".
