@@ -22,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,9 @@ public:
     bool CorrectLaggingClock();
     uint16_t ReadFAT(uint16_t* entryCount);
     uint64_t GetRecorderFreeSpace(uint16_t* entryCount);
+    // The same, but nothing when the file table could not be read: an
+    // unreadable table is no full recorder.
+    std::optional<uint64_t> ReadRecorderFreeSpace(uint16_t* entryCount);
     bool ReadFileConfig(int index);
     uint16_t ReadFileInfo();
     bool GetFileInfo(int index, std::string& name, uint64_t& size, std::string& attributes, std::string& comment,

@@ -207,12 +207,17 @@ uint16_t CQzComm::ReadFAT(uint16_t* entryCount)
 
 uint64_t CQzComm::GetRecorderFreeSpace(uint16_t* entryCount)
 {
+    return ReadRecorderFreeSpace(entryCount).value_or(0);
+}
+
+std::optional<uint64_t> CQzComm::ReadRecorderFreeSpace(uint16_t* entryCount)
+{
     uint16_t entries = 0;
     const uint16_t files = ReadFAT(&entries);
     if (entryCount)
         *entryCount = entries;
     if (files == 0xFFFF)
-        return 0;
+        return std::nullopt;
     if (entries == kRecorderFileCount || (entries > 0 && m_fileTable[entries - 1u].Wraps()))
         return 0;
     const uint64_t capacity = m_conf.GetRecorderSize();

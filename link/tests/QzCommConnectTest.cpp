@@ -283,7 +283,7 @@ TEST_F(Connecting, IdentificationAndBattery)
     ASSERT_EQ(link.GetState(), kStateCommand);
     EXPECT_EQ(link.GetID(), "QZN 1234");
     EXPECT_EQ(link.GetHeadID(), "QEL00001");
-    EXPECT_EQ(link.GetBattery(), 120);
+    EXPECT_EQ(link.GetBattery(), 13500);
     instrument.SetState(kStateMeasuring);
     link.GetState();
     EXPECT_EQ(link.GetBattery(), 0);

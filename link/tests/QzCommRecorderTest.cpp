@@ -151,6 +151,9 @@ TEST_F(Recorder, FileTableCleanUpAndFreeSpace)
     EXPECT_EQ(link.ReadFAT(nullptr), 0xFFFF);
     EXPECT_EQ(link.GetLastErrorId(), linkerror::kChecksum);
     EXPECT_EQ(link.GetLastErrorText(), "Command failed! (ReadFAT)\rChecksum error. ");
+    // an unreadable table is no full recorder
+    EXPECT_FALSE(link.ReadRecorderFreeSpace(nullptr).has_value());
+    EXPECT_EQ(link.GetRecorderFreeSpace(nullptr), 0u);
 }
 
 TEST_F(Recorder, DisplayNamesAndFirstRecordTime)

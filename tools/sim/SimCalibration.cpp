@@ -82,7 +82,7 @@ std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k)
 {
     const int64_t pressure = PressureReading(core);
     auto sensor = Record(kIdSensor, kSensorRecordSize);
-    WriteU16(&sensor[4], core.battery);
+    WriteU16(&sensor[4], static_cast<uint16_t>(core.battery / 100)); // tenths of a volt
     PutPressure(sensor, 12, 14, pressure);
     WriteU16(&sensor[16], static_cast<uint16_t>(TemperatureReading(core)));
     const auto& mag = core.sensors.magnetometer;

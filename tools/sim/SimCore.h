@@ -47,7 +47,7 @@ public:
     // Identification.
     std::string id = "QZN 1234";
     std::string headId = "QEL00001";
-    uint16_t battery = 120;
+    uint16_t battery = 13500; // millivolts
     int16_t confErr = 0;
     int16_t pressOffset = 0;
     uint16_t impedance = 0;
