@@ -9,6 +9,7 @@
 #include "app/MaintenanceCommands.h"
 #include "app/PlanningCommands.h"
 #include "app/PlaybackDlg.h"
+#include "app/RecorderCommands.h"
 #include "link/EnumerateSerial.h"
 #include "link/ui/PortSettingsPpg.h"
 #include "platform/MsiTools.h"
@@ -328,6 +329,10 @@ void CDeployApp::RegisterCommands()
     RegisterCommunicationCommands();
     RegisterOnlineCommands(commands, *m_doc, *m_frame);
     RegisterMaintenanceCommands(commands, *m_doc, *m_frame, Prompt(), [this] { return GetComPorts(); });
+    RegisterRecorderCommands(commands, *m_doc, *m_frame, [this](const std::string& path) {
+        AddToRecentFileList(path);
+        UpdateTitle();
+    });
     RegisterPlaybackCommands();
 
     // The port page of the auxiliary devices lists this PC's ports.

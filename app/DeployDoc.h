@@ -3,6 +3,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/ColorScheme.h"
 #include "app/DeploySettings.h"
+#include "app/DeploymentChoice.h"
 #include "instrument/DeviceDefinitions.h"
 #include "instrument/QzConf.h"
 #include "instrument/QzCtrl.h"
@@ -164,6 +165,28 @@ public:
     // The companion deployment's summary for its local start time.
     void MakeBrimloweSummary(std::string& text, const base::OleDateTime& localStart) const;
     std::string m_deploymentLogPath;
+
+    // Start Recorder Deployment... (32774), Start SDI-12 Mode... (32876) and
+    // Stop Recorder Deployment (32804).
+    void StartRecorderDeployment();
+    void StartSDI12Deployment();
+    void StopRecorderDeployment();
+    // The two coupler tests when the plan uses the inductive modem; false
+    // when the user aborted.
+    bool TestInductiveCoupler();
+    // Dialog 154 over the choice; false on Cancel. The frame sets it, tests
+    // script it.
+    std::function<bool(DeploymentChoice& choice)> m_runDeploymentDialog;
+    // Dialog 216 over the address and the RS-485 switch; false on Cancel.
+    std::function<bool(std::string& address, bool& rs485)> m_runSdi12Dialog;
+    // The save dialog of a deployment file with a proposed name; empty on Cancel.
+    std::function<std::string(const std::string& proposed)> m_chooseDeploymentSavePath;
+    // A saved deployment file joins the recent files.
+    std::function<void(const std::string& path)> m_addRecentFile;
+    // "Start Deployment" over the summary; true when confirmed.
+    std::function<bool(const std::string& summary)> m_runConfirmDialog;
+    char m_sdi12Address = '0';
+    bool m_sdi12Rs485 = false;
     // What the last recorder check found: free bytes (-1 unknown) and files.
     int64_t m_recorderFreeSpace = 0;
     uint16_t m_recorderFiles = 0;
@@ -468,6 +491,16 @@ private:
     bool SendContinue();
     // Lets a measuring instrument measure on; always false.
     bool LetMeasureOn(int16_t state);
+    // Steps of the recorder deployment; false ends the command.
+    bool AskDeploymentChoice(bool& startNow);
+    bool OfferDeploymentSave();
+    bool CheckModemFitting();
+    bool CheckPower(double& volts);
+    bool CheckRecorderSpace();
+    bool CheckLargeRecorder();
+    bool StartRecorder(bool startNow, double& instrumentTime);
+    void ReportDeploymentFailure();
+    std::string DeploymentSuccessText(double instrumentTime) const;
     bool WriteDeploymentFile(const std::string& path, const planning::CConfig::Image& image, std::string& error);
     void WriteSideFile(const std::string& path);
 

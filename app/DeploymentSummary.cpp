@@ -80,13 +80,6 @@ const char* WaveRate(const planning::CConfig& plan)
     }
 }
 
-// The instruments whose recorder is a data logger's SD card.
-bool HasSdRecorder(const instrument::CQzConf& conf)
-{
-    const int type = conf.GetInstrumentType();
-    return type >= 0 && type <= 3 && conf.GetFirmwareVersion() > 3.1 && conf.HasLogger();
-}
-
 std::string CouplerTestText(int status)
 {
     switch (status) {
@@ -192,7 +185,7 @@ std::string SummarySensorSection(const DeploymentSummaryInputs& in)
 std::string SummaryLoggerSection(const DeploymentSummaryInputs& in)
 {
     const instrument::CQzConf& conf = *in.conf;
-    if (!HasSdRecorder(conf))
+    if (!conf.HasLogger()) // the SD card data logger
         return {};
     std::string text = Line("Tavrin ID", conf.GetLoggerId());
     text += Line("Tavrin firmware version", conf.GetLoggerFirmwareVersion());

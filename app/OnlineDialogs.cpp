@@ -1,6 +1,6 @@
 #include "app/OnlineDialogs.h"
 
-#include "base/SystemTime.h"
+#include "app/QtOleDate.h"
 #include "platform/qt/DialogKit.h"
 #include "resources/DialogIds.h"
 
@@ -17,33 +17,6 @@ namespace app {
 
 using platform::Named;
 namespace ids = resources;
-
-namespace {
-
-QDateTime FromOleDate(double date)
-{
-    base::SYSTEMTIME t{};
-    if (!base::OleDateToSystemTime(date, t))
-        return QDateTime::currentDateTime();
-    return QDateTime(QDate(t.wYear, t.wMonth, t.wDay), QTime(t.wHour, t.wMinute, t.wSecond));
-}
-
-double ToOleDate(const QDate& d, const QTime& time)
-{
-    const base::SYSTEMTIME t{static_cast<uint16_t>(d.year()),
-                             static_cast<uint16_t>(d.month()),
-                             0,
-                             static_cast<uint16_t>(d.day()),
-                             static_cast<uint16_t>(time.hour()),
-                             static_cast<uint16_t>(time.minute()),
-                             static_cast<uint16_t>(time.second()),
-                             0};
-    double date = 0.0;
-    base::SystemTimeToOleDate(t, date);
-    return date;
-}
-
-} // namespace
 
 CStartRecorderDlg::CStartRecorderDlg(QWidget* parent) : QDialog(parent)
 {
