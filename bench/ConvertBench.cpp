@@ -192,12 +192,18 @@ double WallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Bytes of every file in the folder but the input.
+// The inputs of every family share the name of the first: none is an output.
+bool IsInput(const fs::path& file, const fs::path& input)
+{
+    return file.filename().string().starts_with(input.filename().string());
+}
+
+// Bytes of every file in the folder but the inputs.
 int64_t OutputBytes(const fs::path& folder, const fs::path& input)
 {
     int64_t total = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path() != input)
+        if (entry.is_regular_file() && !IsInput(entry.path(), input))
             total += static_cast<int64_t>(entry.file_size());
     }
     return total;
@@ -225,7 +231,7 @@ void KeepOutputs(const fs::path& folder, const fs::path& input, const fs::path& 
     std::error_code ec;
     fs::create_directories(kept, ec);
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path() != input)
+        if (entry.is_regular_file() && !IsInput(entry.path(), input))
             fs::rename(entry.path(), kept / entry.path().filename(), ec);
     }
 }
@@ -234,7 +240,7 @@ void RemoveOutputs(const fs::path& folder, const fs::path& input)
 {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path() != input)
+        if (!IsInput(entry.path(), input))
             fs::remove(entry.path(), ec);
     }
 }
@@ -242,11 +248,13 @@ void RemoveOutputs(const fs::path& folder, const fs::path& input)
 void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes bits)
 {
     fs::path input;
+    fs::path firstInput; // the others' names start with its name
     fs::path folder;
     bool ownFolder = false;
     if (const char* given = std::getenv("QUORVEL_CONVERT_INPUT")) {
         // Each family converts its own input beside the one named.
         input = given;
+        firstInput = input;
         if (family != Family::Profiler)
             input += std::string(family == Family::Wave ? "-wave" : "-velocimeter") + Extension(family);
         folder = input.parent_path().empty() ? fs::path(".") : input.parent_path();
@@ -261,6 +269,7 @@ void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes 
         folder = made;
         ownFolder = true;
         input = folder / (std::string("bench") + Extension(family));
+        firstInput = input;
         Generate(input.string(), InputBytes(), family);
     }
     const int64_t size = static_cast<int64_t>(fs::file_size(input));
@@ -288,17 +297,17 @@ void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes 
         const ProcessorTime processorEnd = ProcessorSeconds();
         processor.user += processorEnd.user - processorStart.user;
         processor.system += processorEnd.system - processorStart.system;
-        written = OutputBytes(folder, input);
+        written = OutputBytes(folder, firstInput);
         if (const char* kept = std::getenv("QUORVEL_CONVERT_KEEP"))
-            KeepOutputs(folder, input,
+            KeepOutputs(folder, firstInput,
                         fs::path(kept) / (std::to_string(static_cast<int>(family)) + "-" + std::to_string(bits)));
-        RemoveOutputs(folder, input);
+        RemoveOutputs(folder, firstInput);
 
         const double plainStart = WallSeconds();
         if (!PlainWrite((folder / "plain.bin").string(), written))
             state.SkipWithError("plain write failed");
         plainWall += WallSeconds() - plainStart;
-        RemoveOutputs(folder, input);
+        RemoveOutputs(folder, firstInput);
     }
     const auto runs = static_cast<double>(state.iterations());
     const double inputMB = static_cast<double>(size) / 1e6;

@@ -633,6 +633,7 @@ bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::stri
     if (*status != 0)
         return true;
 
+    DecodePendingProfile();
     const auto available = static_cast<size_t>(size);
     const int countBefore = m_currentData.m_averageCount;
     const bool decoded = m_currentData.Decode(nullptr, r, available);
@@ -657,6 +658,15 @@ bool CQzFile::ConvertAveragedProfile(const uint8_t* r, int size, const std::stri
     base::SystemTimeToOleDate(t, date);
     m_dPreviousProfileTime = date;
     return true;
+}
+
+void CQzFile::DecodePendingProfile()
+{
+    if (!m_bProfileDecodePending)
+        return;
+    m_bProfileDecodePending = false;
+    m_currentData.Decode(nullptr, m_previousProfile.data(), m_previousProfile.size());
+    m_sensorData.Decode(nullptr, m_previousProfile.data(), m_previousProfile.size());
 }
 
 void CQzFile::WriteOpenAverage()
@@ -866,13 +876,12 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
         }
     }
 
-    m_currentData.Decode(nullptr, r, static_cast<size_t>(size));
-    m_sensorData.Decode(nullptr, r, static_cast<size_t>(size));
     ++m_nMeasurements;
     m_pWriters->WriteCellFiles(*this, r, bits, m_nBurstCounter, m_nSampleCounter);
     writeLines(r);
 
     m_previousProfile.assign(r, r + size);
+    m_bProfileDecodePending = true;
     m_dPreviousProfileTime = date;
     m_bHavePreviousProfile = true;
     m_nOrientation = r[25] & 1;
@@ -898,6 +907,7 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
     m_bVelocityWritten = m_bCsvWritten = m_bNmeaWritten = m_bSensorWritten = false;
     m_nTruncatePosition = 0;
     m_bHavePrevious = m_bFirstConvertedSet = m_bHavePreviousProfile = m_bBurstOpen = false;
+    m_bProfileDecodePending = false;
     m_bFirst42 = true;
     m_bCsvHeaderWritten = false;
     m_dFirstConverted = m_dLastConverted = m_dPreviousTime = m_dPreviousProfileTime = 0;
@@ -1133,6 +1143,7 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
             }
         }
         (void)lastFailed; // a failed last record stays counted
+        DecodePendingProfile();
         if (ok)
             WriteOpenAverage();
         if (m_nFileType == kTypeVelocimeter && m_bHeaderPending)

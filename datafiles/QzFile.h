@@ -204,6 +204,10 @@ private:
                                 std::string& errorText);
     // Writes the average of 0x2B records still open when the data end.
     void WriteOpenAverage();
+    // The raw profile lines come from the record's bytes: the decoded records
+    // take only the last raw profile, before another record is decoded into
+    // them and when the run ends.
+    void DecodePendingProfile();
     bool ExemptFromDiscrepancy() const;
     // The plan's inertial-unit word: velocimeter lines stay open for its columns.
     bool InertialUnitOn() { return plan[planning::kVelOption1254] != 0; }
@@ -232,6 +236,7 @@ private:
     std::vector<uint8_t> m_previousProfile;
     double m_dPreviousProfileTime = 0;
     bool m_bHavePreviousProfile = false;
+    bool m_bProfileDecodePending = false;
     int m_nPreviousMilliseconds = 0;
     double m_dBurstStart = 0;
     bool m_bBurstOpen = false;

@@ -10,6 +10,7 @@
 #include "platform/Prompt.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -147,6 +148,31 @@ std::string GoldenPath(const std::string& name)
     return std::string(QUORVEL_DATAFILES_GOLDEN) + "/" + name;
 }
 
+// Converts the case's file into `dir` (as out.*); false when the run fails.
+bool ConvertCase(const Case& c, TempDir& dir, datafiles::ExportFileTypes bits)
+{
+    const std::string input = dir.File(std::string(c.name) + ".qvf");
+    WriteBytes(input, File(c));
+    datafiles::CQzFile file;
+    platform::ScriptedPrompt prompt;
+    file.SetPrompt(&prompt);
+    std::string path = input;
+    if (!file.Open(path, true, false))
+        return false;
+    file.plan[planning::kBlanking] = 37.0;
+    file.plan[planning::kCellSize] = 0.75;
+    file.plan[planning::kCoordinates] = c.coordinates;
+    file.plan[planning::kProfileInterval] = static_cast<uint16_t>(20);
+    file.plan[planning::kSalinity] = 33.5;
+    file.plan[planning::kSoundSpeedFixed] = c.fixedSoundSpeed ? 1 : 0;
+    file.plan[planning::kSoundSpeed] = 1487.5;
+    std::string output = dir.File("out.txt");
+    base::OleDateTime from{0, false};
+    base::OleDateTime to{0, false};
+    return file.Convert(output, &from, &to, bits, false, true, false, true, false, false, c.production, c.delimiter,
+                        nullptr);
+}
+
 TEST(ProfileGolden, OutputsStayByteForByte)
 {
     PinnedLocale locale;
@@ -154,27 +180,8 @@ TEST(ProfileGolden, OutputsStayByteForByte)
     const bool write = std::getenv("QUORVEL_WRITE_GOLDEN") != nullptr;
     for (const Case& c : kCases) {
         TempDir dir;
-        const std::string input = dir.File(std::string(c.name) + ".qvf");
-        WriteBytes(input, File(c));
-        datafiles::CQzFile file;
-        platform::ScriptedPrompt prompt;
-        file.SetPrompt(&prompt);
-        std::string path = input;
-        ASSERT_TRUE(file.Open(path, true, false)) << c.name;
-        file.plan[planning::kBlanking] = 37.0;
-        file.plan[planning::kCellSize] = 0.75;
-        file.plan[planning::kCoordinates] = c.coordinates;
-        file.plan[planning::kProfileInterval] = static_cast<uint16_t>(20);
-        file.plan[planning::kSalinity] = 33.5;
-        file.plan[planning::kSoundSpeedFixed] = c.fixedSoundSpeed ? 1 : 0;
-        file.plan[planning::kSoundSpeed] = 1487.5;
-        std::string output = dir.File("out.txt");
-        base::OleDateTime from{0, false};
-        base::OleDateTime to{0, false};
-        const datafiles::ExportFileTypes bits =
-            datafiles::kExportProfile | datafiles::kExportProfileCsv | datafiles::kExportVelocity;
-        ASSERT_TRUE(file.Convert(output, &from, &to, bits, false, true, false, true, false, false, c.production,
-                                 c.delimiter, nullptr))
+        ASSERT_TRUE(
+            ConvertCase(c, dir, datafiles::kExportProfile | datafiles::kExportProfileCsv | datafiles::kExportVelocity))
             << c.name;
         for (const char* ext : {".dat", ".csv", ".hr2"}) {
             const std::string produced = dir.File(std::string("out") + ext);
@@ -185,6 +192,50 @@ TEST(ProfileGolden, OutputsStayByteForByte)
                 std::ofstream(golden, std::ios::binary) << ReadText(produced);
             EXPECT_EQ(ReadText(produced), ReadText(golden)) << c.name << ext;
         }
+    }
+    base::SetLocaleFormat(nullptr);
+    instrument::BeamAngle = instrument::kDefaultBeamAngle;
+}
+
+// The text with the test's folder named alike on every run.
+std::string WithoutFolder(std::string text, const std::string& folder)
+{
+    for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+        text.replace(at, folder.size(), "FOLDER/");
+    return text;
+}
+
+// Every text output of a profile file, the summary header whole among them,
+// against the goldens in every/ (named by case and extension).
+TEST(ProfileGolden, EveryTextOutputStaysByteForByte)
+{
+    namespace fs = std::filesystem;
+    PinnedLocale locale;
+    base::SetLocaleFormat(&locale);
+    const bool write = std::getenv("QUORVEL_WRITE_GOLDEN") != nullptr;
+    using namespace datafiles;
+    constexpr ExportFileTypes kEveryText = kExportHeader | kExportVelocity | kExportAmplitude | kExportSensors |
+                                           kExportCorrelation | kExportProfile | kExportProfileCsv | kExportStateLog |
+                                           kExportNmea;
+    for (const Case& c : kCases) {
+        TempDir dir;
+        ASSERT_TRUE(ConvertCase(c, dir, kEveryText)) << c.name;
+        int produced = 0;
+        for (const auto& entry : fs::directory_iterator(dir.File(""))) {
+            const fs::path& p = entry.path();
+            if (p.stem() != "out")
+                continue;
+            ++produced;
+            const std::string golden = GoldenPath("every/" + std::string(c.name) + p.extension().string());
+            const std::string text = WithoutFolder(ReadText(p.string()), dir.File(""));
+            if (write)
+                std::ofstream(golden, std::ios::binary) << text;
+            EXPECT_EQ(text, ReadText(golden)) << c.name << p.extension();
+        }
+        int goldens = 0;
+        for (const auto& entry : fs::directory_iterator(GoldenPath("every")))
+            goldens += entry.path().stem() == c.name;
+        EXPECT_EQ(produced, goldens) << c.name;
     }
     base::SetLocaleFormat(nullptr);
     instrument::BeamAngle = instrument::kDefaultBeamAngle;

@@ -412,6 +412,24 @@ TEST_F(QzFileTest, ReadLastRecordsLeavesTheNewestValues)
     EXPECT_FALSE(m_file.DecodeRecord(cut.data(), cut.size() - 2));
 }
 
+TEST_F(QzFileTest, ARunLeavesTheLastProfileInTheDecodedRecords)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::ProfileSensors s;
+    for (int heading : {100, 200, 300}) {
+        s.heading = heading;
+        kit::Append(bytes, Profile33(heading / 10, s));
+    }
+    kit::Bytes bad = Profile33(40, s);
+    bad[20] ^= 1; // fails its checksum: never decoded
+    kit::Append(bytes, bad);
+    ASSERT_TRUE(Open(Write("decoded.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportProfile));
+    EXPECT_NEAR(m_file.m_sensorData.m_heading, 30.0, 1e-9);
+    EXPECT_EQ(m_file.m_sensorData.m_time.wSecond, 30);
+    EXPECT_EQ(m_file.m_currentData.m_time.wSecond, 30);
+}
+
 TEST_F(QzFileTest, AveragedHighResolutionRecordsGoThroughTheDecodedRecords)
 {
     kit::UserSettings user;
