@@ -44,20 +44,23 @@ CellArrays ArraysOf(int id, int beams, int cells)
     return a;
 }
 
-// A record's beam lines of one kind, each the prefix and every cell's value.
+// A record's beam lines of one kind, each the prefix and every cell's value,
+// written in place by `value` (at most text::kFieldRoom characters each).
 template <class Value>
 void WriteBeamLines(CQzFile& file, Output first, const std::string& prefix, int beams, int cells, Value value)
 {
-    std::string line;
+    const std::string& sep = file.m_strDelimiter;
+    std::string line(prefix.size() + static_cast<size_t>(cells) * (sep.size() + text::kFieldRoom) + 1, '\0');
     for (int b = 0; b < beams; ++b) {
-        line = prefix;
+        char* const start = line.data();
+        char* p = std::copy(prefix.begin(), prefix.end(), start);
         for (int c = 0; c < cells; ++c) {
             if (c)
-                line += file.m_strDelimiter;
-            value(line, b * cells + c);
+                p = text::SeparatorTo(p, sep);
+            p = value(p, b * cells + c);
         }
-        line += '\n';
-        file.Outputs().Write(BeamOutput(first, b), line);
+        *p++ = '\n';
+        file.Outputs().Write(BeamOutput(first, b), std::string_view(start, static_cast<size_t>(p - start)));
     }
 }
 
@@ -98,8 +101,12 @@ void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileType
             const uint8_t* v = r + arrays.velocities;
             // Counts of 1 or 0.1 mm/s: the digits are the count's own.
             const int decimals = file.m_dVelocityScale < 0.0005 ? 4 : 3;
-            WriteBeamLines(file, Output::Velocity1, prefix, beams, cells, [&](std::string& out, size_t i) {
-                text::Scaled(out, static_cast<int16_t>(ReadU16(v + 2 * i)), decimals, 8, fine ? 4 : 3);
+            const int precision = fine ? 4 : 3;
+            WriteBeamLines(file, Output::Velocity1, prefix, beams, cells, [&](char* p, int i) {
+                const int16_t count = static_cast<int16_t>(ReadU16(v + 2 * i));
+                if (decimals == 3 && precision == 3)
+                    return text::FieldTo<3, 8>(p, count);
+                return text::ScaledTo(p, count, decimals, 8, precision);
             });
         }
         file.m_bVelocityFilesWritten = true;
@@ -107,7 +114,7 @@ void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileType
     const auto bytes = [&](Output first, int start) {
         const uint8_t* a = r + start;
         WriteBeamLines(file, first, prefix, beams, cells,
-                       [&](std::string& out, size_t i) { text::Scaled(out, a[i] * 10, 1, 6, 1); });
+                       [&](char* p, int i) { return text::FieldTo<1, 6>(p, a[i] * 10); });
     };
     if (bits & kExportAmplitude) {
         if (inside(arrays.amplitudes, 1))

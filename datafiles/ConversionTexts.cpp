@@ -74,7 +74,7 @@ void ConversionTexts::UpdateBoundaryDistances(CQzFile& file)
 
 void ConversionTexts::FormatProfileNmea(CQzFile& file, std::string& out, const uint8_t* record, int, int)
 {
-    datafiles::FormatProfileNmea(file, out, record, FramedSize(record));
+    m_profileSentences.Format(file, out, record, FramedSize(record));
 }
 
 std::string ConversionTexts::FormatLine(CQzFile& file, RecordLine kind, const LineArgs& args)

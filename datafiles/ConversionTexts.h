@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace instrument {
 class CQzConf;
@@ -14,6 +16,36 @@ class CQzConf;
 namespace datafiles {
 
 class OutputFile;
+
+// The sentences of raw profile records. What repeats from record to record
+// is made once: the info sentence, and the text of each velocity count.
+class ProfileSentences {
+public:
+    ProfileSentences();
+    ProfileSentences(const ProfileSentences&) = delete;
+    ProfileSentences& operator=(const ProfileSentences&) = delete;
+    ~ProfileSentences();
+    void Format(const CQzFile& file, std::string& out, const uint8_t* record, size_t size);
+
+private:
+    struct Info {
+        int type = -1;
+        std::string headSerial; // as the head block holds it
+        unsigned beams = 0, cells = 0;
+        double blanking = 0, cellSize = 0;
+        int coordinates = 0;
+        bool operator==(const Info&) const = default;
+    };
+    const std::string& InfoSentence(const Info& info, const instrument::CQzConf& conf);
+    // "%.2f" of count x scale, at `p`.
+    char* VelocityTo(char* p, int16_t count, double scale);
+
+    Info m_info;
+    std::string m_infoSentence;
+    struct VelocityText;
+    std::unique_ptr<VelocityText[]> m_velocities; // by count + 32768, made on first use
+    double m_velocityScale = 0;
+};
 
 // The conversion's own texts: repaired and truncated copies, the summary
 // header, the state log, the per-beam cell files and the sentences.
@@ -33,6 +65,7 @@ public:
 
 private:
     StateLog m_stateLog;
+    ProfileSentences m_profileSentences;
 };
 
 // The line of every record kind but the sentences and current profiles.

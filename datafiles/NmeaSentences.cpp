@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace datafiles {
 namespace {
@@ -66,37 +67,69 @@ void AppendHex(std::string& out, unsigned value, int digits)
         out += b[--n];
 }
 
-// Appends the cell sentence of `beams` velocities and amplitudes; one
-// empty field stands for each beam the record lacks.
-void AppendCellSentence(std::string& out, std::string_view time, int cell, int beams, const double v[4], double speed,
-                        double direction, const int a[4])
+// The XOR of the characters between "$" and the end, then "*", two hex
+// digits and the line feed.
+char* CloseSentenceTo(const char* start, char* p)
 {
-    const size_t start = out.size();
-    out += "$PVLMC,";
-    out += time;
-    out += ',';
-    text::Int(out, cell, 0);
-    for (int b = 0; b < beams; ++b) {
-        out += ',';
-        text::Fixed(out, v[b], 0, 2);
-    }
-    if (beams == 1) {
-        out += ",,,,,C";
-    } else {
-        out += beams == 2 ? ",," : ",";
-        text::Fixed(out, speed, 0, 2);
-        out += ',';
-        text::Fixed(out, direction, 0, 1);
-        out += ",C";
-    }
-    for (int b = 0; b < beams; ++b) {
-        out += ',';
-        text::Int(out, a[b], 0);
-    }
-    static const char* const kSpares[] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
-    out += kSpares[beams];
-    base::CloseNmeaSentence(out, start);
+    uint8_t sum = 0;
+    for (const char* c = start + 1; c < p; ++c)
+        sum ^= static_cast<uint8_t>(*c);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    *p++ = '*';
+    *p++ = kHex[sum >> 4];
+    *p++ = kHex[sum & 15];
+    *p++ = '\n';
+    return p;
 }
+
+char* CopyTo(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+} // namespace
+
+struct ProfileSentences::VelocityText {
+    char text[7];
+    uint8_t length; // 0 until made
+};
+
+ProfileSentences::ProfileSentences() = default;
+ProfileSentences::~ProfileSentences() = default;
+
+char* ProfileSentences::VelocityTo(char* p, int16_t count, double scale)
+{
+    const double value = count * scale;
+    if (scale != m_velocityScale || !m_velocities) {
+        m_velocities = std::make_unique<VelocityText[]>(65536);
+        m_velocityScale = scale;
+    }
+    VelocityText& slot = m_velocities[static_cast<size_t>(count + 32768)];
+    if (slot.length == 0) {
+        char field[text::kFieldRoom];
+        const auto n = static_cast<size_t>(text::FixedTo(field, value, 0, 2) - field);
+        if (n > sizeof slot.text)
+            return text::FixedTo(p, value, 0, 2);
+        std::memcpy(slot.text, field, n);
+        slot.length = static_cast<uint8_t>(n);
+    }
+    std::memcpy(p, slot.text, sizeof slot.text);
+    return p + slot.length;
+}
+
+const std::string& ProfileSentences::InfoSentence(const Info& info, const instrument::CQzConf& conf)
+{
+    if (!(info == m_info) || m_infoSentence.empty()) {
+        m_info = info;
+        m_infoSentence = base::AppendNmeaChecksum(FormatText("$PVLMI,%d,%s,%u,%u,%.2f,%.2f,%d", info.type,
+                                                             NmeaHeadSerial(conf).c_str(), info.beams, info.cells,
+                                                             info.blanking, info.cellSize, info.coordinates));
+    }
+    return m_infoSentence;
+}
+
+namespace {
 
 // The energies and coefficients: spectrum type, first frequency, step and n.
 struct SpectrumHead {
@@ -131,6 +164,12 @@ std::string NmeaHeadSerial(const instrument::CQzConf& conf)
 
 void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* record, size_t size)
 {
+    ProfileSentences sentences;
+    sentences.Format(file, out, record, size);
+}
+
+void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8_t* record, size_t size)
+{
     const RecordView r(record, size);
     const int id = r.Byte(1);
     const bool highResolution = id == 0x2A;
@@ -147,10 +186,14 @@ void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* rec
         cellSize = instrument::BeamToVerticalDigits(3, cellSizeM);
     }
     const int coordinates = plan[planning::kCoordinates];
-    out += base::AppendNmeaChecksum(
-        FormatText("$PVLMI,%d,%s,%u,%u,%.2f,%.2f,%d", static_cast<int>(plan[planning::kInstrumentType]),
-                   NmeaHeadSerial(file.conf).c_str(), static_cast<unsigned>(plan[planning::kBeams]),
-                   static_cast<unsigned>(plan[planning::kCells]), blanking, cellSize, coordinates));
+    Info info{static_cast<int>(plan[planning::kInstrumentType]),
+              file.conf.GetHeadSerial(),
+              static_cast<unsigned>(plan[planning::kBeams]),
+              static_cast<unsigned>(plan[planning::kCells]),
+              blanking,
+              cellSize,
+              coordinates};
+    out += InfoSentence(info, file.conf);
 
     const std::string time = r.Time();
     const ProfileFormat* format = file.Profiles() ? &file.Profiles()->Format() : nullptr;
@@ -194,18 +237,41 @@ void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* rec
     // Id 0x29 carries amplitudes only; its velocities read the same bytes.
     const size_t velocities = static_cast<size_t>(ProfileDataStart(id));
     const size_t amplitudes = id == 0x29 ? velocities : velocities + 2u * static_cast<size_t>(beams * cells);
+    const double scale = file.m_dVelocityScale;
+    const bool horizontal = coordinates == 0 || coordinates == 1;
+    static const char* const kSpares[] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
+    // One sentence per cell, each with the velocities and amplitudes of every
+    // beam; one empty field stands for each beam the record lacks.
+    char sentence[16 * text::kFieldRoom];
     for (int c = 0; c < cells; ++c) {
-        double v[4] = {0, 0, 0, 0};
-        int a[4] = {0, 0, 0, 0};
+        char* p = CopyTo(sentence, "$PVLMC,");
+        p = CopyTo(p, time);
+        *p++ = ',';
+        p = text::IntTo(p, c + 1, 0);
+        int16_t counts[4] = {0, 0, 0, 0};
         for (int b = 0; b < beams; ++b) {
-            const auto i = static_cast<size_t>(b * cells + c);
-            v[b] = r.S16(velocities + 2 * i) * file.m_dVelocityScale;
-            a[b] = r.Byte(amplitudes + i);
+            counts[b] = r.S16(velocities + 2 * static_cast<size_t>(b * cells + c));
+            *p++ = ',';
+            p = VelocityTo(p, counts[b], scale);
         }
-        double speed = 0;
-        double direction = 0;
-        ProfileWriter::SpeedDirection(coordinates, v[0], v[1], speed, direction);
-        AppendCellSentence(out, time, c + 1, beams, v, speed, direction, a);
+        if (beams == 1) {
+            p = CopyTo(p, ",,,,,C");
+        } else {
+            p = CopyTo(p, beams == 2 ? ",," : ",");
+            const double first = counts[0] * scale;
+            const double second = counts[1] * scale;
+            p = text::FixedTo(p, horizontal ? std::sqrt(first * first + second * second) : 0.0, 0, 2);
+            *p++ = ',';
+            p = text::FixedTo(p, horizontal ? ProfileWriter::Direction(first, second, 1) : 0.0, 0, 1);
+            p = CopyTo(p, ",C");
+        }
+        for (int b = 0; b < beams; ++b) {
+            *p++ = ',';
+            p = text::IntTo(p, r.Byte(amplitudes + static_cast<size_t>(b * cells + c)), 0);
+        }
+        p = CopyTo(p, kSpares[beams]);
+        p = CloseSentenceTo(sentence, p);
+        out.append(sentence, static_cast<size_t>(p - sentence));
     }
 }
 

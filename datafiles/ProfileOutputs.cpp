@@ -122,11 +122,11 @@ double NearAtan2(double y, double x)
     return std::copysign(a, y);
 }
 
-// True when "%.2f" of `degrees` and of any value a rounding error of
+// True when "%.Nf" of `degrees` and of any value a rounding error of
 // NearAtan2 away print alike: far enough from a tie of the last digit.
-bool ClearOfTie(double degrees)
+bool ClearOfTie(double degrees, int decimals)
 {
-    const double scaled = std::fabs(degrees) * 100;
+    const double scaled = std::fabs(degrees) * text::kPower[decimals];
     const double whole = static_cast<double>(static_cast<long long>(scaled));
     return std::fabs(scaled - whole - 0.5) > text::kNearTie + 1e-9;
 }
@@ -340,14 +340,14 @@ char* ProfileWriter::SensorLineTo(char* p, const base::SYSTEMTIME& t, const uint
     return p;
 }
 
-double ProfileWriter::Direction(double first, double second)
+double ProfileWriter::Direction(double first, double second, int decimals)
 {
     if (first == 0 && second == 0)
         return 0;
     double direction = NearAtan2(first, second) * kDegreesPerRadian;
     if (direction < 0)
         direction += 360;
-    if (!ClearOfTie(direction)) {
+    if (decimals < 0 || decimals > 4 || !ClearOfTie(direction, decimals)) {
         // Where the last digit is a near thing, the C library decides.
         double speed = 0;
         SpeedDirection(0, first, second, speed, direction);
@@ -387,7 +387,7 @@ void ProfileWriter::LoadCells(const uint8_t* r)
             const double first = count(0, c) * scale;
             const double second = beams >= 2 ? count(1, c) * scale : 0.0;
             m_speedValues[static_cast<size_t>(c)] = std::sqrt(first * first + second * second);
-            m_directionValues[static_cast<size_t>(c)] = Direction(first, second);
+            m_directionValues[static_cast<size_t>(c)] = Direction(first, second, 2);
         }
     }
 

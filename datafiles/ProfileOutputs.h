@@ -71,6 +71,9 @@ public:
 
     // Speed (m/s) and direction (degrees) of the first two components.
     static void SpeedDirection(int coordinateSystem, double first, double second, double& speed, double& direction);
+    // The direction of the first two components as SpeedDirection gives it
+    // in earth or instrument coordinates, to the last of `decimals` digits.
+    static double Direction(double first, double second, int decimals);
 
 private:
     // A run of texts in one buffer, each found by its offset; every text can
@@ -95,9 +98,6 @@ private:
     // The user locale's date and time texts of a record time.
     std::string_view LocaleDate(const base::SYSTEMTIME& time);
     std::string_view LocaleTime(const base::SYSTEMTIME& time);
-    // The direction of the first two components as SpeedDirection gives it
-    // in earth or instrument coordinates, to the last digit "%7.2f" shows.
-    static double Direction(double first, double second);
     // The velocity columns, speed and direction texts of every cell of a
     // record, made once for the .dat and the .csv lines of the same record.
     void LoadCells(const uint8_t* record);

@@ -86,4 +86,24 @@ TEST(ProfileWriter, SpeedAndDirectionOfEveryCellAgreeWithTheCLibrary)
     base::SetLocaleFormat(nullptr);
 }
 
+// The sentences print the direction to one decimal: the same grid of counts
+// at both velocity scales, against the C library.
+TEST(ProfileWriter, DirectionToOneDecimalAgreesWithTheCLibrary)
+{
+    size_t checked = 0;
+    for (double scale : {0.001, 0.0001}) {
+        for (int east = -3000; east <= 3000; east += 7) {
+            for (int north = -3000; north <= 3000; north += 13) {
+                double s = 0;
+                double d = 0;
+                datafiles::ProfileWriter::SpeedDirection(0, east * scale, north * scale, s, d);
+                const double near = datafiles::ProfileWriter::Direction(east * scale, north * scale, 1);
+                ASSERT_EQ(Printf("%.1f", near), Printf("%.1f", d)) << east << " " << north;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 390000u);
+}
+
 } // namespace
