@@ -59,7 +59,7 @@ std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine)
         file.m_nImuWrap = file.m_nImuWrap >= 255 ? 0 : file.m_nImuWrap + 1;
     file.m_nImuCounter = file.m_nImuWrap * 256 + c;
 
-    std::string line;
+    std::string line = lines::NewLine();
     if (kind) {
         double timer = r.U32(kind->timerAt) / 62500.0;
         const int rate = file.plan[planning::kRateSetting];
@@ -95,7 +95,7 @@ std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine)
 
 std::string FormatAttitudeLine(const CQzFile& file, double heading, double pitch, double roll)
 {
-    std::string line;
+    std::string line = lines::NewLine();
     lines::Fixed(line, heading, 5, 1);
     lines::Fixed(line, file.m_strBlank, pitch, 5, 1);
     lines::Fixed(line, file.m_strBlank, roll, 5, 1);

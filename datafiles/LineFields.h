@@ -52,6 +52,14 @@ private:
     size_t m_size;
 };
 
+// An empty line with room for its columns, so that it grows without copies.
+inline std::string NewLine()
+{
+    std::string line;
+    line.reserve(256);
+    return line;
+}
+
 inline double Marked(double v)
 {
     return std::isfinite(v) ? v : kMissingMarker;

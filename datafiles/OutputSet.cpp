@@ -153,13 +153,22 @@ void OutputSet::CloseAll(bool closeHeader)
     }
 }
 
+OutputSet::OutputSet()
+{
+    for (OutputFile& f : m_files)
+        f.ReportFailuresTo(&m_anyFailure);
+}
+
 int OutputSet::FirstError(std::string* path) const
 {
-    for (const OutputFile& f : m_files) {
-        if (f.IsOpen() && f.Error() != 0) {
-            if (path)
-                *path = f.Path();
-            return f.Error();
+    // Asked after every record: the files are looked at only after a failure.
+    if (m_anyFailure.load(std::memory_order_relaxed)) {
+        for (const OutputFile& f : m_files) {
+            if (f.IsOpen() && f.Error() != 0) {
+                if (path)
+                    *path = f.Path();
+                return f.Error();
+            }
         }
     }
     if (path && m_closeError)

@@ -4,6 +4,7 @@
 #include "datafiles/OutputFile.h"
 
 #include <array>
+#include <atomic>
 #include <string>
 
 namespace datafiles {
@@ -63,6 +64,9 @@ std::string NumberedPrefix(const std::string& base, int counter);
 
 class OutputSet {
 public:
+    OutputSet();
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
     OutputFile& operator[](Output o) { return m_files[static_cast<size_t>(o)]; }
     const OutputFile& operator[](Output o) const { return m_files[static_cast<size_t>(o)]; }
     bool IsOpen(Output o) const { return (*this)[o].IsOpen(); }
@@ -86,6 +90,7 @@ public:
 
 private:
     std::array<OutputFile, static_cast<size_t>(Output::Count)> m_files;
+    std::atomic<bool> m_anyFailure{false}; // raised by the files
     int m_closeError = 0;
     std::string m_closeErrorPath;
 };

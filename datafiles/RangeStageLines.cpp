@@ -36,7 +36,7 @@ std::string FormatMirloVelocityLine(const CQzFile& file, const LineArgs& args)
     const int beams = std::max(file.m_nBeams, 1);
     const int cells = std::max(file.m_nCells, 1);
     const auto n = static_cast<size_t>(beams * cells);
-    std::string line;
+    std::string line = lines::NewLine();
     lines::DateAndCodes(line, args.time, sep, r.U16(10), r.U8(19));
     lines::Fixed(line, sep, r.U16(14) * 0.1, 5, 1);
     lines::Fixed(line, sep, r.U16(16) * 0.1, 6, 1);
@@ -59,7 +59,7 @@ std::string FormatRangeLine(const CQzFile& file, const LineArgs& args)
 {
     const Fields r(args.record, args.size);
     const std::string& sep = file.m_strBlank;
-    std::string line;
+    std::string line = lines::NewLine();
     lines::Date(line, args.time, sep);
     lines::Fixed(line, sep, r.U16(12) * 0.001, 7, 3);
     for (size_t b = 0; b < 4; ++b)
@@ -74,7 +74,7 @@ std::string FormatStageLine(const CQzFile& file, const LineArgs& args)
 {
     const Fields r(args.record, args.size);
     const std::string& sep = file.m_strBlank;
-    std::string line;
+    std::string line = lines::NewLine();
     lines::Fixed(line, r.U16(4) * 0.001, 7, 3);
     lines::Fixed(line, sep, r.S16(6) * 0.1, 5, 1);
     lines::Fixed(line, sep, r.S16(8) * 0.1, 5, 1);
@@ -96,7 +96,7 @@ std::string FormatBurstStageLine(const CQzFile& file, const LineArgs& args)
     const Fields r(args.record, args.size);
     const std::string& sep = file.m_strBlank;
     const double offset = file.m_waveData.m_distanceOffset;
-    std::string line;
+    std::string line = lines::NewLine();
     lines::Int(line, args.burst, 5);
     lines::Int(line, sep, args.sample, 5);
     lines::Fixed(line, sep, r.U16(10) * 0.001 + offset, 7, 3);

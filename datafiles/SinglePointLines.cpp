@@ -110,7 +110,7 @@ std::string PointLine(CQzFile& file, const LineArgs& args, const PointLayout& at
     double direction = 0;
     ProfileWriter::SpeedDirection(plan[planning::kCoordinates], velocity[0], velocity[1], speed, direction);
 
-    std::string line;
+    std::string line = lines::NewLine();
     const base::SYSTEMTIME& t = args.time;
     if (file.m_bSinglePointVariant)
         lines::DateWithMilliseconds(line, t, QuarterMilliseconds(file, t.wSecond), sep);

@@ -70,7 +70,7 @@ std::string FormatVelocimeterSensorLine(const CQzFile& file, const LineArgs& arg
     const Fields r(args.record, args.size);
     const std::string& sep = file.m_strBlank;
     const double temperature = r.S16(20) * 0.01;
-    std::string line;
+    std::string line = lines::NewLine();
     lines::DateAndCodes(line, args.time, sep, r.U8(22), r.U8(23));
     lines::Fixed(line, sep, r.U16(10) * 0.1, 5, 1);
     lines::Fixed(line, sep, r.U16(12) * 0.1, 6, 1);
@@ -87,7 +87,7 @@ std::string FormatVelocimeterSensorLine(const CQzFile& file, const LineArgs& arg
 
 std::string FormatVelocimeterHeaderTail(const CQzFile& file)
 {
-    std::string line;
+    std::string line = lines::NewLine();
     for (const CQzFile::BoundaryDistance* d : {&file.m_boundaryStart, &file.m_boundaryEnd}) {
         for (int b = 0; b < 3; ++b)
             lines::Fixed(line, d->peaks[b], 8, 1);
@@ -118,7 +118,7 @@ std::string FormatVelocimeterLine(const CQzFile& file, const LineArgs& args)
         correlation[b] = beamValue(present ? r.U8(10 + 3 * n + i) : 0);
     }
 
-    std::string line;
+    std::string line = lines::NewLine();
     lines::Int(line, args.burst, 5);
     lines::Int(line, sep, args.sample + 1, 5);
     for (double v : velocity)
@@ -174,7 +174,7 @@ std::string FormatLabVelocityLine(const CQzFile& file, const LineArgs& args)
     const int cells = std::max(file.m_nCells, 1);
     const auto n = static_cast<size_t>(beams * cells);
     const int* noise = file.NoiseAmplitudes();
-    std::string line;
+    std::string line = lines::NewLine();
     if (file.m_bFileMarkColumn) {
         lines::Int(line, args.burst, 5);
         line += sep;

@@ -67,7 +67,7 @@ std::string FormatWaveHeaderLine(const CQzFile& file, const LineArgs& args)
     const std::string& sep = file.m_strBlank;
     const double flags = r.U16(56);
     const int f = std::isfinite(flags) ? static_cast<int>(flags) : 0;
-    std::string line;
+    std::string line = lines::NewLine();
     lines::Date(line, args.time, sep);
     lines::Int(line, sep, args.burst, 5);
     lines::Int(line, sep, r.U16(10), 5);
@@ -106,7 +106,7 @@ std::string FormatWaveSampleLine(const CQzFile& file, const LineArgs& args, bool
     const double offset = file.m_waveData.m_distanceOffset;
     const double tilt = file.m_waveData.m_timeStep;
     const int beams = tracking ? 3 : 4;
-    std::string line;
+    std::string line = lines::NewLine();
     if (timed) {
         lines::DateWithMilliseconds(line, args.time, args.time.wMilliseconds, sep);
     } else {
@@ -214,7 +214,7 @@ std::string WaveParameters(const CQzFile& file, const LineArgs& args, bool longL
 {
     const Fields r(args.record, args.size);
     const std::string& sep = file.m_strBlank;
-    std::string line;
+    std::string line = lines::NewLine();
     WaveParametersStart(line, file, args, r);
     for (size_t at : {12, 14, 16, 18})
         lines::Fixed(line, sep, r.Marked16(at, 0.001), 5, 2);
@@ -262,7 +262,7 @@ std::string FormatWaveBandLine(const CQzFile& file, const LineArgs& args)
 {
     const Fields r(args.record, args.size);
     const std::string& sep = file.m_strBlank;
-    std::string line;
+    std::string line = lines::NewLine();
     WaveParametersStart(line, file, args, r);
     lines::Fixed(line, sep, r.Marked16(12, 0.001), 5, 3);
     lines::Fixed(line, sep, r.Marked16(14, 0.001), 5, 3);
@@ -284,7 +284,7 @@ std::string FormatFrequencyLine(const CQzFile& file, const LineArgs& args)
     const int n = SpectrumCount(r, spectrum ? 42 : 30, spectrum ? 1 : 4);
     const double first = r.U16(14);
     const double step = r.U16(18);
-    std::string line;
+    std::string line = lines::NewLine();
     ValueLine(
         line, file.m_strBlank, n, [&](size_t i) { return (first + static_cast<double>(i) * step) * 0.001; }, 7, 3);
     return line;
