@@ -1,6 +1,7 @@
 #include "TempDir.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
+#include "datafiles/testkit/FamilyFixtures.h"
 #include "datafiles/testkit/PinnedLocale.h"
 #include "platform/Prompt.h"
 
@@ -104,49 +105,14 @@ protected:
 
 TEST_F(FamilyConversionTest, SinglePointFileConvertsToDataAndDiagnostics)
 {
-    kit::Bytes bytes = kit::ClassicHeader();
-    kit::Clock clock;
-    for (int s = 0; s < 3; ++s) {
-        clock.second = s;
-        kit::Append(bytes, kit::PointRecord(1, clock, 100 * s, -50));
-    }
-    clock.second = 3;
-    kit::Append(bytes, kit::PointRecord(128, clock, 1, 2));
-    Convert("p.qbd", bytes, kExportVelocity | kExportDiagnostics);
+    Convert("p.qbd", kit::SinglePointFile(), kExportVelocity | kExportDiagnostics);
     ExpectDescribed(".dat", 3);
     ExpectDescribed(".dia", 1);
 }
 
-kit::Bytes VelocimeterFile(bool withImu)
-{
-    kit::UserSettings user;
-    user.modeWord = withImu ? 0x40 : 0;
-    kit::Bytes bytes;
-    kit::Append(bytes, kit::HardwareBlock("QSV 1234"));
-    kit::Append(bytes, kit::HeadBlock(3, "QSVA 12"));
-    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{24, 0xC3}}));
-    kit::Clock clock;
-    kit::Append(bytes, kit::FamilyRecord(18, 42, {{10, 3}, {12, 40, 1}, {13, 41, 1}, {14, 42, 1}}, {}, &clock));
-    kit::Append(bytes, kit::VelocimeterSensorRecord(clock));
-    constexpr int kPerBeam = 60;
-    kit::Bytes check = kit::Block(7, 3 * kPerBeam + 10);
-    kit::Put16(check, 4, kPerBeam);
-    for (size_t i = 0; i < 3 * kPerBeam; ++i)
-        check[8 + i] = static_cast<uint8_t>(i % kPerBeam == 30 ? 200 : 20);
-    kit::Seal(check);
-    kit::Append(bytes, check);
-    for (int n = 0; n < 3; ++n) {
-        kit::Append(bytes, kit::VelocimeterRecord(n, 100 * n, -20, 5));
-        if (withImu)
-            kit::Append(bytes, kit::ImuRecord(0xC3, n, 62500u * static_cast<uint32_t>(n)));
-    }
-    kit::Append(bytes, check);
-    return bytes;
-}
-
 TEST_F(FamilyConversionTest, VelocimeterFileWithoutTheInertialUnit)
 {
-    Convert("v.qsv", VelocimeterFile(false), kExportVelocity | kExportSensors);
+    Convert("v.qsv", kit::VelocimeterFile(false), kExportVelocity | kExportSensors);
     ExpectDescribed(".dat", 3);
     ExpectDescribed(".sen", 1);
     ExpectDescribed(".qsh", 1);
@@ -159,7 +125,7 @@ TEST_F(FamilyConversionTest, VelocimeterFileWithoutTheInertialUnit)
 
 TEST_F(FamilyConversionTest, VelocimeterFileWithTheInertialUnitAndEastNorthUp)
 {
-    Convert("v.qsv", VelocimeterFile(true), kExportVelocity | kExportSensors);
+    Convert("v.qsv", kit::VelocimeterFile(true), kExportVelocity | kExportSensors);
     ExpectDescribed(".dat", 3);
     ExpectDescribed(".sen", 1);
     EXPECT_EQ(ColumnCount(TextLines(Output(".sen"))[0]), 13u);
@@ -170,41 +136,33 @@ TEST_F(FamilyConversionTest, VelocimeterFileWithTheInertialUnitAndEastNorthUp)
 
 TEST_F(FamilyConversionTest, LaboratoryFileWithItsBinarySamples)
 {
-    kit::Bytes bytes;
-    kit::UserSettings user;
-    user.beams = 4;
-    user.cells = 1;
-    kit::Append(bytes, kit::HardwareBlock("QDN 1234"));
-    kit::Append(bytes, kit::HeadBlock(4, "QDNA 1234"));
-    kit::Append(bytes, kit::UserBlock(user));
-    const kit::Bytes header =
-        kit::FamilyRecord(80, 42, {{4, 500}, {12, 30, 1}, {13, 31, 1}, {14, 1, 1}, {15, 0, 1}, {22, 14900}});
-    kit::Append(bytes, header);
-    for (int n = 0; n < 4; ++n)
-        kit::Append(bytes, kit::FamilyRecord(81, 22, {{3, n, 1}, {4, 10 * n}, {12, 60, 1}, {16, 90, 1}}));
-    kit::Append(bytes, header);
-    Convert("l.qdn", bytes, kExportVelocity | kExportAdv);
+    Convert("l.qdn", kit::LaboratoryFile(), kExportVelocity | kExportAdv);
     ExpectDescribed(".dat", 4, 2); // neither file mark nor time
     const std::string adv = Output(".adv");
     EXPECT_EQ(adv.size(), 300u + 254 + 4 * 20);
     EXPECT_NE(Output(".hdr").find("Noise amplitude (beam1-4)             30 31 1 0 counts"), std::string::npos);
 }
 
+// Signal to noise of each beam against the header's noise, where a noise
+// of 0 or 1 counts as 1 and an amplitude below the noise reads negative.
+TEST_F(FamilyConversionTest, LaboratoryNoiseOfZeroOrOneCountsAsOne)
+{
+    Convert("l.qdn", kit::LaboratoryFile({30, 2, 1, 0}, {20, 50, 50, 50}), kExportVelocity);
+    const std::vector<std::string> lines = TextLines(Output(".dat"));
+    ASSERT_EQ(lines.size(), 4u);
+    std::istringstream in(lines[0]);
+    std::vector<std::string> c;
+    for (std::string column; in >> column;)
+        c.push_back(column);
+    ASSERT_GE(c.size(), 14u);
+    const std::string expected[] = {"-3.5", "28.0", "34.0", "34.0"};
+    for (size_t b = 0; b < 4; ++b)
+        EXPECT_EQ(c[10 + b], expected[b]) << "beam " << b + 1;
+}
+
 TEST_F(FamilyConversionTest, WaveFileConvertsToEveryWaveOutput)
 {
-    kit::Bytes bytes = kit::ClassicHeader();
-    kit::Clock clock;
-    kit::Append(bytes, kit::FamilyRecord(0x31, 60, {{10, 4}, {12, 437}, {16, 15000}, {24, 1000}, {56, 4}}, {}, &clock));
-    for (int n = 0; n < 4; ++n)
-        kit::Append(bytes, kit::FamilyRecord(0x30, 24, {{4, 10000 + n}, {10, 100}, {12, -100}, {18, 50, 1}}));
-    kit::Append(bytes, kit::FamilyRecord(0x60, 80, {{12, 1500}, {38, 3}}, {}, &clock));
-    kit::Append(bytes, kit::FamilyRecord(0x61, 48, {{12, 50}, {14, 100}}, {}, &clock));
-    for (int k = 0; k < 2; ++k) {
-        kit::Append(bytes, kit::FamilyRecord(0x62, 2 * 3 + 44, {{12, 3}, {14, 50}, {18, 10}, {38, 10000, 4}, {42, 100}},
-                                             {}, &clock));
-        kit::Append(bytes, kit::FamilyRecord(0x63, 8 * 3 + 32, {{12, 3}, {14, 50}, {18, 10}, {30, 16384}}, {}, &clock));
-    }
-    Convert("w.qvf", bytes, kExportWave);
+    Convert("w.qvf", kit::WaveFile(), kExportWave);
     ExpectDescribed(".whd", 1);
     ExpectDescribed(".wad", 4);
     ExpectDescribed(".wap", 1);
@@ -225,24 +183,7 @@ TEST_F(FamilyConversionTest, WaveFileConvertsToEveryWaveOutput)
 
 TEST_F(FamilyConversionTest, SingleBeamFileConvertsToDataRangeAndStage)
 {
-    kit::UserSettings user;
-    user.beams = 2;
-    user.cells = 3;
-    kit::Bytes bytes;
-    kit::Append(bytes, kit::HardwareBlock("QMO 1234"));
-    kit::Append(bytes, kit::HeadBlock(2, "QMOA 1234"));
-    kit::Append(bytes, kit::UserBlock(user));
-    kit::Clock clock;
-    for (int n = 0; n < 2; ++n) {
-        clock.second = 2 * n;
-        kit::Append(bytes, kit::FamilyRecord(64, static_cast<size_t>(instrument::GetRecordSize(64, 2, 3)),
-                                             {{12, 1500}, {28, 100}}, {}, &clock));
-        clock.second = 2 * n + 1;
-        kit::Append(bytes, kit::FamilyRecord(65, static_cast<size_t>(instrument::GetRecordSize(65, 3, 3)),
-                                             {{10, 3}, {12, 100}, {32, 9, 1}}, {}, &clock));
-        kit::Append(bytes, kit::FamilyRecord(66, 40, {{4, 100}, {12, 2000}, {32, 5, 1}}));
-    }
-    Convert("m.qmo", bytes, kExportVelocity | kExportRange | kExportSensors);
+    Convert("m.qmo", kit::SingleBeamFile(), kExportVelocity | kExportRange | kExportSensors);
     // Velocities and amplitudes of every cell follow the 13 fixed columns.
     for (const std::string& line : TextLines(Output(".dat")))
         EXPECT_EQ(ColumnCount(line), 13u + 2 * 2 * 3);

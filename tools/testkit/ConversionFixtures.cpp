@@ -100,6 +100,14 @@ std::vector<Fixture> ConversionFixtures()
     for (const int second : {20, 40, 10, 60})
         kit::Append(back, Profile(0x21, 3, 2, second));
     fixtures.push_back({"clock-goes-back.qvf", back});
+
+    // The other families, each typed by its extension.
+    fixtures.push_back({"single-point.qbd", kit::SinglePointFile()});
+    fixtures.push_back({"velocimeter.qsv", kit::VelocimeterFile(false)});
+    fixtures.push_back({"velocimeter-inertial-unit.qsv", kit::VelocimeterFile(true)});
+    fixtures.push_back({"laboratory-velocimeter.qdn", kit::LaboratoryFile()});
+    fixtures.push_back({"wave-burst.qvf", kit::WaveFile()});
+    fixtures.push_back({"single-beam.qmo", kit::SingleBeamFile()});
     return fixtures;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/testkit/DataFileBuilder.h"
+#include "datafiles/testkit/FamilyFixtures.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Writes the conversion fixtures into a folder; with --convert converts each
-// with every text output on, beside it.
+// with every output on, beside it.
 #include "datafiles/QzFile.h"
 #include "tools/testkit/ConversionFixtures.h"
 
@@ -32,9 +32,9 @@ int main(int argc, char** argv)
             continue;
         }
         using namespace datafiles;
-        const ExportFileTypes all = kExportHeader | kExportVelocity | kExportAmplitude | kExportSensors | kExportWave |
-                                    kExportCorrelation | kExportProfile | kExportProfileCsv | kExportStateLog |
-                                    kExportNmea;
+        const ExportFileTypes all = kExportHeader | kExportVelocity | kExportAmplitude | kExportSensors |
+                                    kExportDiagnostics | kExportRange | kExportWave | kExportAdv | kExportCorrelation |
+                                    kExportProfile | kExportProfileCsv | kExportStateLog | kExportNmea;
         base::OleDateTime from{0, false};
         base::OleDateTime to{0, false};
         std::string output = path;
