@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,8 +89,7 @@ TEST_F(MaintenanceApp, TheTerminalTalksToTheInstrumentOnThePortItOpened)
     std::string paneWhileOpen;
     WhenShown<devlink::CTermDlg>([&](devlink::CTermDlg& terminal) {
         paneWhileOpen = frame.StatusText(2).toStdString();
-        Control<QLineEdit>(terminal, resources::IDC_TERM_COMMAND)->setText("id");
-        Control<QPushButton>(terminal, resources::IDC_TERM_SEND)->click();
+        QTest::keyClicks(terminal.Console(), "ID");
         PumpUntil([&] { return terminal.Console()->toPlainText().contains("QZN 1234"); });
         shown = terminal.Console()->toPlainText().toStdString();
         platform::testkit::SaveScreenshot(terminal, "terminal");

@@ -111,6 +111,21 @@ TEST_F(Maintenance, TheUpgradeWarnsFirstThenSendsAtTheCappedHighRateAndEndsAtThe
     EXPECT_EQ(instrument.GetBaud(), 9600u);
 }
 
+TEST_F(Maintenance, AnInstrumentLeftInItsBootLoaderIsUpgradedToo)
+{
+    instrument.SetState(devlink::protocol::kStateBootLoader);
+    const std::string image = FirmwareImage(5000, 5);
+    chosen = dir.Write("QUORVEL 337.bin", image);
+    const int boots = instrument.Edit([](CSimCore& core) { return core.boot.boots; });
+
+    doc->OnFirmwareUpgrade();
+
+    EXPECT_EQ(Asked(), std::vector<std::string>{kUpgradeWarning});
+    EXPECT_EQ(HeldImage(), image);
+    EXPECT_EQ(instrument.Edit([](CSimCore& core) { return core.boot.boots; }), boots + 1);
+    EXPECT_EQ(instrument.GetState(), devlink::protocol::kStateCommand);
+}
+
 TEST_F(Maintenance, TheTransferRateIsTheHighRateOnlyForAFreshConnectionWithoutADataLogger)
 {
     const struct Case {
@@ -229,6 +244,37 @@ TEST_F(Maintenance, AGainTableIsForTheProbeOnly)
     EXPECT_TRUE(Asked().empty()) << Asked().front();
     EXPECT_TRUE(LastWrite().empty());
     EXPECT_EQ(host.panes[2], "Disconnected");
+}
+
+TEST_F(Maintenance, SerialPortCancelledOpensTheFreePortAgainWithTheTimeouts)
+{
+    doc->m_settings.m_commTimeout = 4;
+    ASSERT_TRUE(doc->m_link.Open(pty.PortName()));
+    CDeployDoc::SerialPortChoice choice = doc->BeginSerialPortEdit();
+    EXPECT_FALSE(choice.busy);
+    EXPECT_FALSE(doc->m_link.IsOpen()) << "closed while the dialog is open";
+    doc->m_link.m_commandTimeout = 1;
+    choice.baudRate = 19200;
+    doc->EndSerialPortEdit(choice, false);
+    EXPECT_TRUE(doc->m_link.IsOpen());
+    EXPECT_EQ(doc->m_link.GetBaudRate(), 115200u);
+    EXPECT_EQ(doc->m_link.m_commandTimeout, 4000);
+    EXPECT_EQ(doc->m_settings.m_baudRate, 115200);
+    EXPECT_TRUE(Asked().empty());
+}
+
+TEST_F(Maintenance, TheConnectTestLeavesAMeasuringInstrumentMeasuring)
+{
+    instrument.SetState(devlink::protocol::kStateMeasuring);
+    prompt.Push(platform::IDNO); // keep it measuring
+    doc->OnConnectTest();
+    const std::vector<std::string> asked = Asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "The instrument is measuring!\r");
+    // "CO" goes out without waiting for its acknowledge
+    for (int i = 0; i < 100 && instrument.GetState() != devlink::protocol::kStateMeasuring; ++i)
+        fastClock.Sleep(40);
+    EXPECT_EQ(instrument.GetState(), devlink::protocol::kStateMeasuring) << instrument.HeardText();
 }
 
 TEST_F(Maintenance, TheTerminalRunsOnAnOpenPortThatClosesAfterUnlessConnected)
