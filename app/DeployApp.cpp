@@ -1,4 +1,5 @@
 #include "app/DeployApp.h"
+#include "app/CompanionCommands.h"
 #include "app/OnlineCommands.h"
 
 #include "app/AboutDlg.h"
@@ -10,6 +11,7 @@
 #include "app/PlanningCommands.h"
 #include "app/PlaybackDlg.h"
 #include "app/RecorderCommands.h"
+#include "app/ServiceLink.h"
 #include "link/EnumerateSerial.h"
 #include "link/ui/PortSettingsPpg.h"
 #include "platform/MsiTools.h"
@@ -20,7 +22,6 @@
 #include "platform/qt/Services.h"
 #include "records/ui/AuxDevicesDlg.h"
 #include "resources/Commands.h"
-#include "servicelink/BrimloweApi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,9 +141,12 @@ bool CDeployApp::InitInstance()
     services.companionPresent = m_bCompanionPresent;
     services.dataDumpToolPresent = m_bDumpToolPresent;
     services.companionFolder = m_strCompanionFolder;
-    services.setAppInfo = [](const std::string& folder) { SetAppInfo(folder.c_str()); };
-    services.serviceStatus = [] { return GetServiceStatus(); };
-    services.stopServiceLink = [](const std::string& name) { return Stop(name.c_str()); };
+    services.companionPath = m_strCompanionPath;
+    auto serviceLink = std::make_shared<CBrimloweServiceLink>();
+    services.serviceLink = serviceLink;
+    services.setAppInfo = [serviceLink](const std::string& folder) { serviceLink->SetAppInfo(folder); };
+    services.serviceStatus = [serviceLink] { return serviceLink->GetServiceStatus(); };
+    services.stopServiceLink = [serviceLink](const std::string& name) { return serviceLink->Stop(name); };
     services.sysfsRoot = m_env.sysRoot;
     m_doc = std::make_unique<CDeployDoc>(std::move(services));
 
@@ -329,10 +333,13 @@ void CDeployApp::RegisterCommands()
     RegisterCommunicationCommands();
     RegisterOnlineCommands(commands, *m_doc, *m_frame);
     RegisterMaintenanceCommands(commands, *m_doc, *m_frame, Prompt(), [this] { return GetComPorts(); });
-    RegisterRecorderCommands(commands, *m_doc, *m_frame, [this](const std::string& path) {
+    // a deployment file a deployment command saved joins the recent files
+    const auto fileSaved = [this](const std::string& path) {
         AddToRecentFileList(path);
         UpdateTitle();
-    });
+    };
+    RegisterRecorderCommands(commands, *m_doc, *m_frame, fileSaved);
+    RegisterCompanionCommands(commands, *m_doc, *m_frame, fileSaved);
     RegisterPlaybackCommands();
 
     // The port page of the auxiliary devices lists this PC's ports.

@@ -9,6 +9,7 @@
 #include "instrument/QzCtrl.h"
 #include "link/QzComm.h"
 #include "planning/Config.h"
+#include "platform/Clock.h"
 #include "records/AnalogInput.h"
 #include "records/CurrentData.h"
 #include "records/INSData.h"
@@ -22,15 +23,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace base {
 class DateFormatter;
 }
 
 namespace platform {
-class Clock;
 class Profile;
 class Progress;
 class Prompt;
@@ -39,6 +41,7 @@ class Prompt;
 namespace app {
 
 class CDocumentHost;
+class CServiceLink;
 
 // The program's one document: it owns the settings, the plan, the device
 // definitions, the controller block, the online records, the instrument
@@ -76,6 +79,8 @@ public:
         bool companionPresent = false;
         bool dataDumpToolPresent = false;
         std::string companionFolder;
+        std::string companionPath; // the companion program's executable
+        std::shared_ptr<CServiceLink> serviceLink;
         std::function<void(const std::string& folder)> setAppInfo;
         std::function<int()> serviceStatus; // 4 running
         std::function<bool(const std::string& linkName)> stopServiceLink;
@@ -322,10 +327,6 @@ public:
     std::function<bool(std::string& name, std::string& comment)> m_runStartWithRecorderDialog;
     // Lets the frame reload its toolbar after Large Buttons.
     std::function<void(bool large)> m_setLargeButtons;
-    // The companion recording and program of a listening fall-back; the
-    // companion deployment sets them.
-    std::function<void()> m_prepareCompanionRecording;
-    std::function<void()> m_startCompanionProgram;
 
     // The enabling of a command of the Online menu and those sharing its rules.
     struct CommandState {
@@ -362,6 +363,51 @@ public:
     // "<date> <time>" in the user's format.
     std::string FormatDateTime(const base::SYSTEMTIME& t) const;
 
+    // ---- companion deployment (DeployDocCompanion.cpp)
+    static constexpr int kMinCompanionInterval = 10; // seconds
+    static constexpr int kLastDataFileNumber = 9999;
+    static constexpr const char* kCompanionRunning = " - [Brimlowe running]";
+    // What dialog 294 shows and returns.
+    struct BrimloweChoice {
+        std::string folder;
+        platform::CivilTime start; // local
+        std::string comment;
+    };
+    void StartBrimloweDeployment();
+    // Marks the companion recording, starts the companion program on the
+    // data folder and puts its shortcut on the desktop.
+    void StartBrimloweProgram();
+    // The data-dump service's link for this deployment; false after a
+    // failure it has shown.
+    bool SetupServiceLink();
+    // The data folder's next "data_NNNN" (no extension), or the highest one
+    // with reuse; empty when no number is left for a new file.
+    std::string NextDataFileName(bool reuse) const;
+    // The recording name and options for the companion; false only when no
+    // file number is left.
+    bool PrepareBrimloweRecording(bool reuse);
+    // The next full ten minutes of a local time, or the time itself on one.
+    static platform::CivilTime DefaultBrimloweStart(const platform::CivilTime& local);
+    platform::CivilTime LocalToUtc(const platform::CivilTime& local) const;
+    // The desktop file name for a link: "/" and control characters as "_".
+    static std::string BrimloweShortcutName(const std::string& linkDescription);
+    // The service calls run; the companion commands wait for them.
+    bool IsServiceLinkBusy() const { return m_bServiceLinkBusy; }
+    // Runs dialog 294; false on Cancel. The frame sets it, tests script it.
+    std::function<bool(BrimloweChoice& choice)> m_runBrimloweDeploymentDialog;
+    // The save dialog for the plan, or empty when the user cancelled.
+    std::function<std::string()> m_chooseOnlineDeploymentFile;
+    // A saved deployment file joins the recent files.
+    std::function<void(const std::string& path)> m_deploymentFileSaved;
+    // Dialog 295 over the companion summary and the deployment summary; true
+    // for its "Start".
+    std::function<bool(const std::string& summary, const std::string& details)> m_confirmBrimloweDeployment;
+    // Starts a program detached: args[0] the executable, in the working
+    // folder given; false when it could not start.
+    std::function<bool(const std::vector<std::string>& args, const std::string& folder)> m_startProgram;
+    std::function<void(const std::string& suffix)> m_setTitleSuffix;
+    std::string m_desktopFolder; // where the shortcut goes; empty: none
+
     // ---- arrived records (DeployDocRecords.cpp)
     void OnDataArrived(int recordId);
     void OnAuxDataArrived(int deviceIndex, int kind);
@@ -397,6 +443,7 @@ public:
     bool m_bModemRestart = true;
     bool m_bListenOnly = false;
     bool m_bCompanionRecording = false;
+    bool m_bServiceLinkBusy = false;
     bool m_bResumed = false;
     CDeploySettings m_settings;
     planning::CConfig m_plan;
@@ -503,6 +550,11 @@ private:
     std::string DeploymentSuccessText(double instrumentTime) const;
     bool WriteDeploymentFile(const std::string& path, const planning::CConfig::Image& image, std::string& error);
     void WriteSideFile(const std::string& path);
+
+    // The service-link steps of SetupServiceLink; the failure text, or empty.
+    std::string ConfigureServiceLink(CServiceLink& service);
+    bool SaveOnlineDeploymentFile();
+    void LogCompanion(const std::string& text);
 
     Services m_services;
     CDocumentHost* m_host = nullptr;

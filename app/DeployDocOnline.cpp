@@ -109,11 +109,10 @@ void CDeployDoc::StartOnline(int16_t mode)
     SetStatus(CDocumentHost::kPaneConnection, "Connecting...");
     if (!Connect(true, mode == kModeDataCollection, false)) {
         if (IsMeasuringState(m_link.GetStateValue()) && StartListening()) {
-            if (m_prepareCompanionRecording)
-                m_prepareCompanionRecording();
+            PrepareBrimloweRecording(true);
             SetStatus(CDocumentHost::kPaneConnection, "Collecting...");
-            if (m_services.companionPresent && m_host && m_startCompanionProgram)
-                m_host->RunLater(kTaskCompanionStart, kCompanionStartDelayMs, m_startCompanionProgram);
+            if (m_services.companionPresent && m_host)
+                m_host->RunLater(kTaskCompanionStart, kCompanionStartDelayMs, [this] { StartBrimloweProgram(); });
         }
         UpdateAllViews(m_plan[planning::kCells]);
         return;

@@ -3,6 +3,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/DeployDoc.h"
 #include "app/DocumentHost.h"
+#include "app/ServiceLink.h"
 #include "base/testkit/FastClock.h"
 #include "platform/Profile.h"
 #include "platform/Progress.h"
@@ -67,6 +68,10 @@ protected:
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
         s.sysfsRoot = "/nonexistent-sysfs";
         s.companionPresent = companionPresent;
+        s.dataDumpToolPresent = dataDumpToolPresent;
+        s.companionFolder = companionFolder;
+        s.companionPath = companionPath;
+        s.serviceLink = serviceLink;
         s.freeBytes = [this](const std::string&) { return freeBytes; };
         doc = std::make_unique<CDeployDoc>(std::move(s));
         doc->SetHost(&host);
@@ -92,6 +97,9 @@ protected:
     RecordingHost host;
     platform::Clock* clock = nullptr; // null: the PC's
     bool companionPresent = false;
+    bool dataDumpToolPresent = false;
+    std::string companionFolder, companionPath;
+    std::shared_ptr<CServiceLink> serviceLink;
     int64_t freeBytes = int64_t{1} << 40;
     std::unique_ptr<CDeployDoc> doc;
     size_t seenAsked = 0;

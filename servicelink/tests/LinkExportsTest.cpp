@@ -1,7 +1,7 @@
 #include "servicelink/BrimloweApi.h"
 
 #include "servicelink/ToolRunner.h"
-#include "servicelink/tests/FakeTools.h"
+#include "servicelink/testkit/FakeTools.h"
 
 #include <gtest/gtest.h>
 

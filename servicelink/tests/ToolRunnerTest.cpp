@@ -1,7 +1,7 @@
 #include "servicelink/ToolRunner.h"
 
 #include "platform/WinError.h"
-#include "servicelink/tests/FakeTools.h"
+#include "servicelink/testkit/FakeTools.h"
 
 #include <gtest/gtest.h>
 
