@@ -203,7 +203,7 @@ std::string CDeployDoc::NextDataFileName(bool reuse) const
     // a fifth digit would hide the file from the next search, which would then overwrite it
     if (number > kLastDataFileNumber)
         return {};
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "%s%4.4d", kDataFilePrefix, number);
     return (fs::path(folder) / name).string();
 }

@@ -1,5 +1,6 @@
 #include "app/DeployApp.h"
 
+#include "app/BrimloweDeploymentDlg.h"
 #include "app/CommDlg.h"
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
@@ -8,19 +9,29 @@
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "displays/DataTabbedView.h"
 #include "link/ProtocolConstants.h"
+#include "planning/ui/ConfirmDlg.h"
 #include "planning/ui/QuorvelPpg.h"
 #include "planning/ui/SetupPsh.h"
+#include "platform/MsiTools.h"
+#include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "platform/qt/testkit/TestApp.h"
 #include "resources/Commands.h"
+#include "servicelink/BrimloweApi.h"
+#include "servicelink/ToolRunner.h"
+#include "servicelink/testkit/DesktopEntry.h"
+#include "servicelink/testkit/FakeTools.h"
+#include "tools/sim/SimCore.h"
 #include "tools/sim/SimLinks.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
@@ -323,4 +334,126 @@ TEST_F(AppTest, ARecordingReplaysThroughThePlaybackCommands)
     EXPECT_FALSE(program.Document().m_bPlayingBack);
     commands.UpdateAll();
     EXPECT_TRUE(commands.State(cmd::kPlaybackFile).enabled);
+}
+
+// Brimlowe > Start Brimlowe Deployment... from the running program, with a
+// fake companion program and fake service tools in the companion folder:
+// "Continue...", the deployment file, "Start", and the whole road runs.
+TEST_F(AppTest, TheBrimloweDeploymentRunsFromTheMenus)
+{
+    using servicelink::testing::FakeTools;
+    constexpr const char* kProgram = platform::CMsiTools::kProgramFile;
+    FakeTools tools({servicelink::kClientTool, servicelink::kServiceTool, kProgram});
+    tools.Answer(servicelink::kClientTool, "0\n");
+    sim::CSimInstrument instrument;
+    instrument.SetBaud(9600);
+    // a compass, so that the plan's ENU coordinates stand
+    instrument.Edit([](sim::CSimCore& core) {
+        core.image.SetHeadWord(4, 0x0002);
+        core.image.SealHeadBlock();
+    });
+    sim::CSimPty pty(instrument);
+    ASSERT_TRUE(pty.Start());
+    const std::string dataFolder = (root / "data folder").string();
+    fs::create_directories(dataFolder);
+    CDeployApp& program = Start({}, [&](platform::MemoryProfile& p) {
+        p.WriteString("Companion", "Folder", tools.Folder());
+        p.WriteString("Settings", "SerialPort", pty.PortName());
+        p.WriteString("Settings", "DataFolder", dataFolder);
+        p.WriteInt("Settings", "BaudSearch", 0);
+    });
+    ASSERT_TRUE(program.m_bCompanionPresent && program.m_bDumpToolPresent);
+    ASSERT_TRUE(MenuShown(program, "&Brimlowe"));
+    app::CDeployDoc& doc = program.Document();
+    doc.m_link.m_fastRatesFirst = 0;
+    doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+    doc.m_plan[planning::kProfileInterval] = uint16_t{10};
+    doc.m_desktopFolder = (root / "Desktop").string();
+    fs::create_directories(doc.m_desktopFolder);
+
+    // each dialog as it comes up: 294, the file to save the plan to, 295
+    std::vector<std::string> seen;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<app::CBrimloweDeploymentDlg*>(modal)) {
+            seen.push_back("294 " + dialog->findChild<QLineEdit*>("1590")->text().toStdString());
+            platform::testkit::SaveScreenshot(*dialog, "brimlowe-deployment");
+            dialog->findChild<QPushButton*>("1")->click();
+        } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            seen.push_back("file");
+            files->selectFile(QString::fromStdString((root / "online.dep").string()));
+            static_cast<QDialog*>(files)->accept();
+        } else if (auto* confirm = qobject_cast<planning::CConfirmBLDlg*>(modal)) {
+            seen.push_back("295");
+            platform::testkit::SaveScreenshot(*confirm, "brimlowe-confirm");
+            for (QPushButton* button : confirm->findChildren<QPushButton*>())
+                if (button->text() == "Start")
+                    button->click();
+        }
+    });
+    driver.start(20);
+
+    QAction* deployment = nullptr;
+    for (QAction* menu : program.Frame().menuBar()->actions())
+        if (menu->text() == "&Brimlowe" && menu->menu())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == "Start Brimlowe &Deployment...")
+                    deployment = action;
+    ASSERT_NE(deployment, nullptr);
+    program.Frame().Commands().UpdateAll();
+    ASSERT_TRUE(deployment->isEnabled());
+    deployment->trigger();
+    driver.stop();
+
+    const WatchingPrompt& prompt = *prompts.back();
+    ASSERT_EQ(seen.size(), 3u) << testing::PrintToString(prompt.texts);
+    EXPECT_GT(seen[0].size(), 4u); // the UTC start was shown
+    EXPECT_EQ(seen[1], "file");
+    EXPECT_EQ(seen[2], "295");
+    EXPECT_EQ(prompt.texts, std::vector<std::string>{"Do you want to save the deployment\rconfiguration to file?"});
+    EXPECT_NE(program.Frame().windowTitle().toStdString().find(" - [Brimlowe running]"), std::string::npos);
+    EXPECT_EQ(doc.GetPathName(), (root / "online.dep").string());
+    EXPECT_TRUE(fs::exists(root / "online.log"));
+    EXPECT_EQ(fs::file_size(dataFolder + "/data_0000.qrw"), devlink::CQzComm::kRecordingHeaderSize);
+    EXPECT_FALSE(doc.m_link.IsOpen());
+
+    // the service link on the port and the recording, one argument each
+    std::vector<std::vector<std::string>> runs;
+    for (const auto& call : tools.Calls(servicelink::kClientTool))
+        runs.push_back(call.arguments);
+    const std::string name = "Serial:" + pty.PortName();
+    const std::vector<std::vector<std::string>> expected = {
+        {"count"},
+        {"create", "serial", pty.PortName(), "9600", dataFolder + "/data_0000.qrw", "disabled"},
+        {"enable", name},
+        {"start", name},
+    };
+    EXPECT_EQ(runs, expected);
+
+    // the companion program on the data folder, in its own folder
+    std::vector<FakeTools::Call> runsOfProgram;
+    for (int i = 0; i < 100 && runsOfProgram.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        runsOfProgram = tools.Calls(kProgram);
+    }
+    ASSERT_EQ(runsOfProgram.size(), 1u);
+    EXPECT_EQ(runsOfProgram[0].arguments, std::vector<std::string>{dataFolder});
+    EXPECT_EQ(runsOfProgram[0].folder + "/", tools.Folder());
+
+    // the shortcut starts it the same way
+    const fs::path shortcut = root / "Desktop" / ("Brimlowe " + pty.PortName() + ".desktop");
+    const fs::path saneShortcut = root / "Desktop" / app::CDeployDoc::BrimloweShortcutName(pty.PortName());
+    EXPECT_FALSE(fs::exists(shortcut));
+    ASSERT_TRUE(fs::exists(saneShortcut));
+    const auto entry = servicelink::testing::ParseDesktopEntry(servicelink::testing::ReadFile(saneShortcut.string()));
+    ASSERT_EQ(entry.exec.size(), 2u) << entry.keys.at("Exec");
+    EXPECT_EQ(entry.exec, (std::vector<std::string>{tools.PathOf(kProgram), dataFolder}));
+    tools.ClearLog(kProgram);
+    EXPECT_EQ(platform::RunProcessAndWait(entry.exec, ""), 0);
+    ASSERT_EQ(tools.Calls(kProgram).size(), 1u);
+    EXPECT_EQ(tools.Calls(kProgram)[0].arguments, std::vector<std::string>{dataFolder});
+
+    program.ExitInstance();
+    SetAppInfo(servicelink::kDefaultToolFolder);
 }

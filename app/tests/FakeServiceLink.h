@@ -112,16 +112,17 @@ public:
         return shortcutResult;
     }
 
+    void Note(const std::string& call)
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(call);
+    }
+
 private:
     static std::string Trim(const std::string& text)
     {
         const size_t first = text.find_first_not_of(' ');
         return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
-    }
-    void Note(const std::string& call)
-    {
-        std::lock_guard lock(m_mutex);
-        m_calls.push_back(call);
     }
     bool Answer(const std::string& what, const std::string& call)
     {
