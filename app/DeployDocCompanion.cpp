@@ -138,33 +138,6 @@ private:
     bool& m_busy;
 };
 
-// ---- stand-ins for the deployment summary and log of the recorder deployment
-
-void MakeDeploymentSummaryStandIn(CDeployDoc& doc, double now)
-{
-    (void)now;
-    doc.m_deploymentSummary = "Deployment   : " + doc.m_plan.GetName() + "\r\n";
-}
-
-void MakeBrimloweSummaryStandIn(const CDeployDoc& doc, std::string& text, const platform::CivilTime& localStart)
-{
-    (void)localStart;
-    text = "Data folder:\t\t" + doc.m_settings.m_dataFolder + "\r\n";
-}
-
-void WriteDeploymentLogStandIn(CDeployDoc& doc)
-{
-    const std::string& path = doc.GetPathName();
-    const size_t dot = path.rfind('.');
-    const std::string log = path.empty()               ? doc.m_plan.GetName() + ".log"
-                            : dot == std::string::npos ? path + ".log"
-                                                       : path.substr(0, dot) + ".log";
-    if (std::FILE* file = std::fopen(log.c_str(), "ab")) {
-        std::fwrite(doc.m_deploymentSummary.data(), 1, doc.m_deploymentSummary.size(), file);
-        std::fclose(file);
-    }
-}
-
 } // namespace
 
 // ---- start time
@@ -468,8 +441,8 @@ void CDeployDoc::StartBrimloweDeployment()
                      platform::Buttons::YesNo, platform::Icon::Question) != platform::IDYES)
         return;
 
-    uint16_t fileCount = 0;
-    const uint64_t freeSpace = m_link.GetRecorderFreeSpace(&fileCount);
+    m_recorderFiles = 0;
+    m_recorderFreeSpace = static_cast<int64_t>(m_link.GetRecorderFreeSpace(&m_recorderFiles));
 
     if (!MakeInstrumentConfig()) {
         Disconnect();
@@ -486,10 +459,11 @@ void CDeployDoc::StartBrimloweDeployment()
         return;
     }
 
-    const double instrumentTime = m_link.GetInstrumentClock();
-    MakeDeploymentSummaryStandIn(*this, instrumentTime);
+    const double clock = m_link.GetInstrumentClock();
+    const base::OleDateTime instrumentTime{clock, clock != 0.0};
+    MakeDeploymentSummary(&instrumentTime);
     std::string summary;
-    MakeBrimloweSummaryStandIn(*this, summary, choice.start);
+    MakeBrimloweSummary(summary, base::OleDateTime{OleDateOf(choice.start), true});
     if (!m_confirmBrimloweDeployment || !m_confirmBrimloweDeployment(summary, m_deploymentSummary)) {
         Disconnect();
         return;
@@ -500,10 +474,10 @@ void CDeployDoc::StartBrimloweDeployment()
         if (!m_link.StartDeployment()) {
             wait.End();
             std::string text = "Deployment failed!";
-            if (freeSpace == 0)
+            if (m_recorderFreeSpace <= 0)
                 text += "\r\rThe recorder is full or near its capacity.\rPlease erase the recorder and restart the "
                         "deployment.";
-            else if (fileCount > kMaxFatEntries)
+            else if (m_recorderFiles > kMaxFatEntries)
                 text += "\r\rThe recorder FAT is full.\rPlease erase the recorder and restart the deployment.";
             Prompt().Ask(text, platform::Buttons::Ok, platform::Icon::Error);
             Disconnect();
@@ -515,8 +489,8 @@ void CDeployDoc::StartBrimloweDeployment()
     // the number was checked before the start; a file that appeared since only loses the recording
     PrepareBrimloweRecording(false);
     if (hasModem && modemOn)
-        MakeDeploymentSummaryStandIn(*this, instrumentTime);
-    WriteDeploymentLogStandIn(*this);
+        MakeDeploymentSummary(&instrumentTime);
+    WriteDeploymentLog();
 
     if (!m_services.dataDumpToolPresent)
         m_bCollecting = true; // the link stays open: the program records the data itself

@@ -198,7 +198,9 @@ TEST_F(CompanionDeployment, WithoutTheServiceToolTheProgramRecordsItself)
     EXPECT_EQ(doc->GetPathName(), folder.Path("site.dep"));
     EXPECT_TRUE(fs::exists(folder.Path("site.log")));
     EXPECT_EQ(started, (std::vector<std::string>{companionPath, dataFolder}));
-    EXPECT_FALSE(confirmed.empty());
+    EXPECT_EQ(confirmed.rfind("Start time (local):\t\t", 0), 0u) << confirmed;
+    EXPECT_NE(confirmed.find("Data folder:\t\t" + dataFolder + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadAll(folder.Path("site.log")).find("Online"), std::string::npos);
 }
 
 TEST_F(CompanionDeployment, WithTheServiceToolThePortIsFreedBeforeTheLinkStarts)

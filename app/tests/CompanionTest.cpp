@@ -149,6 +149,15 @@ TEST(CompanionStart, TheDefaultIsTheNextFullTenMinutes)
     }
 }
 
+TEST_F(Companion, TheLocalStartBecomesUtcThroughTheClocksZone)
+{
+    platform::ManualClock zoned({2026, 12, 6, 19, 12, 0, 0, 0}, -60); // UTC+1
+    clock = &zoned;
+    MakeDoc();
+    const platform::CivilTime utc = doc->LocalToUtc({2027, 1, 5, 1, 0, 30, 0, 0});
+    EXPECT_EQ(platform::MillisecondsFromCivil(utc), platform::MillisecondsFromCivil({2026, 12, 4, 31, 23, 30, 0, 0}));
+}
+
 TEST(CompanionStart, TheShortcutNameHoldsNoFolderOrControlCharacter)
 {
     struct Case {
