@@ -210,7 +210,9 @@ TEST_F(CompanionDeployment, WithTheServiceToolThePortIsFreedBeforeTheLinkStarts)
     fake->state = 4;
     serviceLink = fake;
     Make();
-    fake->onStart = [this, fake] { fake->Note("port " + std::string(doc->m_link.IsOpen() ? "open" : "closed")); };
+    fake->onStart = [this, f = fake.get()] {
+        f->Note("port " + std::string(doc->m_link.IsOpen() ? "open" : "closed"));
+    };
     doc->StartBrimloweDeployment();
     EXPECT_EQ(Asked(), std::vector<std::string>{kSaveQuestion});
     EXPECT_FALSE(doc->m_bCollecting);
