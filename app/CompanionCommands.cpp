@@ -6,7 +6,6 @@
 #include "app/MainFrame.h"
 #include "planning/ui/ConfirmDlg.h"
 
-#include <QFileDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -17,18 +16,6 @@ namespace {
 
 constexpr uint32_t kStartBrimloweDeployment = 32980;
 constexpr uint32_t kStartBrimloweProgram = 32981;
-
-std::string ChooseOnlineDeploymentFile(QWidget* parent)
-{
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("Deployment Files (*.dep)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("dep"));
-    dialog.selectFile(QStringLiteral("Online.dep"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front().toStdString();
-}
 
 void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
 {
@@ -47,7 +34,6 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
         choice.comment = dialog.m_strComments;
         return true;
     };
-    doc.m_chooseOnlineDeploymentFile = [&frame] { return ChooseOnlineDeploymentFile(&frame); };
     doc.m_confirmBrimloweDeployment = [&frame](const std::string& summary, const std::string& details) {
         planning::CConfirmBLDlg dialog(&frame);
         dialog.SetSummary(summary);
@@ -71,11 +57,9 @@ bool StartDetachedProgram(const std::vector<std::string>& args, const std::strin
     return QProcess::startDetached(QString::fromStdString(args[0]), arguments, QString::fromStdString(folder));
 }
 
-void RegisterCompanionCommands(CCommandRouter& commands, CDeployDoc& doc, CMainFrame& frame,
-                               std::function<void(const std::string& path)> fileSaved)
+void RegisterCompanionCommands(CCommandRouter& commands, CDeployDoc& doc, CMainFrame& frame)
 {
     SetDialogs(doc, frame);
-    doc.m_deploymentFileSaved = std::move(fileSaved);
     commands.Register(
         kStartBrimloweDeployment, [&doc] { doc.StartBrimloweDeployment(); },
         [&doc] {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,7 @@ class CMainFrame;
 
 // The Brimlowe menu's commands and their rules; the document's dialogs,
 // program start and desktop folder of the companion deployment on the frame.
-// `fileSaved` learns of a deployment file the command saved.
-void RegisterCompanionCommands(CCommandRouter& commands, CDeployDoc& doc, CMainFrame& frame,
-                               std::function<void(const std::string& path)> fileSaved);
+void RegisterCompanionCommands(CCommandRouter& commands, CDeployDoc& doc, CMainFrame& frame);
 
 // Starts args[0] with the other arguments, detached, in the working folder.
 bool StartDetachedProgram(const std::vector<std::string>& args, const std::string& folder);

@@ -333,13 +333,11 @@ void CDeployApp::RegisterCommands()
     RegisterCommunicationCommands();
     RegisterOnlineCommands(commands, *m_doc, *m_frame);
     RegisterMaintenanceCommands(commands, *m_doc, *m_frame, Prompt(), [this] { return GetComPorts(); });
-    // a deployment file a deployment command saved joins the recent files
-    const auto fileSaved = [this](const std::string& path) {
+    RegisterRecorderCommands(commands, *m_doc, *m_frame, [this](const std::string& path) {
         AddToRecentFileList(path);
         UpdateTitle();
-    };
-    RegisterRecorderCommands(commands, *m_doc, *m_frame, fileSaved);
-    RegisterCompanionCommands(commands, *m_doc, *m_frame, fileSaved);
+    });
+    RegisterCompanionCommands(commands, *m_doc, *m_frame);
     RegisterPlaybackCommands();
 
     // The port page of the auxiliary devices lists this PC's ports.

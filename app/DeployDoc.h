@@ -395,10 +395,6 @@ public:
     bool IsServiceLinkBusy() const { return m_bServiceLinkBusy; }
     // Runs dialog 294; false on Cancel. The frame sets it, tests script it.
     std::function<bool(BrimloweChoice& choice)> m_runBrimloweDeploymentDialog;
-    // The save dialog for the plan, or empty when the user cancelled.
-    std::function<std::string()> m_chooseOnlineDeploymentFile;
-    // A saved deployment file joins the recent files.
-    std::function<void(const std::string& path)> m_deploymentFileSaved;
     // Dialog 295 over the companion summary and the deployment summary; true
     // for its "Start".
     std::function<bool(const std::string& summary, const std::string& details)> m_confirmBrimloweDeployment;

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kServiceRunning = 4;
-constexpr int kMaxFatEntries = 30;
 constexpr size_t kCommentMax = 80;
 constexpr size_t kUserSerialOutputWord = 58; // user block: bit 5 sends the data online
 constexpr uint16_t kSerialOutputBit = 0x20;
@@ -366,7 +365,8 @@ std::string CDeployDoc::ConfigureServiceLink(CServiceLink& service)
 
 bool CDeployDoc::SaveOnlineDeploymentFile()
 {
-    const std::string path = m_chooseOnlineDeploymentFile ? m_chooseOnlineDeploymentFile() : std::string();
+    const std::string path =
+        m_chooseDeploymentSavePath ? m_chooseDeploymentSavePath(std::string(kOnlineName) + ".dep") : std::string();
     if (path.empty())
         return true; // no file chosen: on without saving
     std::string error;
@@ -376,8 +376,8 @@ bool CDeployDoc::SaveOnlineDeploymentFile()
     }
     m_pathName = path;
     m_modified = false;
-    if (m_deploymentFileSaved)
-        m_deploymentFileSaved(path);
+    if (m_addRecentFile)
+        m_addRecentFile(path);
     return true;
 }
 
@@ -427,19 +427,9 @@ void CDeployDoc::StartBrimloweDeployment()
         return;
 
     instrument::CQzConf& conf = m_link.Conf();
-    const bool hasModem = conf.HasInductiveModem();
-    const bool modemOn = m_plan[planning::kModemEnabled] != 0;
-    if (!hasModem && modemOn) {
-        Prompt().Ask("The instrument is not equipped\rwith an inductive modem module.\r\rPlease disable the inductive "
-                     "modem option.",
-                     platform::Buttons::Ok, platform::Icon::Warning);
+    if (!CheckModemFitting())
         return;
-    }
-    if (hasModem && !modemOn &&
-        Prompt().Ask("The instrument is equipped with an\rinductive modem module, but the modem\ris not "
-                     "enabled.\r\rDo you want to continue?",
-                     platform::Buttons::YesNo, platform::Icon::Question) != platform::IDYES)
-        return;
+    const bool modemUsed = conf.HasInductiveModem() && m_plan[planning::kModemEnabled] != 0;
 
     m_recorderFiles = 0;
     m_recorderFreeSpace = static_cast<int64_t>(m_link.GetRecorderFreeSpace(&m_recorderFiles));
@@ -473,13 +463,7 @@ void CDeployDoc::StartBrimloweDeployment()
         WaitCursor wait(m_host);
         if (!m_link.StartDeployment()) {
             wait.End();
-            std::string text = "Deployment failed!";
-            if (m_recorderFreeSpace <= 0)
-                text += "\r\rThe recorder is full or near its capacity.\rPlease erase the recorder and restart the "
-                        "deployment.";
-            else if (m_recorderFiles > kMaxFatEntries)
-                text += "\r\rThe recorder FAT is full.\rPlease erase the recorder and restart the deployment.";
-            Prompt().Ask(text, platform::Buttons::Ok, platform::Icon::Error);
+            ReportDeploymentFailure();
             Disconnect();
             return;
         }
@@ -488,7 +472,7 @@ void CDeployDoc::StartBrimloweDeployment()
     m_bCompanionRecording = true;
     // the number was checked before the start; a file that appeared since only loses the recording
     PrepareBrimloweRecording(false);
-    if (hasModem && modemOn)
+    if (modemUsed)
         MakeDeploymentSummary(&instrumentTime);
     WriteDeploymentLog();
 

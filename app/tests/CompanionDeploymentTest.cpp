@@ -114,7 +114,10 @@ protected:
             choice.comment = comment;
             return true;
         };
-        doc->m_chooseOnlineDeploymentFile = [this] { return folder.Path("site.dep"); };
+        doc->m_chooseDeploymentSavePath = [this](const std::string& proposed) {
+            EXPECT_EQ(proposed, "Online.dep");
+            return folder.Path("site.dep");
+        };
         doc->m_confirmBrimloweDeployment = [this](const std::string& summary, const std::string& details) {
             confirmed = summary + "|" + details;
             return true;
