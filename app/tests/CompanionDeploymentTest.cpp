@@ -245,6 +245,59 @@ TEST_F(CompanionDeployment, AFailedLinkStartLeavesTheRecorderMeasuringAndStartsN
     EXPECT_TRUE(started.empty());
 }
 
+TEST_F(CompanionDeployment, WhileCollectingTheCommandOnlyStartsTheProgram)
+{
+    Make();
+    doc->m_bCollecting = true;
+    doc->StartBrimloweDeployment();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(doc->m_bCompanionRecording);
+    EXPECT_EQ(started.size(), 2u);
+    EXPECT_TRUE(instrument.GetHeard().empty());
+    doc->m_bCollecting = false;
+}
+
+// An instrument that already measures is listened to; the companion's
+// recording goes on in the highest data file, which keeps what it holds.
+TEST_F(CompanionDeployment, TheListenFallBackRecordsIntoTheHighestFileAndStartsTheProgram)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string recording;
+        size_t headerBytes; // what the start of the recording added
+    };
+    const Case cases[] = {
+        {{}, "data_0000.qrw", devlink::CQzComm::kRecordingHeaderSize},
+        {{{"data_0001.qrw", "one"}, {"data_0003.qrw", "three"}}, "data_0003.qrw", 0},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dataFolder);
+        fs::create_directories(dataFolder);
+        for (const auto& [name, content] : c.files)
+            std::ofstream(dataFolder + "/" + name, std::ios::binary) << content;
+        instrument.SetState(kStateMeasuring);
+        Make();
+        doc->m_settings.m_dataFolder = dataFolder;
+        started.clear();
+        doc->StartOnline(CDeployDoc::kModeDataCollection);
+        ASSERT_TRUE(doc->m_bCollecting) << testing::PrintToString(Asked());
+        EXPECT_TRUE(doc->m_bDiskRecording);
+        EXPECT_EQ(doc->m_link.GetDiskFilePath(), dataFolder + "/" + c.recording);
+        doc->m_link.FlushDiskFile();
+        const std::string recorded = ReadAll(dataFolder + "/" + c.recording);
+        std::string before;
+        for (const auto& [name, content] : c.files)
+            if (name == c.recording)
+                before = content;
+        ASSERT_GE(recorded.size(), before.size() + c.headerBytes);
+        EXPECT_EQ(recorded.substr(0, before.size()), before);
+        EXPECT_EQ(started, (std::vector<std::string>{companionPath, dataFolder}));
+        EXPECT_TRUE(doc->m_bCompanionRecording);
+        doc->StopDiskRecording();
+        doc->Disconnect();
+    }
+}
+
 TEST_F(CompanionDeployment, TheRealLibraryHandsEachTextToTheToolsAsOneArgument)
 {
     using servicelink::kClientTool;
