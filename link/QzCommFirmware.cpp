@@ -160,6 +160,7 @@ bool CQzComm::UpgradeFirmware(const std::string& path, uint32_t transferRate)
         return false;
 
     m_cancel = false;
+    m_userCancelled = 0;
     OpenProgress(kIdUpgradeTitle, static_cast<int>(std::max<uint32_t>(job.blocks, 1)));
     ProgressStatus(Text(kIdCheckingCommunication));
     const bool ok = CheckFirmwareCrcs(job) && EnterBootLoader(job) && TransferFirmware(job) &&
@@ -557,6 +558,12 @@ void CQzComm::FinishFirmwareUpgrade(FirmwareJob& job)
 void CQzComm::ReportFirmwareFailure(FirmwareJob& job)
 {
     CloseProgress();
+    if (m_userCancelled && !m_cancel) {
+        // a cancel confirmed while one of the upgrade's commands waited is the user's too
+        m_cancel = true;
+        m_lastErrorId = linkerror::kUpgradeCancelled;
+        m_lastErrorText = Text(linkerror::kUpgradeCancelled);
+    }
     std::string text = m_lastErrorText;
     if (!m_cancel && job.fileError) {
         m_lastErrorId = linkerror::kBadFile;

@@ -220,6 +220,29 @@ TEST_F(Maintenance, ACorruptedImageSaysSoAndLeavesThePortAtTheSettingsRate)
     EXPECT_EQ(host.panes[2], "Disconnected");
 }
 
+TEST_F(Maintenance, ACancelDuringTheTransferLeavesThePortAtTheSettingsRate)
+{
+    instrument.SetBaud(9600);
+    doc->m_settings.m_baudRate = 9600;
+    doc->m_settings.m_highBaudRate = 115200;
+    chosen = dir.Write("QUORVEL 337.bin", FirmwareImage(5 * 4096, 6));
+    progress.onCheck = [this] {
+        if (!progress.Statuses().empty() && progress.Statuses().back() == "Transmitting file...")
+            progress.CancelAtCheck(progress.Checks());
+    };
+
+    doc->OnFirmwareUpgrade();
+
+    const std::vector<std::string> asked = Asked();
+    // the cancel came while "UG" waited for its acknowledge: asked about, then told as a cancel
+    EXPECT_EQ(asked, (std::vector<std::string>{kUpgradeWarning, "Are you sure you want to Cancel?",
+                                               "Firmware upgrade cancelled by user."}));
+    EXPECT_TRUE(PaneShown(PortPane(115200)));
+    EXPECT_EQ(host.panes[3], PortPane(9600).substr(2));
+    EXPECT_EQ(doc->m_link.GetBaudRate(), 9600u);
+    EXPECT_EQ(host.panes[2], "Disconnected");
+}
+
 TEST_F(Maintenance, AHeadFileGoesToTheInstrumentAndTheRecorderIsErased)
 {
     const auto head = instrument.GetConfigBlock(instrument::kHeadConfigId);
