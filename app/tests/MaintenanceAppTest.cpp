@@ -59,15 +59,19 @@ protected:
         return done();
     }
     template <class T> static T* Control(QWidget& dialog, int id) { return dialog.findChild<T*>(QString::number(id)); }
-    // Acts on the modal window of type T once it shows.
+    // Acts on the modal window of type T once it shows; polled, so that the
+    // wait never runs inside whatever builds the window.
     template <class T> static void WhenShown(std::function<void(T&)> act)
     {
-        QTimer::singleShot(0, [act] {
-            T* dialog = nullptr;
-            PumpUntil([&] { return (dialog = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr; });
-            ASSERT_NE(dialog, nullptr);
-            act(*dialog);
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, [poll, act] {
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                poll->stop();
+                poll->deleteLater();
+                act(*dialog);
+            }
         });
+        poll->start(20);
     }
     std::string Write(const std::string& name, const std::string& bytes)
     {
