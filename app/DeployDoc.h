@@ -190,6 +190,16 @@ public:
     std::function<void(const std::string& path)> m_addRecentFile;
     // "Start Deployment" over the summary; true when confirmed.
     std::function<bool(const std::string& summary)> m_runConfirmDialog;
+    // Recorder Data Retrieval... (32775): connects, runs dialog 151 over the
+    // download settings, takes them back after "Done", disconnects.
+    void OnRecorderDataRetrieval();
+    struct RetrievalChoice {
+        bool splitFile = false;
+        bool includeHeader = true;
+        double maxFileSize = 1.38; // MB
+    };
+    // Dialog 151 on the connected link; false unless closed with "Done".
+    std::function<bool(RetrievalChoice& choice)> m_runRetrievalDialog;
     char m_sdi12Address = '0';
     bool m_sdi12Rs485 = false;
     // What the last recorder check found: free bytes (-1 unknown) and files.

@@ -446,6 +446,23 @@ void CDeployDoc::StartSDI12Deployment()
     Disconnect();
 }
 
+// ---- Recorder Data Retrieval
+
+void CDeployDoc::OnRecorderDataRetrieval()
+{
+    if (!Connect(false, false, false))
+        return;
+    RetrievalChoice choice{m_settings.m_fileSplit != 0, m_settings.m_includeHeader != 0, m_settings.m_maxFileSize};
+    WaitCursor wait(m_host);
+    if (m_runRetrievalDialog && m_runRetrievalDialog(choice)) {
+        m_settings.m_fileSplit = choice.splitFile;
+        m_settings.m_includeHeader = choice.includeHeader;
+        m_settings.m_maxFileSize = choice.maxFileSize;
+    }
+    wait.End();
+    Disconnect();
+}
+
 // ---- Stop Recorder Deployment
 
 void CDeployDoc::StopRecorderDeployment()

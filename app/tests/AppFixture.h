@@ -7,7 +7,10 @@
 #include "platform/qt/testkit/TestApp.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,35 @@ protected:
             if (action->text() == title)
                 return action->isVisible();
         return false;
+    }
+
+    // Lets the window's thread run until `done` or the time is up.
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    template <class T> static T* Control(QWidget& dialog, int id) { return dialog.findChild<T*>(QString::number(id)); }
+    // Acts on the modal window of type T once it shows. It never blocks, so
+    // an act may ask for the next window before it closes its own.
+    template <class T> static void WhenShown(std::function<void(T&)> act, int ms = 10000)
+    {
+        auto* poll = new QTimer;
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, [poll, waited, act, ms] {
+            T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!dialog && waited->elapsed() < ms)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            ASSERT_NE(dialog, nullptr);
+            act(*dialog);
+        });
+        poll->start(20);
     }
 
     std::filesystem::path root;

@@ -49,30 +49,6 @@ protected:
         program.Document().m_link.m_fastRatesFirst = 0;
         return program;
     }
-    // Lets the window's thread run until `done` or the time is up.
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-    template <class T> static T* Control(QWidget& dialog, int id) { return dialog.findChild<T*>(QString::number(id)); }
-    // Acts on the modal window of type T once it shows; polled, so that the
-    // wait never runs inside whatever builds the window.
-    template <class T> static void WhenShown(std::function<void(T&)> act)
-    {
-        auto* poll = new QTimer(qApp);
-        QObject::connect(poll, &QTimer::timeout, [poll, act] {
-            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                poll->stop();
-                poll->deleteLater();
-                act(*dialog);
-            }
-        });
-        poll->start(20);
-    }
     std::string Write(const std::string& name, const std::string& bytes)
     {
         const std::string path = (root / name).string();

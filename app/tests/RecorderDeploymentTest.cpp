@@ -482,3 +482,29 @@ TEST_F(CouplerTest, AFailedReadNeverPassesTheClosedTest)
 
 } // namespace
 } // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(RecorderDeployment, RetrievalKeepsTheDownloadSettingsOfDone)
+{
+    doc->m_settings.m_fileSplit = 0;
+    bool done = false;
+    doc->m_runRetrievalDialog = [&](CDeployDoc::RetrievalChoice& c) {
+        EXPECT_TRUE(doc->m_link.IsConnected());
+        EXPECT_FALSE(c.splitFile);
+        c = {true, false, 4.5};
+        return done;
+    };
+    doc->OnRecorderDataRetrieval();
+    EXPECT_EQ(doc->m_settings.m_fileSplit, 0); // cancelled
+    done = true;
+    doc->OnRecorderDataRetrieval();
+    EXPECT_EQ(doc->m_settings.m_fileSplit, 1);
+    EXPECT_EQ(doc->m_settings.m_includeHeader, 0);
+    EXPECT_DOUBLE_EQ(doc->m_settings.m_maxFileSize, 4.5);
+    EXPECT_FALSE(doc->m_link.IsOpen());
+}
+
+} // namespace
+} // namespace app

@@ -1,0 +1,140 @@
+#include "app/DeployDoc.h"
+#include "app/DeploymentDlg.h"
+#include "app/MainFrame.h"
+#include "app/OnlineDialogs.h"
+#include "app/tests/AppFixture.h"
+#include "link/ui/DataRetrievalDlg.h"
+#include "planning/ui/ConfirmDlg.h"
+#include "tools/sim/SimCore.h"
+#include "tools/sim/SimLinks.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using app::CDeployApp;
+using sim::CSimCore;
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+bool Said(const app::testkit::WatchingPrompt& prompt, const std::string& start)
+{
+    for (const std::string& text : prompt.texts)
+        if (text.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// The program on the simulated instrument: a recorder deployment from its
+// dialogs to the log, its stop, and the download of the recorder's file.
+class RecorderApp : public app::testkit::AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        instrument.SetBaud(115200);
+        ASSERT_TRUE(pty.Start());
+    }
+    CDeployApp& StartOnSim()
+    {
+        CDeployApp& program = Start({}, [&](platform::MemoryProfile& p) {
+            p.WriteString("Settings", "SerialPort", pty.PortName());
+            p.WriteString("Settings", "BaudRate", "115200");
+            p.WriteString("Settings", "HighBaudRate", "115200");
+        });
+        program.Document().m_link.m_fastRatesFirst = 0;
+        return program;
+    }
+    // The save dialog takes `path`.
+    static void SaveAs(QFileDialog& chooser, const std::filesystem::path& path)
+    {
+        // the name box itself: a selection may be overtaken by the folder's loading
+        const QString name = QString::fromStdString(path.string());
+        chooser.selectFile(name);
+        if (auto* edit = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(name);
+        QMetaObject::invokeMethod(&chooser, "accept");
+    }
+
+    sim::CSimInstrument instrument;
+    sim::CSimPty pty{instrument};
+};
+
+TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
+{
+    CDeployApp& program = StartOnSim();
+    app::CDeployDoc& doc = program.Document();
+    doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0);
+    doc.m_plan[planning::kProfileInterval] = uint16_t{600};
+    doc.m_plan[planning::kMemory] = 0.5;
+    const std::filesystem::path dep = root / "e2e.dep";
+
+    WhenShown<app::CDeploymentDlg>([&](app::CDeploymentDlg& dialog) {
+        Control<QLineEdit>(dialog, app::CDeploymentDlg::IDC_NAME)->setText("E2E");
+        WhenShown<QFileDialog>([&](QFileDialog& chooser) {
+            WhenShown<app::CSetClockDlg>([&](app::CSetClockDlg& clock) {
+                WhenShown<planning::CConfirmDlg>([](planning::CConfirmDlg& confirm) { confirm.accept(); });
+                clock.accept();
+            });
+            SaveAs(chooser, dep);
+        });
+        dialog.accept();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(32774));
+    app::testkit::WatchingPrompt& prompt = *prompts.back();
+    ASSERT_TRUE(Said(prompt, "Successful deployment!")) << testing::PrintToString(prompt.texts);
+    const std::string log = FileText(root / "e2e.log");
+    EXPECT_NE(log.find("Deployment   : E2E\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log, doc.m_deploymentSummary);
+    EXPECT_FALSE(doc.m_link.IsOpen());
+
+    instrument.SetState(devlink::protocol::kStateMeasuring);
+    ASSERT_TRUE(program.Frame().Commands().Execute(32804));
+    EXPECT_TRUE(Said(prompt, "Deployment stopped!")) << testing::PrintToString(prompt.texts);
+
+    devlink::RecorderFileEntry entry;
+    std::memcpy(entry.name.data(), "E2E", 3);
+    entry.attributes = 1;
+    entry.flags = 4 << 2;
+    entry.start = 0x8000;
+    entry.end = 0x8800;
+    const std::vector<uint8_t> recorded = instrument.Edit([&](CSimCore& core) {
+        core.recorder.memory.assign(core.image.GetRecorderSize(), 0x5A);
+        for (size_t i = entry.start; i < entry.end; ++i)
+            core.recorder.memory[i] = static_cast<uint8_t>(i * 13);
+        core.recorder.entries.fill({});
+        core.recorder.entries[0] = entry;
+        core.state = devlink::protocol::kStateCommand;
+        return core.recorder.Read(entry.start, entry.end);
+    });
+    const std::filesystem::path download = root / "e2e.qvf";
+    WhenShown<devlink::CDataRetrievalDlg>([&](devlink::CDataRetrievalDlg& dialog) {
+        auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        list->topLevelItem(0)->setSelected(true);
+        WhenShown<QFileDialog>([&](QFileDialog& chooser) { SaveAs(chooser, download); });
+        dialog.OnRetrieve();
+        dialog.accept();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(32775));
+    EXPECT_TRUE(Said(prompt, "Data saved in file:\r" + download.string())) << testing::PrintToString(prompt.texts);
+    const std::string file = FileText(download);
+    ASSERT_EQ(file.size(), devlink::kFileConfigSize + recorded.size());
+    EXPECT_EQ(file.substr(devlink::kFileConfigSize), std::string(recorded.begin(), recorded.end()));
+    EXPECT_FALSE(doc.m_link.IsOpen());
+}
+
+} // namespace
