@@ -146,6 +146,11 @@ TEST_F(RecorderDeployment, StartAtSendsTheDeploymentWordAndAppendsTheLog)
     start = at.GetDate();
     Deploy();
     ASSERT_EQ(summaries.size(), 1u) << testing::PrintToString(Asked());
+    // the dialog offered the next full minute
+    base::SYSTEMTIME offered{};
+    ASSERT_TRUE(base::OleDateToSystemTime(shown.start, offered));
+    EXPECT_EQ(offered.wSecond, 0);
+    EXPECT_NEAR(shown.start, base::CSystemTime::Now(platform::SystemClock::Instance()).GetDate(), 61.0 / 86400);
     EXPECT_EQ(proposedName, "SITE4.dep");
     EXPECT_EQ(recent, dir.Path("site4.dep"));
     EXPECT_EQ(doc->GetPathName(), dir.Path("site4.dep"));
