@@ -184,7 +184,9 @@ platform::Event* CSerialPort::EnableCommEvent(uint8_t eventMode, uint8_t timeSta
     }
     if (m_line->SetDtr(true) != 0)
         m_lastError = platform::kErrorNotSupported; // recorded only, as the monitor runs without it
-    m_line->Purge(true, true);
+    // only the input: what was written before has left our hands, and a
+    // command sent just before the monitor starts must still go out
+    m_line->Purge(true, false);
     {
         std::lock_guard lock(m_rxMutex);
         m_inbox.clear();

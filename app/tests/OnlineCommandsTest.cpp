@@ -72,7 +72,9 @@ TEST_F(OnlineCommands, EachStartSendsItsWordAndCollects)
         int16_t mode;
         const char* word;
     };
-    for (const Case c : {Case{1, "ST"}, Case{10, "AD"}}) {
+    // "SS" goes out unacknowledged just before the reader starts, whose purge
+    // must leave it on the line, also after a stream
+    for (const Case c : {Case{1, "ST"}, Case{10, "AD"}, Case{0, "SS"}}) {
         SCOPED_TRACE(c.word);
         instrument.SetState(kStateCommand);
         instrument.ClearHeard();

@@ -133,6 +133,37 @@ TEST_F(SerialPortPty, EventModeAboveThreeIsRefused)
     EXPECT_FALSE(port.IsCommEventRunning());
 }
 
+// A start command goes out without waiting for its acknowledge, and the
+// reader's monitor starts at once: its purge must not take back what was
+// written. More than the far end's line buffer holds, so that part of it is
+// certainly still on its way when the monitor starts.
+TEST_F(SerialPortPty, TheMonitorsStartDropsOldInputButNotWhatWasJustWritten)
+{
+    pty.Send("stale");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string command(6000, 'S');
+    uint32_t written = 0;
+    ASSERT_TRUE(port.Write(command.data(), static_cast<uint32_t>(command.size()), &written));
+    ASSERT_EQ(written, command.size());
+    ASSERT_NE(port.EnableCommEvent(0, 2, nullptr, 0), nullptr);
+
+    std::string arrived;
+    char chunk[4096];
+    pollfd pfd{pty.master, POLLIN, 0};
+    while (arrived.size() < command.size() && ::poll(&pfd, 1, 500) == 1) {
+        const ssize_t n = ::read(pty.master, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        arrived.append(chunk, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(arrived.size(), command.size());
+
+    char buffer[16];
+    uint32_t got = 99;
+    EXPECT_FALSE(port.Read(buffer, sizeof buffer, 50, &got));
+    EXPECT_EQ(got, 0u);
+}
+
 TEST_F(SerialPortPty, ReadTimesOutWithoutErrorAndStillSeesALaterArrival)
 {
     ASSERT_NE(port.EnableCommEvent(0, 2, nullptr, 0), nullptr);
