@@ -39,6 +39,11 @@ int main(int argc, char* argv[])
     sim::CSimInstrument instrument;
     sim::CSimCtSensor ctSensor;
     sim::CSimDevice* device = &instrument;
+    // as an instrument does: measure at the plan's interval until stopped
+    instrument.Edit([](sim::CSimCore& core) {
+        core.measuring.records = sim::CSimCore::Measuring::kEndless;
+        core.measuring.intervalMs = sim::CSimCore::Measuring::kPlanInterval;
+    });
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--measuring") == 0) {
             instrument.SetState(devlink::protocol::kStateMeasuring);
@@ -51,8 +56,13 @@ int main(int argc, char* argv[])
             instrument.Edit([](sim::CSimCore& core) { core.breakConfirms = true; });
         } else if (std::strcmp(argv[i], "--ct-sensor") == 0) {
             device = &ctSensor;
+        } else if (std::strcmp(argv[i], "--compress") == 0 && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
+            const double factor = std::atof(argv[++i]);
+            instrument.Edit([factor](sim::CSimCore& core) { core.measuring.compression = factor; });
         } else {
-            std::fprintf(stderr, "usage: %s [--measuring] [--sleeping] [--sensors] [--break-confirms] [--ct-sensor]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--measuring] [--sleeping] [--sensors] [--break-confirms] [--ct-sensor] "
+                         "[--compress FACTOR]\n",
                          argv[0]);
             return 2;
         }

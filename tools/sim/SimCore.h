@@ -57,14 +57,30 @@ public:
     std::vector<uint8_t> lastWrite;
     SimRecorder recorder;
 
-    // Measuring: what a start streams (SimMeasuring.cpp).
+    // Measuring: what a start streams (SimMeasuring.cpp). A measurement
+    // goes out when it is due, while the instrument measures; a break holds
+    // the stream and "CO" takes it up again.
     struct Measuring {
+        static constexpr uint32_t kEndless = std::numeric_limits<uint32_t>::max();
+        static constexpr uint32_t kPlanInterval = 0;
+        // Time between measurements; kPlanInterval: the profile interval the
+        // user block holds, as the plan wrote it.
         uint32_t intervalMs = 50;
+        // Measurements a start sends; kEndless: until it is stopped.
         uint32_t records = 20;
+        // The stream's time runs this many times faster than the line's, so
+        // that a long collection takes a short test.
+        double compression = 1.0;
         // Records sent in turn; empty: profiles of three beams and one cell.
         std::vector<std::vector<uint8_t>> pattern;
         // The start command last taken, its payload behind the word.
         std::vector<uint8_t> lastStart;
+
+        // The stream under way.
+        bool streaming = false;
+        bool held = false;   // by a break, until the instrument measures again
+        uint32_t sent = 0;   // measurements sent since the start
+        double nextAt = 0.0; // when the next is due, milliseconds of the driver's clock
     } measuring;
 
     // The pressure, temperature and magnetometer sensors that the
@@ -153,6 +169,11 @@ void RegisterMeasuringCommands(SimCommandTable& table);
 void RegisterClockCommands(SimCommandTable& table);
 void RegisterLoggerCommands(SimCommandTable& table);
 void RegisterCalibrationCommands(SimCommandTable& table);
+
+// Sends the measurements due by `now` while the instrument measures.
+void StreamMeasurements(CSimCore& core, uint32_t now);
+// The time between two measurements of the stream, in milliseconds.
+double MeasuringIntervalMs(const CSimCore& core);
 
 // The records a start sends as its k-th measurement while the sensors stream.
 std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k);

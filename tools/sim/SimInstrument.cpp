@@ -247,6 +247,7 @@ std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
     std::lock_guard lock(m_mutex);
     EndQuietPayload(now);
     EndQuietImage(m_core, now);
+    StreamMeasurements(m_core, now);
     std::vector<uint8_t> due;
     auto& out = m_core.out;
     if (m_core.pace) {
@@ -271,6 +272,7 @@ std::vector<uint8_t> CSimInstrument::TakeDue(uint32_t now)
             ++m_baudChanges;
         }
     }
+    m_said.insert(m_said.end(), due.begin(), due.end());
     return due;
 }
 
@@ -458,6 +460,12 @@ std::string CSimInstrument::HeardText() const
     return text;
 }
 
+std::vector<uint8_t> CSimInstrument::GetSaid() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_said;
+}
+
 int CSimInstrument::Breaks() const
 {
     std::lock_guard lock(m_mutex);
@@ -468,6 +476,7 @@ void CSimInstrument::ClearHeard()
 {
     std::lock_guard lock(m_mutex);
     m_heard.clear();
+    m_said.clear();
 }
 
 } // namespace sim

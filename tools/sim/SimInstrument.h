@@ -81,7 +81,10 @@ public:
     };
     std::vector<Heard> GetHeard() const;
     std::string HeardText() const;
+    // What it has said: every byte it put on the line, in order.
+    std::vector<uint8_t> GetSaid() const;
     int Breaks() const;
+    // Forgets what it heard and said.
     void ClearHeard();
 
 private:
@@ -123,6 +126,7 @@ private:
     std::vector<uint8_t> m_payload;
     double m_lineFreeAt = 0; // when the paced line has sent what it took
     std::vector<Heard> m_heard;
+    std::vector<uint8_t> m_said;
     int m_breaks = 0;
 };
 

@@ -3,6 +3,8 @@
 
 #include "instrument/DataStructure.h"
 
+#include <algorithm>
+
 namespace sim {
 
 using namespace instrument;
@@ -23,30 +25,71 @@ std::vector<uint8_t> Profile(uint32_t tag)
     return r;
 }
 
-// Acknowledges, starts measuring and queues a fixed number of records at
-// the measuring interval; a break or "MC" afterwards finds the line quiet.
+// The records of the k-th measurement.
+std::vector<std::vector<uint8_t>> Measurement(const CSimCore& core, uint32_t k)
+{
+    if (core.sensors.stream)
+        return SensorStream(core, k);
+    const auto& pattern = core.measuring.pattern;
+    return {pattern.empty() ? Profile(k) : pattern[k % pattern.size()]};
+}
+
+// Acknowledges and starts measuring; the measurements follow as they fall due.
 void Start(CSimCore& core, uint16_t word, const std::vector<uint8_t>& payload)
 {
     if (core.state != kStateCommand)
         return core.Nak();
-    core.measuring.lastStart = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
-    core.measuring.lastStart.insert(core.measuring.lastStart.end(), payload.begin(), payload.end());
+    auto& m = core.measuring;
+    m.lastStart = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+    m.lastStart.insert(m.lastStart.end(), payload.begin(), payload.end());
     core.Ack();
     core.state = kStateMeasuring;
-    const uint32_t start = core.now;
-    for (uint32_t k = 0; k < core.measuring.records; ++k) {
-        const auto& pattern = core.measuring.pattern;
-        core.now = start + core.measuring.intervalMs * (k + 1);
-        if (core.sensors.stream)
-            for (auto& record : SensorStream(core, k))
-                core.Send(std::move(record));
-        else
-            core.Send(pattern.empty() ? Profile(k) : pattern[k % pattern.size()]);
-    }
-    core.now = start;
+    m.streaming = true;
+    m.held = false;
+    m.sent = 0;
+    m.nextAt = core.now + MeasuringIntervalMs(core);
 }
 
 } // namespace
+
+double MeasuringIntervalMs(const CSimCore& core)
+{
+    constexpr uint32_t kUserProfileInterval = 38; // seconds
+    constexpr uint32_t kUnsetIntervalMs = 1000;
+    const auto& m = core.measuring;
+    uint32_t ms = m.intervalMs;
+    if (ms == CSimCore::Measuring::kPlanInterval) {
+        const uint32_t seconds = core.image.GetUserWord(kUserProfileInterval);
+        ms = seconds ? seconds * 1000 : kUnsetIntervalMs;
+    }
+    return ms / std::max(m.compression, 1e-6);
+}
+
+void StreamMeasurements(CSimCore& core, uint32_t now)
+{
+    auto& m = core.measuring;
+    if (!m.streaming)
+        return;
+    if (core.state != kStateMeasuring) {
+        m.held = true;
+        return;
+    }
+    if (m.held) {
+        m.held = false;
+        m.nextAt = now + MeasuringIntervalMs(core);
+    }
+    const uint32_t answering = core.now;
+    while (m.sent < m.records && m.nextAt <= now) {
+        core.now = static_cast<uint32_t>(m.nextAt);
+        for (auto& record : Measurement(core, m.sent))
+            core.Send(std::move(record));
+        ++m.sent;
+        m.nextAt += MeasuringIntervalMs(core);
+    }
+    core.now = answering;
+    if (m.sent >= m.records)
+        m.streaming = false;
+}
 
 void RegisterMeasuringCommands(SimCommandTable& table)
 {
