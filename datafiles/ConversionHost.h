@@ -3,6 +3,7 @@
 #include "records/AnalogInput.h"
 
 #include <array>
+#include <string>
 
 namespace datafiles {
 
@@ -28,6 +29,9 @@ public:
     // Copies of the two converters, for a run on another thread.
     virtual std::array<records::CAnalogInput, 2> GetAnalogInputs() const = 0;
     virtual ConversionSwitches GetConversionSwitches() const = 0;
+    // The program and arguments of the text viewer the settings name; empty
+    // for the desktop's.
+    virtual std::string GetTextViewer() const { return {}; }
 };
 
 } // namespace datafiles

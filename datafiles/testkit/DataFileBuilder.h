@@ -275,7 +275,7 @@ inline Bytes ClassicHeader(const UserSettings& user = {}, const std::string& har
 }
 
 // A current profiler's file of `profiles` records of id 0x21, a second apart
-// from 10:00:`firstSecond`.
+// from 10:00:00 on 18 December 2026 plus `firstSecond`.
 inline Bytes ProfileFile(int profiles, int firstSecond = 0)
 {
     Bytes bytes = ClassicHeader();
@@ -283,9 +283,11 @@ inline Bytes ProfileFile(int profiles, int firstSecond = 0)
     const auto amplitude = [](int, int) { return 60; };
     for (int i = 0; i < profiles; ++i) {
         Clock clock;
-        clock.minute = (firstSecond + i) / 60 % 60;
-        clock.hour = 10 + (firstSecond + i) / 3600;
-        clock.second = (firstSecond + i) % 60;
+        const int t = 10 * 3600 + firstSecond + i; // seconds since the first day's midnight
+        clock.second = t % 60;
+        clock.minute = t / 60 % 60;
+        clock.hour = t / 3600 % 24;
+        clock.day = 18 + t / 86400; // a few days at most
         Append(bytes, ProfileRecord(0x21, 3, 2, clock, {}, velocity, amplitude));
     }
     return bytes;
