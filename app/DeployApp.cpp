@@ -4,6 +4,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommDlg.h"
+#include "app/ConversionCommands.h"
 #include "app/DeployDoc.h"
 #include "app/FrameTimers.h"
 #include "app/MainFrame.h"
@@ -332,6 +333,7 @@ void CDeployApp::RegisterCommands()
     RegisterFileCommands();
     RegisterCommunicationCommands();
     RegisterOnlineCommands(commands, *m_doc, *m_frame);
+    RegisterConversionCommands(commands, *m_doc, *m_frame);
     RegisterMaintenanceCommands(commands, *m_doc, *m_frame, Prompt(), [this] { return GetComPorts(); });
     RegisterRecorderCommands(commands, *m_doc, *m_frame, [this](const std::string& path) {
         AddToRecentFileList(path);

@@ -4,6 +4,7 @@
 #include "app/ColorScheme.h"
 #include "app/DeploySettings.h"
 #include "app/DeploymentChoice.h"
+#include "datafiles/ConversionHost.h"
 #include "instrument/DeviceDefinitions.h"
 #include "instrument/QzConf.h"
 #include "instrument/QzCtrl.h"
@@ -48,7 +49,7 @@ class CServiceLink;
 // link with its configuration image, and carries out the commands that
 // talk to the instrument. It knows the window only as a CDocumentHost and
 // asks the user through a Prompt.
-class CDeployDoc {
+class CDeployDoc : public datafiles::CConversionHost {
 public:
     static constexpr int kVersionWord = planning::kProgramVersionWord; // 20002
     static constexpr int kProgramType = planning::kTypeProfiler;       // 2
@@ -111,6 +112,19 @@ public:
     void SetModifiedFlag(bool modified) { m_modified = modified; }
     bool IsModified() const { return m_modified; }
     const std::string& GetPathName() const { return m_pathName; }
+
+    // ---- conversion and record browsing (DeployDocConversion.cpp)
+    std::array<AnalogScalingSetting, 2> GetAnalogScaling() const override;
+    void SetAnalogScaling(const std::array<AnalogScalingSetting, 2>& scaling) override;
+    std::array<records::CAnalogInput, 2> GetAnalogInputs() const override;
+    datafiles::ConversionSwitches GetConversionSwitches() const override;
+    // The settings value "TextViewer": a program and its own arguments.
+    std::string GetTextViewer() const override;
+    // The two converters from the analog scaling settings.
+    void ApplyAnalogScaling();
+    // Decodes the record at `position` of a data file into the document's
+    // records and shows it in the data views; false when none begins there.
+    bool ShowDataRecord(const std::string& path, int64_t position);
 
     // ---- deployment files (DeployDocFile.cpp)
     // Reads a deployment file into the plan; false leaves the document's

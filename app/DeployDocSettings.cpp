@@ -20,16 +20,7 @@ void CDeployDoc::LoadSettings()
     m_recordingFileName = m_settings.m_diskFile;
     SetColorScheme(m_settings.m_colorScheme);
 
-    for (size_t i = 0; i < m_analogInputs.size(); ++i) {
-        const AnalogScalingSetting& s = m_settings.m_analogScaling[i];
-        records::CAnalogInput& input = m_analogInputs[i];
-        input.m_conversion = s.conversion;
-        input.m_sensorMin = s.sensorMin;
-        input.m_sensorMax = s.sensorMax;
-        input.m_engineeringMin = s.unitMin;
-        input.m_engineeringMax = s.unitMax;
-        input.m_offset = s.offset;
-    }
+    ApplyAnalogScaling();
 
     m_link.Conf().SetUserBit(kUserModeWord, kSerialOutputBit, true);
     m_link.m_breakMode = m_settings.m_break;

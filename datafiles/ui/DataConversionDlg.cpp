@@ -33,12 +33,6 @@ namespace {
 using namespace resources;
 using platform::Named;
 
-// Patterns in both cases: memory cards write their names in capitals.
-const QString kFilter = QStringLiteral(
-    "Quorvel Files (*.qvf *.QVF);;"
-    "Data Files (*.qvf *.qrw *.qrb *.qsv *.qbd *.qmo *.qtp *.qdn *.dat *.QVF *.QRW *.QRB *.QSV *.QBD *.QMO *.QTP "
-    "*.QDN *.DAT);;All Files (*)");
-
 QString Text(const std::string& s)
 {
     return QString::fromStdString(s);
@@ -68,6 +62,13 @@ QIcon ConvertIcon(const QWidget* w)
 }
 
 } // namespace
+
+QString DataFileFilter()
+{
+    return QStringLiteral("Quorvel Files (*.qvf *.QVF);;"
+                          "Data Files (*.qvf *.qrw *.qrb *.qsv *.qbd *.qmo *.qtp *.qdn *.dat *.QVF *.QRW *.QRB *.QSV "
+                          "*.QBD *.QMO *.QTP *.QDN *.DAT);;All Files (*)");
+}
 
 CDataConversionDlg::CDataConversionDlg(QWidget* parent)
     : QDialog(parent), m_shownPrompt(this), m_pPrompt(&m_shownPrompt), m_workerPrompt(this, &m_shownPrompt)
@@ -181,7 +182,7 @@ CDataConversionDlg::CDataConversionDlg(QWidget* parent)
     });
     m_chooseFiles = [this] {
         return QFileDialog::getOpenFileNames(this, QStringLiteral("Select data files"), Text(m_batch.m_strFolder),
-                                             kFilter);
+                                             DataFileFilter());
     };
     m_browseForFolder = [this](const std::string& title, const std::string& start) {
         return platform::BrowseForFolder(this, title, start);

@@ -5,6 +5,7 @@
 #include "platform/qt/QtPrompt.h"
 
 #include <QDialog>
+#include <QString>
 #include <QStringList>
 
 #include <atomic>
@@ -30,6 +31,10 @@ class CProgressDlg;
 namespace datafiles {
 
 class CCustomConvertDlg;
+
+// The file dialogs' filter of data files, its patterns in both cases
+// (memory cards write their names in capitals).
+QString DataFileFilter();
 
 // Dialog 144 "Data Conversion": gathers files, converts the selected ones
 // with the options of dialog 229 and opens their outputs as text. Adding

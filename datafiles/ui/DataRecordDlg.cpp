@@ -49,10 +49,8 @@ CDataRecordDlg::CDataRecordDlg(QWidget* parent)
     connect(m_fill, &QTimer::timeout, this, [this] { FillSome(); });
 }
 
-CDataRecordDlg::~CDataRecordDlg()
-{
-    TellClosed();
-}
+// Destroyed with its parent, the window was never closed: nobody is told.
+CDataRecordDlg::~CDataRecordDlg() = default;
 
 bool CDataRecordDlg::Create()
 {
