@@ -287,7 +287,7 @@ inline Bytes ProfileFile(int profiles, int firstSecond = 0)
         clock.second = t % 60;
         clock.minute = t / 60 % 60;
         clock.hour = t / 3600 % 24;
-        clock.day = 18 + t / 86400; // a few days at most
+        clock.day = 18 + t / 86400; // at most 13 days: 1.1 million records
         Append(bytes, ProfileRecord(0x21, 3, 2, clock, {}, velocity, amplitude));
     }
     return bytes;

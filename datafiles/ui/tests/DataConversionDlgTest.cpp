@@ -257,7 +257,7 @@ TEST_F(DataConversionDlgTest, AWindowEndingBeforeItStartsConvertsNothing)
 
 TEST_F(DataConversionDlgTest, ALongConversionLeavesTheWindowResponsiveAndCancels)
 {
-    Add({File("long.qvf", kit::ProfileFile(400000))});
+    Add({File("long.qvf", kit::ProfileFile(1000000))});
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -267,10 +267,11 @@ TEST_F(DataConversionDlgTest, ALongConversionLeavesTheWindowResponsiveAndCancels
     m_dialog->OnConvert();
     ASSERT_TRUE(m_dialog->IsBusy());
     EXPECT_FALSE(List(IDC_BATCH_SOURCES)->isEnabled()); // commands wait for the job
-    while (m_dialog->IsBusy() && clock.elapsed() < 350)
+    // The window's timer keeps firing while the worker converts.
+    while (m_dialog->IsBusy() && ticks < 3 && clock.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(m_dialog->IsBusy()) << "the fixture converts too fast to cancel";
-    EXPECT_GE(ticks, 2);
+    EXPECT_GE(ticks, 3);
     m_dialog->CancelJob();
     ASSERT_TRUE(m_dialog->WaitForJob(5000));
     EXPECT_TRUE(m_dialog->Batch().m_converted.empty());
