@@ -26,6 +26,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -43,12 +44,15 @@ public:
     using Prompt::Ask;
     int Ask(const platform::PromptRequest& request) override
     {
+        if (auto onAsk = std::exchange(m_onAsk, nullptr))
+            onAsk();
         std::lock_guard lock(m_mutex);
         m_asked.push_back(request.text);
         m_threads.push_back(std::this_thread::get_id());
         // No to every question: no copies are made.
         return request.buttons == platform::Buttons::YesNo ? platform::IDNO : m_script.Ask(request);
     }
+    std::function<void()> m_onAsk; // once, before the next answer
     std::vector<std::string> m_asked;
     std::vector<std::thread::id> m_threads;
     platform::ScriptedPrompt m_script;
@@ -300,6 +304,37 @@ TEST_F(DataConversionDlgTest, RemovingAndShowingPathnames)
     m_dialog->OnRemove();
     ASSERT_EQ(m_dialog->Batch().m_sources.size(), 2u);
     EXPECT_EQ(m_dialog->Batch().m_sources[0].stopText, "18.12.2026 10:00:02");
+}
+
+TEST_F(DataConversionDlgTest, FilesOfTwoTypesConvertWithoutTheOptionsDialog)
+{
+    Add({File("a.qvf", kit::ProfileFile(3)), File("b.qrw", kit::ProfileFile(2))});
+    SelectSources({0, 1});
+    Convert();
+    EXPECT_EQ(m_optionsType, -1); // no options dialog
+    EXPECT_EQ(m_dialog->Batch().m_nExportFileTypes, 0x437Fu);
+    EXPECT_TRUE(fs::exists(m_dir.File("a.hdr")));
+}
+
+TEST_F(DataConversionDlgTest, DoneAnswersAPendingQuestionNoAndJoins)
+{
+    kit::Bytes bytes = kit::ProfileFile(4, 10);
+    const kit::Bytes earlier = kit::ProfileFile(2, 0);
+    bytes.insert(bytes.end(), earlier.begin() + static_cast<long>(kit::ClassicHeader().size()), earlier.end());
+    Add({File("t.qvf", bytes), File("u.qvf", kit::ProfileFile(2))});
+    SelectSources({0, 1});
+    bool joined = false;
+    m_prompt.m_onAsk = [&] {
+        // Done while the worker waits for this answer.
+        m_dialog->findChild<QPushButton*>(platform::Id(IDC_OK))->click();
+        joined = !m_dialog->IsBusy();
+    };
+    m_dialog->OnConvert();
+    ASSERT_TRUE(m_dialog->WaitForJob(10000));
+    EXPECT_TRUE(joined);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_FALSE(fs::exists(m_dir.File("t_trunc.qvf")));
+    EXPECT_TRUE(m_dialog->Batch().m_converted.size() <= 1u); // the second file was not started
 }
 
 TEST(TextViewer, AViewerGetsThePathAsOneArgument)
