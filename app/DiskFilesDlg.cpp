@@ -3,6 +3,7 @@
 #include "platform/qt/DialogKit.h"
 #include "platform/qt/QtPrompt.h"
 #include "resources/DialogIds.h"
+#include "resources/FileFilters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,8 +26,7 @@ namespace ids = resources;
 
 namespace {
 
-const QString kDataFileFilter = QStringLiteral(
-    "Quorvel Files (*.qvf);;Data Files (*.qvf *.qrw *.qrb *.qsv *.qbd *.qmo *.qtp *.qdn *.dat);;All Files (*)");
+const QString kDataFileFilter = QString::fromLatin1(resources::kDataFileFilter);
 
 } // namespace
 

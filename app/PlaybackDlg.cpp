@@ -1,5 +1,7 @@
 #include "app/PlaybackDlg.h"
 
+#include "resources/FileFilters.h"
+
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,9 +14,7 @@ namespace app {
 
 namespace {
 
-constexpr const char* kFilter = "Quorvel Files (*.qvf);;"
-                                "Data Files (*.qvf *.qrw *.qrb *.qsv *.qbd *.qmo *.qtp *.qdn *.dat);;"
-                                "All Files (*)";
+constexpr const char* kFilter = resources::kDataFileFilter;
 
 } // namespace
 

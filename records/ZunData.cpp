@@ -2,6 +2,8 @@
 
 #include "base/TextFormat.h"
 
+#include <algorithm>
+
 namespace records {
 
 namespace {
@@ -37,6 +39,12 @@ size_t CZunData::WriteLine()
         m_headerWritten = true;
     }
     return WriteText(FormatLine());
+}
+
+void CZunData::SetProcessing(const ZunProcessing& processing, uint32_t profileInterval)
+{
+    m_processing = processing;
+    m_averageCount = profileInterval == 0 ? 1 : std::max<uint32_t>(processing.averageInterval / profileInterval, 1);
 }
 
 } // namespace records

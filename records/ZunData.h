@@ -1,9 +1,10 @@
 #pragma once
 
-#include "records/DataRecord.h"
 #include "base/SystemTime.h"
+#include "records/DataRecord.h"
 
 #include <array>
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -14,6 +15,19 @@ class CZunRes {
 public:
     virtual ~CZunRes() = default;
     std::array<double, 13> m_values{};
+};
+
+// The processing parameters of the Zun results, as the user sets them.
+struct ZunProcessing {
+    int32_t cell = 0;              // index of the cell giving the water speed
+    double normWaterSpeed = 0.0;   // knots
+    uint32_t averageInterval = 60; // s
+    int32_t warningLevel = 0;      // percent
+    double loadFactor = 1.0;       // tension = factor * counts + offset
+    double loadOffset = 0.0;
+    int32_t speedSource = 0; // 0 deflector sensor, 1 SW sensor
+    bool tiltCompensate = false;
+    bool twoBeams = false;
 };
 
 // The Zun edition's result record, which writes one result line per record
@@ -42,6 +56,12 @@ public:
     // The column header and the line of the present values, "\r\n" ended.
     static std::string FormatHeader();
     std::string FormatLine() const;
+    // Takes the parameters; the averaging counts the profiles of one average
+    // interval, at least one (also when the plan has no profile interval).
+    void SetProcessing(const ZunProcessing& processing, uint32_t profileInterval);
+
+    ZunProcessing m_processing;
+    uint32_t m_averageCount = 1;
 
     std::array<CZunRes, 2> m_results{};
     std::list<CZunRes> m_resultList;

@@ -49,6 +49,42 @@ constexpr int IDC_ANALOG_SENSOR_MAX2 = 1514;
 constexpr int IDC_ANALOG_CONVERSION1 = 1515;
 constexpr int IDC_ANALOG_CONVERSION2 = 1516;
 
+// Zun processing.
+constexpr int IDD_ZUN_PROCESSING = 227;
+constexpr int IDC_ZUN_CELL_SPIN = 1277;
+constexpr int IDC_ZUN_CELL = 1278;
+constexpr int IDC_ZUN_WARNING = 1280;
+constexpr int IDC_ZUN_AVERAGE = 1283;
+constexpr int IDC_ZUN_NORM_SPEED = 1284;
+constexpr int IDC_ZUN_WARNING_SPIN = 1286;
+constexpr int IDC_ZUN_LOAD_OFFSET = 1290;
+constexpr int IDC_ZUN_LOAD_FACTOR = 1291;
+constexpr int IDC_ZUN_SW_SENSOR = 1295;
+constexpr int IDC_ZUN_DEFLECTOR = 1296;
+constexpr int IDC_ZUN_TWO_BEAMS = 1334;
+constexpr int IDC_ZUN_TILT = 1335;
+
+// Modem connection.
+constexpr int IDD_MODEM = 176;
+constexpr int IDC_MODEM_NUMBER = 1178;
+constexpr int IDC_MODEM_INTERVAL = 1179;
+constexpr int IDC_MODEM_REDIALS = 1183;
+constexpr int IDC_MODEM_TIMEOUT = 1185;
+constexpr int IDC_MODEM_CONFIG = 1187;
+constexpr int IDC_MODEM_WAIT = 1188;
+constexpr int IDC_MODEM_AUTO = 1195;
+constexpr int IDC_MODEM_INTERVAL_SPIN = 1197;
+constexpr int IDC_MODEM_REDIALS_SPIN = 1199;
+constexpr int IDC_MODEM_TIMEOUT_SPIN = 1204;
+constexpr int IDC_MODEM_FOLDER_BROWSE = 1206;
+constexpr int IDC_MODEM_WAIT_SPIN = 1207;
+constexpr int IDC_MODEM_EXPORT_BROWSE = 1209;
+constexpr int IDC_MODEM_FOLDER = 1020;
+constexpr int IDC_MODEM_EXPORT_FOLDER = 1023;
+constexpr int IDC_MODEM_EXPORT = 1352;
+constexpr int IDC_MODEM_OPTIONS = 1618;
+constexpr int IDC_MODEM_ADDRESS = 1624;
+
 // SD memory card of the data logger.
 constexpr int IDD_KRX_RECORDER = 287;
 constexpr int IDC_KRX_FILES = 1074;

@@ -147,6 +147,23 @@ TEST(CZunData, WritesItsHeaderOnceAndAsManyColumnsAsValues)
     rmdir(dir);
 }
 
+TEST(CZunData, AveragesTheProfilesOfOneIntervalAndAtLeastOne)
+{
+    struct Case {
+        uint32_t averageInterval, profileInterval, count;
+    };
+    const Case cases[] = {{600, 60, 10}, {90, 60, 1}, {30, 60, 1}, {0, 60, 1}, {600, 0, 1}};
+    for (const Case& c : cases) {
+        CZunData z;
+        records::ZunProcessing p;
+        p.averageInterval = c.averageInterval;
+        p.cell = 7;
+        z.SetProcessing(p, c.profileInterval);
+        EXPECT_EQ(z.m_averageCount, c.count) << c.averageInterval << " / " << c.profileInterval;
+        EXPECT_EQ(z.m_processing.cell, 7);
+    }
+}
+
 TEST(CScourData, IsAPlainBlockWithItsDefaults)
 {
     CScourData s;
