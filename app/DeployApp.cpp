@@ -6,6 +6,8 @@
 #include "app/CommDlg.h"
 #include "app/ConversionCommands.h"
 #include "app/DeployDoc.h"
+#include "app/DeviceCommands.h"
+#include "app/DisplayCommands.h"
 #include "app/FrameTimers.h"
 #include "app/MainFrame.h"
 #include "app/MaintenanceCommands.h"
@@ -88,6 +90,17 @@ std::string CDeployApp::ProgramFolder() const
     return slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
 }
 
+std::string CDeployApp::HelpFolder() const
+{
+    // installed, the documents lie in the documentation folder of the prefix
+    const std::filesystem::path installed = std::filesystem::path(ProgramFolder()) / ".." / "share" / "doc" / "quorvel";
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec))
+        return std::filesystem::weakly_canonical(installed, ec).string();
+    const size_t slash = m_strHelpFile.rfind('/');
+    return slash == std::string::npos ? std::string(".") : m_strHelpFile.substr(0, slash);
+}
+
 std::string CDeployApp::DataFolder() const
 {
     const std::string home = !m_env.homeFolder.empty() ? m_env.homeFolder : QDir::homePath().toStdString();
@@ -149,6 +162,8 @@ bool CDeployApp::InitInstance()
     services.serviceStatus = [serviceLink] { return serviceLink->GetServiceStatus(); };
     services.stopServiceLink = [serviceLink](const std::string& name) { return serviceLink->Stop(name); };
     services.sysfsRoot = m_env.sysRoot;
+    services.helpFolder = HelpFolder();
+    services.openWithDesktop = m_env.openWithDesktop ? m_env.openWithDesktop : platform::OpenWithDesktop;
     m_doc = std::make_unique<CDeployDoc>(std::move(services));
 
     m_frame = std::make_unique<CMainFrame>(*m_doc, m_options, m_strVersion);
@@ -341,6 +356,8 @@ void CDeployApp::RegisterCommands()
     });
     RegisterCompanionCommands(commands, *m_doc, *m_frame);
     RegisterPlaybackCommands();
+    RegisterDisplayCommands(commands, *m_doc);
+    RegisterDeviceCommands(commands, *m_doc, *m_frame);
 
     // The port page of the auxiliary devices lists this PC's ports.
     CAuxDevicesDlg::SetPortPageFactory([this](records::AuxDeviceRecord& device, QWidget* parent) {

@@ -5,6 +5,7 @@
 #include "platform/InstanceLock.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
         std::string homeFolder;                   // empty: $HOME
         std::string executablePath;               // empty: the running program's
         std::unique_ptr<platform::Prompt> prompt; // null: message boxes
+        // Opens documents and web pages; empty: the desktop's viewer.
+        std::function<bool(const std::string& target)> openWithDesktop;
     };
 
     explicit CDeployApp(std::vector<std::string> args);
@@ -101,6 +104,8 @@ private:
     bool FileCommandsAllowed() const;
     std::string ProgramFolder() const;
     std::string DataFolder() const;
+    // Where the quick guide and the release notes lie.
+    std::string HelpFolder() const;
     void ArmAutomaticStart();
 
     std::vector<std::string> m_args;

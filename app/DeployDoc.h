@@ -91,6 +91,11 @@ public:
         std::string sysfsRoot = "/sys";
         // The short date of log lines and messages; null: the locale's.
         const base::DateFormatter* dates = nullptr;
+        // Where the help documents lie.
+        std::string helpFolder;
+        // Opens a document (an absolute path) or a web page (an address) in
+        // the desktop's viewer; false when it could not.
+        std::function<bool(const std::string& target)> openWithDesktop;
     };
 
     explicit CDeployDoc(Services services);
@@ -428,6 +433,70 @@ public:
     std::function<void(const std::string& suffix)> m_setTitleSuffix;
     std::string m_desktopFolder; // where the shortcut goes; empty: none
 
+    // ---- display and help entries (DeployDocDisplay.cpp)
+    static constexpr uint32_t kFirstSchemeCommand = 32945; // Blue, Gray, White, Black
+    // The scheme of a View menu command (White for any other id), on every pane.
+    void OnColorScheme(uint32_t commandId);
+    // Enabled always; checked for the scheme in use.
+    CommandState SchemeCommandState(uint32_t commandId) const;
+    // Opens the newest file of the help folder whose name matches the
+    // pattern ("*.pdf"), ignoring case; the missing text when none does.
+    void OpenNewestDocument(const std::string& pattern, const std::string& missingText);
+    void OnQuickGuide();
+    void OnReleaseNotes();
+    // The maker's home page, or its support page.
+    void OnWebPage(bool support);
+    bool m_bShowLast = false;
+
+    // ---- settings entries (DeployDocDevices.cpp)
+    void OnAuxiliaryDevices();
+    // Runs dialog 220 over a copy of the devices; false on Cancel.
+    std::function<bool(records::AuxDeviceList& devices)> m_runAuxDevicesDialog;
+    void OnAnalogInputs();
+    // Runs dialog 286 over a copy of the two inputs' scaling; false on Cancel.
+    std::function<bool(std::array<AnalogScalingSetting, 2>& inputs)> m_runAnalogInputsDialog;
+    void OnFilter();
+    // Runs dialog 165 over the time constant; false on Cancel.
+    std::function<bool(double& timeConstant)> m_runFilterDialog;
+    // What dialog 227 edits: the cell as the dialog shows it (stored + 1,
+    // at most the plan's cells) and the plan's cells as its arrows' end.
+    struct ZunChoice {
+        records::ZunProcessing processing;
+        int32_t cells = 1;
+    };
+    void OnZunProcessing();
+    std::function<bool(ZunChoice& choice)> m_runZunDialog;
+    // What dialog 176 edits, and the plan's figures its checks read.
+    struct ModemChoice {
+        bool autoDownload = false;
+        int32_t interval = 0, redials = 0, timeout = 0, wait = 0, address = 0;
+        std::string number, config, dataFolder, asciiFolder;
+        bool exportAscii = false;
+        ExportOptions exportOptions;
+        int32_t instrumentType = 2;
+        int64_t profileInterval = 0, averageInterval = 0, beams = 0, cells = 0;
+        bool waveBursts = false;
+        int64_t waveInterval = 0, waveSamples = 0;
+        double headFrequency = 0;
+        int32_t waveRateCode = 0;
+        int64_t serialBaudRate = 0;
+    };
+    // Runs dialog 176 over the settings and the plan; after OK the settings,
+    // the link's modem values and timer 1 take the choice.
+    void OnModem();
+    std::function<bool(ModemChoice& choice)> m_runModemDialog;
+    ModemChoice BeginModemEdit() const;
+    void EndModemEdit(const ModemChoice& choice);
+    // "SD &Memory Card...": the logger's file list while connected.
+    void OnSdMemoryCard();
+    std::function<void()> m_runLoggerFilesDialog;
+    // "&Tavrin FW Upgrade...": the file from the chooser into the logger.
+    void OnTavrinUpgrade();
+    // The firmware file to send, or empty on Cancel.
+    std::function<std::string()> m_chooseTavrinFirmware;
+    // Dial Modem and Hang Up: the wait cursor for a moment, nothing more.
+    void OnDialOrHangUp();
+
     // ---- arrived records (DeployDocRecords.cpp)
     void OnDataArrived(int recordId);
     void OnAuxDataArrived(int deviceIndex, int kind);
@@ -516,6 +585,10 @@ private:
     int64_t NowSeconds() const;
     void SetStatus(int pane, const std::string& text);
     void UpdateAllViews(int hint);
+    // The Zun record's parameters from the settings and the plan.
+    void ApplyZunProcessing();
+    // The modem values of the settings into the link.
+    void PassModemSettings();
     // The link's time-outs, latency timer and RTS control from the settings.
     void ApplyLinkTimeouts();
     void SetLinkLatencyTimer(int ms);

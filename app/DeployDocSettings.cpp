@@ -21,6 +21,7 @@ void CDeployDoc::LoadSettings()
     SetColorScheme(m_settings.m_colorScheme);
 
     ApplyAnalogScaling();
+    ApplyZunProcessing();
 
     m_link.Conf().SetUserBit(kUserModeWord, kSerialOutputBit, true);
     m_link.m_breakMode = m_settings.m_break;
@@ -33,14 +34,24 @@ void CDeployDoc::LoadSettings()
     }
     ConfigureLinkPort();
 
+    PassModemSettings();
+    m_link.m_dataFileExtension = ".qvf";
+    m_link.Close();
+}
+
+void CDeployDoc::PassModemSettings()
+{
     m_link.m_phoneNumber = m_settings.m_number;
     m_link.SetInitString(m_settings.m_modemConfig);
     m_link.m_redialCount = m_settings.m_redial;
     m_link.m_redialDelaySeconds = m_settings.m_redialDelay;
     m_link.m_connectTimeoutSeconds = m_settings.m_modemTimeout;
+    m_link.m_modemIntervalSeconds = m_settings.m_interval * 60;
     m_link.m_modemDataFolder = m_settings.m_dataFolder;
-    m_link.m_dataFileExtension = ".qvf";
-    m_link.Close();
+    m_link.m_recorderAddress = m_settings.m_address;
+    m_link.m_exportAscii = m_settings.m_asciiFormat != 0;
+    m_link.m_asciiFolder = m_settings.m_asciiFolder;
+    m_link.m_exportFileTypes = m_settings.m_onlineExport.fileTypes;
 }
 
 void CDeployDoc::SaveSettings()
@@ -55,7 +66,7 @@ void CDeployDoc::SetColorScheme(int scheme)
 {
     m_colors = MakeColorScheme(scheme);
     if (m_host)
-        m_host->ApplyChartColors();
+        m_host->ApplyColorScheme();
 }
 
 } // namespace app

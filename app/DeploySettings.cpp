@@ -135,6 +135,8 @@ template <class S, class V> void VisitMainValues(S& s, V& v)
     v.Font("GraphFont2", s.m_graphFont);
     v.Font("LogFont2", s.m_logFont);
     v.Int("ColorScheme", s.m_colorScheme);
+    v.Text("HomePage", s.m_homePage);
+    v.Text("SupportPage", s.m_supportPage);
 }
 
 // The serial values of a device record in its "SerialPort" key.
@@ -217,6 +219,19 @@ template <class E, class V> void VisitExport(E& e, V& v)
     v.Text("Delimiter", e.delimiter);
 }
 
+template <class Z, class V> void VisitZun(Z& z, V& v)
+{
+    v.Int("Cell", z.cell);
+    v.Real("NormWaterSpeed", z.normWaterSpeed, "%lf");
+    v.Int("AverageInterval", z.averageInterval);
+    v.Int("WarningLevel", z.warningLevel);
+    v.Real("LoadFactor", z.loadFactor, "%lf");
+    v.Real("LoadOffset", z.loadOffset, "%lf");
+    v.Int("SpeedSource", z.speedSource);
+    v.Int("TiltCompensate", z.tiltCompensate);
+    v.Int("TwoBeams", z.twoBeams);
+}
+
 template <class S, class V> void VisitSubkeys(S& s, platform::Profile& profile, const std::string& section)
 {
     V ct(profile, section + "/CTSensor");
@@ -229,6 +244,8 @@ template <class S, class V> void VisitSubkeys(S& s, platform::Profile& profile, 
     VisitExport(s.m_offlineExport, offline);
     V online(profile, section + "/OnlineExport");
     VisitExport(s.m_onlineExport, online);
+    V zun(profile, section + "/Zun");
+    VisitZun(s.m_zun, zun);
 }
 
 std::string DeviceSection(const std::string& section, int n)

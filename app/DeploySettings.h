@@ -3,6 +3,7 @@
 #include "platform/LogFont.h"
 #include "records/AnalogInput.h"
 #include "records/AuxDevice.h"
+#include "records/ZunData.h"
 
 #include <array>
 #include <cstdint>
@@ -122,6 +123,11 @@ public:
                                                         AnalogScalingSetting{.label = "Analog In2"}};
     ExportOptions m_offlineExport;
     ExportOptions m_onlineExport{20481, 1, 1, 0, 0, ";"};
+    // the Zun results' processing, in the "Zun" subkey
+    records::ZunProcessing m_zun;
+    // the maker's pages the Help menu opens
+    std::string m_homePage = "https://www.velmora.com";
+    std::string m_supportPage = "https://www.velmora.com/hc/en-us";
 
 private:
     void LoadAuxDevices(platform::Profile& profile, const std::string& section);

@@ -127,6 +127,13 @@ void CDeployView::SetColours(uint32_t background, uint32_t logText, uint32_t pla
     setPalette(p);
 }
 
+uint32_t CDeployView::Background() const
+{
+    const QColor c = palette().color(QPalette::Base);
+    return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
+           static_cast<uint32_t>(c.blue()) << 16;
+}
+
 void CDeployView::SetViewFont(const platform::LogFont& font)
 {
     setFont(FontFromLogFont(font));

@@ -30,6 +30,10 @@ public:
     void SetViewFont(const platform::LogFont& font);
     void SetColours(uint32_t background, uint32_t logText, uint32_t plainText);
     void SetTextLimit(int characters) { m_textLimit = characters; }
+    // The colours new entries and the background take (0x00BBGGRR).
+    uint32_t Background() const;
+    uint32_t LogTextColour() const { return m_logText; }
+    uint32_t PlainTextColour() const { return m_plainText; }
 
     // The context menu 192; the log-file and font commands go to the owner.
     QMenu* ContextMenu() const { return m_menu; }

@@ -43,8 +43,9 @@ public:
     // Lower holder: the charts' time span in seconds, then their set-up
     // again, colours kept.
     virtual void SetChartTimeSpan(int seconds) { (void)seconds; }
-    // The scheme's colours on the charts of the lower pane, probes or not.
-    virtual void ApplyChartColors() {}
+    // The document's colour scheme on every pane: the charts or probes of
+    // the lower pane, the log and the tables; then the window is redrawn.
+    virtual void ApplyColorScheme() {}
     // Collection or listening starts: the span again, everything redrawn.
     virtual void RestartCharts(int seconds) { (void)seconds; }
     // Playback stopped or rewound: every chart emptied.
@@ -66,6 +67,13 @@ public:
         task();
     }
     virtual void CancelLater(int id) { (void)id; }
+
+    // Timer 1 stopped, and with `on` started again at one tick a second in
+    // its modem role.
+    virtual void RestartModemTimer(bool on) { (void)on; }
+    // The analog sweep of the lower pane takes the inputs' ranges again,
+    // then the data pane's active tab comes to the front again.
+    virtual void RescaleAnalogCharts() {}
 
     // The pane holders the record-arrived handler refreshes.
     virtual bool IsProbePaneShown() const { return false; }

@@ -7,6 +7,7 @@
 #include "displays/DataTabbedView.h"
 #include "displays/GraphTabbedView.h"
 #include "displays/ProfileListView.h"
+#include "displays/SingleSweepView.h"
 #include "link/LinkMessages.h"
 #include "platform/qt/DialogKit.h"
 #include "platform/qt/QtFont.h"
@@ -416,10 +417,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 void CMainFrame::ConnectLogView()
 {
-    const ColorScheme& colours = m_doc.GetColorScheme();
-    m_log->SetColours(colours[ColorScheme::kBackground], colours[ColorScheme::kLogText],
-                      colours[ColorScheme::kPlainText]);
-    m_log->SetViewFont(m_doc.m_settings.m_logFont);
+    ApplyLogScheme();
     m_doc.m_appendLogText = [log = QPointer<CDeployView>(m_log)](const std::string& line, uint32_t colour) {
         if (!log)
             return false;
@@ -556,12 +554,43 @@ void CMainFrame::SetChartTimeSpan(int seconds)
     m_lower->SetupCharts(false);
 }
 
-void CMainFrame::ApplyChartColors()
+void CMainFrame::ApplyColorScheme()
 {
     if (m_probe)
         m_probe->ApplyColors();
     if (m_lower)
         m_lower->SetupCharts(true);
+    ApplyLogScheme();
+    UpdateAllViews(0);
+    update();
+}
+
+void CMainFrame::ApplyLogScheme()
+{
+    const ColorScheme& colours = m_doc.GetColorScheme();
+    m_log->SetColours(colours[ColorScheme::kBackground], colours[ColorScheme::kLogText],
+                      colours[ColorScheme::kPlainText]);
+    m_log->SetViewFont(m_doc.m_settings.m_logFont);
+}
+
+void CMainFrame::RestartModemTimer(bool on)
+{
+    StopTimer1();
+    if (on)
+        StartTimer1(kModemTickMs, kModemTickMs, false);
+}
+
+void CMainFrame::RescaleAnalogCharts()
+{
+    if (m_lower)
+        if (displays::CSingleSweepView* analog = m_lower->Sweep(displays::kSweepAnalogInputs)) {
+            analog->UpdateAnalogScales();
+            analog->SetupChart(false);
+        }
+    if (m_upper && m_upper->currentWidget()) {
+        m_upper->currentWidget()->raise();
+        m_upper->currentWidget()->update();
+    }
 }
 
 void CMainFrame::RestartCharts(int seconds)
@@ -726,6 +755,11 @@ void CMainFrame::StopTimer1()
 bool CMainFrame::IsTimer1Running() const
 {
     return m_timer1->isActive();
+}
+
+int CMainFrame::Timer1IntervalMs() const
+{
+    return m_timer1->interval();
 }
 
 void CMainFrame::OnTimer1()

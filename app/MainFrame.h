@@ -49,6 +49,7 @@ public:
     static constexpr int kUpperPaneHeight = 260;
     static constexpr int kUpperPaneMinimum = 10;
     static constexpr int kMinimumWideWidth = 950;
+    static constexpr int kModemTickMs = 1000;
 
     // `versionText`: "Version 2.00.02"; the title carries it as " - v2.00.02".
     CMainFrame(CDeployDoc& doc, const CCmdLineInfo& options, std::string versionText, QWidget* parent = nullptr);
@@ -72,7 +73,9 @@ public:
     void UpdateWaveViews() override;
     void UpdateProbeViews() override;
     void SetChartTimeSpan(int seconds) override;
-    void ApplyChartColors() override;
+    void ApplyColorScheme() override;
+    void RestartModemTimer(bool on) override;
+    void RescaleAnalogCharts() override;
     void RestartCharts(int seconds) override;
     void ClearCharts() override;
     // View > Format...: the document's table font, given to the data pane's active tab.
@@ -124,6 +127,8 @@ public:
     void StartTimer1(int firstMs, int periodMs, bool automaticStart);
     void StopTimer1();
     bool IsTimer1Running() const;
+    // The wait until the next tick of timer 1.
+    int Timer1IntervalMs() const;
     bool IsAutomaticStartPending() const { return m_automaticStart; }
     void OnTimer1();
     // Timer 2 runs one tick: the clock re-synchronisation.
@@ -155,6 +160,7 @@ private:
     void CreateStatusBar();
     void CreatePanes();
     void ConnectLogView();
+    void ApplyLogScheme();
     void RegisterFrameCommands();
     QMenu* MenuFor(const std::string& path);
     void OnToggleToolbar();

@@ -21,6 +21,11 @@ public:
     int32_t m_connectTimeoutSeconds = 60;
     int32_t m_modemIntervalSeconds = 1800;
     std::string m_modemDataFolder;
+    int32_t m_recorderAddress = 0;
+    // the text export of each downloaded file
+    bool m_exportAscii = false;
+    std::string m_asciiFolder;
+    int32_t m_exportFileTypes = 0;
     bool m_modemConnected = false;
 
 private:

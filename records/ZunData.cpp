@@ -44,7 +44,7 @@ size_t CZunData::WriteLine()
 void CZunData::SetProcessing(const ZunProcessing& processing, uint32_t profileInterval)
 {
     m_processing = processing;
-    m_averageCount = profileInterval == 0 ? 1 : std::max<uint32_t>(processing.averageInterval / profileInterval, 1);
+    m_averageCount = profileInterval == 0 ? 1 : std::max<uint32_t>(static_cast<uint32_t>(std::max(processing.averageInterval, 0)) / profileInterval, 1);
 }
 
 } // namespace records

@@ -21,13 +21,13 @@ public:
 struct ZunProcessing {
     int32_t cell = 0;              // index of the cell giving the water speed
     double normWaterSpeed = 0.0;   // knots
-    uint32_t averageInterval = 60; // s
+    int32_t averageInterval = 60; // s
     int32_t warningLevel = 0;      // percent
     double loadFactor = 1.0;       // tension = factor * counts + offset
     double loadOffset = 0.0;
     int32_t speedSource = 0; // 0 deflector sensor, 1 SW sensor
-    bool tiltCompensate = false;
-    bool twoBeams = false;
+    int32_t tiltCompensate = 0;
+    int32_t twoBeams = 0;
 };
 
 // The Zun edition's result record, which writes one result line per record

@@ -80,7 +80,12 @@ TEST(DeploySettings, ChangedValuesSurviveASaveAndALoad)
     s.m_analogScaling[1].label = "Oxygen";
     s.m_analogScale[0] = 2.5;
     s.m_onlineExport.delimiter = ",";
+    s.m_zun.cell = 4;
+    s.m_zun.loadFactor = 0.125;
+    s.m_zun.twoBeams = 1;
+    s.m_supportPage = "https://example.org/help";
     s.Save(profile, "Settings");
+    EXPECT_EQ(profile.GetString("Settings/Zun", "Cell", ""), "4");
 
     const CDeploySettings back = Loaded(profile);
     EXPECT_EQ(back.m_serialPort, s.m_serialPort); // a whole device path
@@ -98,6 +103,10 @@ TEST(DeploySettings, ChangedValuesSurviveASaveAndALoad)
     EXPECT_EQ(back.m_analogScaling[1].label, "Oxygen");
     EXPECT_DOUBLE_EQ(back.m_analogScale[0], 2.5);
     EXPECT_EQ(back.m_onlineExport.delimiter, ",");
+    EXPECT_EQ(back.m_zun.cell, 4);
+    EXPECT_DOUBLE_EQ(back.m_zun.loadFactor, 0.125);
+    EXPECT_EQ(back.m_zun.twoBeams, 1);
+    EXPECT_EQ(back.m_supportPage, "https://example.org/help");
 }
 
 TEST(DeploySettings, StoredTextsThatAreNoGoodValues)

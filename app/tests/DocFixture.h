@@ -73,6 +73,11 @@ protected:
         s.companionPath = companionPath;
         s.serviceLink = serviceLink;
         s.freeBytes = [this](const std::string&) { return freeBytes; };
+        s.helpFolder = helpFolder;
+        s.openWithDesktop = [this](const std::string& target) {
+            opened.push_back(target);
+            return openSucceeds;
+        };
         doc = std::make_unique<CDeployDoc>(std::move(s));
         doc->SetHost(&host);
         doc->m_link.m_fastRatesFirst = 0;
@@ -101,6 +106,9 @@ protected:
     std::string companionFolder, companionPath;
     std::shared_ptr<CServiceLink> serviceLink;
     int64_t freeBytes = int64_t{1} << 40;
+    std::string helpFolder = "/nonexistent-help";
+    std::vector<std::string> opened; // what the desktop was asked to open
+    bool openSucceeds = true;
     std::unique_ptr<CDeployDoc> doc;
     size_t seenAsked = 0;
 };

@@ -5,10 +5,12 @@
 #include "platform/Process.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QUrl>
 
 namespace platform {
 
@@ -61,6 +63,12 @@ std::string BrowseForFolder(QWidget* parent, const std::string& title, const std
 LogFont GetMessageFont()
 {
     return ToLogFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+}
+
+bool OpenWithDesktop(const std::string& target)
+{
+    const QString text = QString::fromStdString(target);
+    return QDesktopServices::openUrl(text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text));
 }
 
 } // namespace platform

@@ -18,6 +18,10 @@ int RunProcessAndWaitBlockingInput(const std::vector<std::string>& args, const s
 // user cancels.
 std::string BrowseForFolder(QWidget* parent, const std::string& title, const std::string& initialFolder);
 
+// Opens a document (an absolute path) or a web page (an address) in the
+// desktop's viewer for it; false when none took it.
+bool OpenWithDesktop(const std::string& target);
+
 // The desktop's general font in the logical-font form the settings keep: a
 // negative height in pixels, the weight 100 to 900, the family as face name.
 LogFont GetMessageFont();

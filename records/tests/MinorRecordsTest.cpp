@@ -150,9 +150,10 @@ TEST(CZunData, WritesItsHeaderOnceAndAsManyColumnsAsValues)
 TEST(CZunData, AveragesTheProfilesOfOneIntervalAndAtLeastOne)
 {
     struct Case {
-        uint32_t averageInterval, profileInterval, count;
+        int32_t averageInterval;
+        uint32_t profileInterval, count;
     };
-    const Case cases[] = {{600, 60, 10}, {90, 60, 1}, {30, 60, 1}, {0, 60, 1}, {600, 0, 1}};
+    const Case cases[] = {{600, 60, 10}, {90, 60, 1}, {30, 60, 1}, {0, 60, 1}, {-5, 60, 1}, {600, 0, 1}};
     for (const Case& c : cases) {
         CZunData z;
         records::ZunProcessing p;

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace app {
+
+class CCommandRouter;
+class CDeployDoc;
+
+// The View menu's colour schemes and Show Last, the Help menu's documents
+// and web pages, with their update rules.
+void RegisterDisplayCommands(CCommandRouter& commands, CDeployDoc& doc);
+
+} // namespace app
