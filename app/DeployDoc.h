@@ -446,6 +446,8 @@ public:
     void OnReleaseNotes();
     // The maker's home page, or its support page.
     void OnWebPage(bool support);
+    // The deployment log of the document or the plan, in the desktop's viewer.
+    void OnViewLog();
     bool m_bShowLast = false;
 
     // ---- settings entries (DeployDocDevices.cpp)
@@ -585,6 +587,9 @@ private:
     int64_t NowSeconds() const;
     void SetStatus(int pane, const std::string& text);
     void UpdateAllViews(int hint);
+    // A file in the desktop's viewer; a missing file or a viewer that
+    // refuses it is told.
+    void OpenInViewer(const std::string& path);
     // The Zun record's parameters from the settings and the plan.
     void ApplyZunProcessing();
     // The modem values of the settings into the link.

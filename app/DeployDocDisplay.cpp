@@ -1,4 +1,5 @@
 #include "app/DeployDoc.h"
+#include "app/DeploymentSummary.h"
 #include "app/DocumentHost.h"
 
 #include "platform/Prompt.h"
@@ -50,14 +51,8 @@ CDeployDoc::CommandState CDeployDoc::SchemeCommandState(uint32_t commandId) cons
     return {true, static_cast<int64_t>(commandId) - kFirstSchemeCommand == m_colors.Scheme()};
 }
 
-void CDeployDoc::OpenNewestDocument(const std::string& pattern, const std::string& missingText)
+void CDeployDoc::OpenInViewer(const std::string& path)
 {
-    const std::optional<fs::path> newest = NewestMatch(m_services.helpFolder, pattern);
-    if (!newest) {
-        Prompt().Ask(missingText, platform::Buttons::Ok, platform::Icon::Warning);
-        return;
-    }
-    const std::string path = fs::absolute(*newest).string();
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         Prompt().Ask(path + "\rFile not found.", platform::Buttons::Ok, platform::Icon::Error);
@@ -65,6 +60,16 @@ void CDeployDoc::OpenNewestDocument(const std::string& pattern, const std::strin
     }
     if (!m_services.openWithDesktop || !m_services.openWithDesktop(path))
         Prompt().Ask(path + "\rUnable to open file.", platform::Buttons::Ok, platform::Icon::Error);
+}
+
+void CDeployDoc::OpenNewestDocument(const std::string& pattern, const std::string& missingText)
+{
+    const std::optional<fs::path> newest = NewestMatch(m_services.helpFolder, pattern);
+    if (!newest) {
+        Prompt().Ask(missingText, platform::Buttons::Ok, platform::Icon::Warning);
+        return;
+    }
+    OpenInViewer(fs::absolute(*newest).string());
 }
 
 void CDeployDoc::OnQuickGuide()
@@ -81,6 +86,17 @@ void CDeployDoc::OnWebPage(bool support)
 {
     if (m_services.openWithDesktop)
         m_services.openWithDesktop(support ? m_settings.m_supportPage : m_settings.m_homePage);
+}
+
+void CDeployDoc::OnViewLog()
+{
+    const std::string name = DeploymentLogPath(m_pathName, m_plan.GetName());
+    if (name.empty()) {
+        Prompt().Ask("File not found.", platform::Buttons::Ok, platform::Icon::Error);
+        return;
+    }
+    std::error_code ec;
+    OpenInViewer(fs::absolute(name, ec).string());
 }
 
 } // namespace app

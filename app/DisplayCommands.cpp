@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kSchemeCount = 4;
 constexpr uint32_t kShowLast = 32865;
+constexpr uint32_t kViewLog = 32843;
 constexpr uint32_t kQuickGuide = 32881;
 constexpr uint32_t kReleaseNotes = 32969;
 constexpr uint32_t kOnTheWeb = 32896;
@@ -35,6 +36,7 @@ void RegisterDisplayCommands(CCommandRouter& commands, CDeployDoc& doc)
         [&doc] {
             return CommandState{!doc.m_bCollecting, doc.m_bShowLast};
         });
+    commands.Register(kViewLog, [&doc] { doc.OnViewLog(); });
     commands.Register(kQuickGuide, [&doc] { doc.OnQuickGuide(); });
     commands.Register(kReleaseNotes, [&doc] { doc.OnReleaseNotes(); });
     commands.Register(kOnTheWeb, [&doc] { doc.OnWebPage(false); });

@@ -253,3 +253,52 @@ TEST_F(EntriesTest, TheLoggerUpgradeEndsWhenTheInstrumentDoesNotAnswer)
     doc->OnTavrinUpgrade();
     EXPECT_TRUE(Asked().empty()) << "a cancelled choice does nothing";
 }
+
+TEST_F(EntriesTest, ViewLogOpensTheLogBesideTheDocumentOrNamedAfterThePlan)
+{
+    MakeDoc();
+    // a log named after the plan lies in the current folder
+    struct InFolder {
+        explicit InFolder(const fs::path& folder) : before(fs::current_path()) { fs::current_path(folder); }
+        ~InFolder() { fs::current_path(before); }
+        fs::path before;
+    } inFolder(folder);
+    struct Case {
+        const char* document; // under the folder; empty: never saved
+        const char* plan;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"x.y/plan.dep", "", "x.y/plan.log"},
+        {"data/plan", "", "data/plan.log"},
+        {"a.b/site.2024.dep", "", "a.b/site.2024.log"},
+        {"", "site4", "site4.log"},
+        {"", "../up", ".._up.log"},
+    };
+    for (const Case& c : cases) {
+        if (*c.document) {
+            fs::create_directories((folder / c.document).parent_path());
+            ASSERT_TRUE(doc->OnSaveDocument((folder / c.document).string())) << c.document;
+        } else {
+            doc->OnNewDocument();
+        }
+        doc->m_plan.SetName(c.plan);
+        std::ofstream(folder / c.log) << "log\r\n";
+        opened.clear();
+        ForgetAsked();
+        doc->OnViewLog();
+        EXPECT_EQ(opened, std::vector<std::string>{(folder / c.log).string()}) << c.document << c.plan;
+        EXPECT_TRUE(Asked().empty());
+
+        fs::remove(folder / c.log);
+        opened.clear();
+        doc->OnViewLog();
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(Asked(), std::vector<std::string>{(folder / c.log).string() + "\rFile not found."});
+    }
+    doc->OnNewDocument();
+    doc->m_plan.SetName("");
+    ForgetAsked();
+    doc->OnViewLog();
+    EXPECT_EQ(Asked(), std::vector<std::string>{"File not found."});
+}
