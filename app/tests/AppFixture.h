@@ -74,6 +74,10 @@ protected:
         env.devRoot = (root / "dev").string();
         env.homeFolder = (root / "home").string();
         env.executablePath = (root / "bin/quorvel").string();
+        env.openWithDesktop = [this](const std::string& target) {
+            opened.push_back(target);
+            return true;
+        };
         auto prompt = std::make_unique<WatchingPrompt>();
         prompts.push_back(prompt.get());
         env.prompt = std::move(prompt);
@@ -124,6 +128,7 @@ protected:
     std::vector<std::unique_ptr<CDeployApp>> apps;
     std::vector<platform::MemoryProfile*> profiles;
     std::vector<WatchingPrompt*> prompts;
+    std::vector<std::string> opened; // what the desktop was asked to open
 };
 
 } // namespace app::testkit
