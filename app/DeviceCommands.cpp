@@ -4,6 +4,7 @@
 #include "app/DeployDoc.h"
 #include "app/DiskFilesDlg.h"
 #include "app/MainFrame.h"
+#include "datafiles/ui/CustomConvertDlg.h"
 #include "link/ui/KrxRecorderDlg.h"
 #include "link/ui/ModemDlg.h"
 #include "records/ui/AnalogScalingDlg.h"
@@ -72,9 +73,55 @@ bool RunZunDialog(CDeployDoc::ZunChoice& c, QWidget* parent)
     return true;
 }
 
-bool RunModemDialog(CDeployDoc::ModemChoice& c, QWidget* parent)
+// Which choice of the conversion options holds which box of the export.
+struct ExportBox {
+    bool devlink::ExportBoxes::*box;
+    bool datafiles::ConvertChoices::*choice;
+};
+constexpr ExportBox kExportBoxes[] = {
+    {&devlink::ExportBoxes::header, &datafiles::ConvertChoices::m_bHeader},
+    {&devlink::ExportBoxes::velocity, &datafiles::ConvertChoices::m_bVelocity},
+    {&devlink::ExportBoxes::amplitude, &datafiles::ConvertChoices::m_bAmplitude},
+    {&devlink::ExportBoxes::sensors, &datafiles::ConvertChoices::m_bSensors},
+    {&devlink::ExportBoxes::diagnostics, &datafiles::ConvertChoices::m_bDiagnostics},
+    {&devlink::ExportBoxes::range, &datafiles::ConvertChoices::m_bRange},
+    {&devlink::ExportBoxes::wave, &datafiles::ConvertChoices::m_bWave},
+    {&devlink::ExportBoxes::qhrm, &datafiles::ConvertChoices::m_bQhrm},
+    {&devlink::ExportBoxes::waveSpectrum, &datafiles::ConvertChoices::m_bWaveSpectrum},
+    {&devlink::ExportBoxes::profile, &datafiles::ConvertChoices::m_bProfile},
+    {&devlink::ExportBoxes::profileCsv, &datafiles::ConvertChoices::m_bProfileCsv},
+    {&devlink::ExportBoxes::nmea, &datafiles::ConvertChoices::m_bNmea},
+};
+
+// The modem's "&Options...": the conversion options dialog over the export.
+bool RunExportOptions(devlink::ExportChoice& e, CDeployDoc& doc, QWidget* parent)
+{
+    datafiles::CCustomConvertDlg options(parent);
+    options.m_nInstrumentType = e.instrumentType;
+    options.m_pDocument = &doc;
+    for (const ExportBox& b : kExportBoxes)
+        options.*b.choice = e.boxes.*b.box;
+    options.m_bIncludeVelocityTime = e.velocityTime;
+    options.m_bProfileInterpolation = e.interpolation;
+    options.m_bAnalogScaling = e.analogScaling;
+    options.m_bIgnoreTimeDiscrepancies = e.ignoreTimeDiscrepancies;
+    options.m_strDelimiter = e.delimiter;
+    if (options.exec() != QDialog::Accepted)
+        return false;
+    for (const ExportBox& b : kExportBoxes)
+        e.boxes.*b.box = options.*b.choice;
+    e.velocityTime = options.m_bIncludeVelocityTime;
+    e.interpolation = options.m_bProfileInterpolation;
+    e.analogScaling = options.m_bAnalogScaling;
+    e.ignoreTimeDiscrepancies = options.m_bIgnoreTimeDiscrepancies;
+    e.delimiter = options.m_strDelimiter;
+    return true;
+}
+
+bool RunModemDialog(CDeployDoc::ModemChoice& c, CDeployDoc& doc, QWidget* parent)
 {
     devlink::CModemDlg dialog(parent);
+    dialog.SetOptionsEditor([&doc, parent](devlink::ExportChoice& e) { return RunExportOptions(e, doc, parent); });
     dialog.m_plan = {c.instrumentType, c.profileInterval, c.averageInterval, c.beams,
                      c.cells,          c.waveBursts,      c.waveInterval,    c.waveSamples,
                      c.headFrequency,  c.waveRateCode,    c.serialBaudRate};
@@ -146,7 +193,9 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
         return true;
     };
     doc.m_runZunDialog = [&frame](CDeployDoc::ZunChoice& choice) { return RunZunDialog(choice, &frame); };
-    doc.m_runModemDialog = [&frame](CDeployDoc::ModemChoice& choice) { return RunModemDialog(choice, &frame); };
+    doc.m_runModemDialog = [&doc, &frame](CDeployDoc::ModemChoice& choice) {
+        return RunModemDialog(choice, doc, &frame);
+    };
     doc.m_runLoggerFilesDialog = [&doc, &frame] {
         CKrxRecorderDlg dialog(&doc.m_link, doc.GetServices().prompt, &frame);
         dialog.exec();

@@ -4,15 +4,18 @@
 #include "app/DeployView.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppFixture.h"
+#include "datafiles/ui/CustomConvertDlg.h"
 #include "displays/ChartView.h"
 #include "displays/GraphTabbedView.h"
 #include "displays/graph/Graph.h"
+#include "link/ui/ModemDlg.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "records/ui/AnalogScalingDlg.h"
 #include "records/ui/AuxDevicesDlg.h"
 #include "resources/DialogIds.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,4 +108,28 @@ TEST_F(AppTest, AuxiliaryDevicesAndAnalogInputsKeepTheirValuesAcrossARestart)
     ASSERT_EQ(again.Document().m_settings.m_auxDevices.Count(), 1);
     EXPECT_EQ(again.Document().m_settings.m_auxDevices.m_devices[0].GetType(), 1);
     EXPECT_EQ(again.Document().m_settings.m_analogScaling[1].label, "Oxygen");
+}
+
+TEST_F(AppTest, TheModemsOptionsEditTheOnlineExportInTheConversionDialog)
+{
+    CDeployApp& program = Start();
+    EXPECT_EQ(program.Document().m_settings.m_onlineExport.fileTypes, 0x5001);
+    QTimer::singleShot(0, [] {
+        auto* modem = qobject_cast<devlink::CModemDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(modem, nullptr);
+        QTimer::singleShot(0, [] {
+            auto* options = qobject_cast<datafiles::CCustomConvertDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(options, nullptr);
+            auto* amplitude = options->findChild<QCheckBox*>(QString::number(resources::IDC_CONVERT_AMPLITUDE));
+            ASSERT_NE(amplitude, nullptr);
+            amplitude->setChecked(true);
+            options->findChild<QLineEdit*>(QString::number(resources::IDC_CONVERT_DELIMITER))->setText(",");
+            options->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        modem->findChild<QPushButton*>(QString::number(resources::IDC_MODEM_OPTIONS))->click();
+        modem->accept();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(32848));
+    EXPECT_EQ(program.Document().m_settings.m_onlineExport.fileTypes, 0x4000 | 0x1000 | 0x4 | 0x1);
+    EXPECT_EQ(program.Document().m_settings.m_onlineExport.delimiter, ",");
 }
