@@ -30,7 +30,7 @@ std::string DeploymentNameProblem(const std::string& name)
 {
     if (name.empty())
         return "Please enter a deployment name.";
-    if (name.find_first_of("/\\:*?\"<>| ") != std::string::npos)
+    if (name.find_first_of(kDeploymentNameRefused) != std::string::npos)
         return "Please enter a valid deployment name.";
     return {};
 }

@@ -31,6 +31,9 @@ struct OutputSwitchState {
 };
 OutputSwitchState ApplyOutputRules(DeploymentChoice& choice, int clicked);
 
+// Characters a deployment name may not hold: it names files too.
+inline constexpr char kDeploymentNameRefused[] = "/\\:*?\"<>| ";
+
 // Why a deployment name cannot be taken, or empty when it can.
 std::string DeploymentNameProblem(const std::string& name);
 

@@ -1,5 +1,6 @@
 #include "app/OnlineDialogs.h"
 
+#include "app/DeploymentChoice.h"
 #include "app/QtOleDate.h"
 #include "platform/qt/DialogKit.h"
 #include "resources/DialogIds.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -24,6 +26,11 @@ CStartRecorderDlg::CStartRecorderDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Start With Recorder"));
     m_name = Named(new QLineEdit(this), ids::IDC_RECORDER_NAME);
     m_comments = Named(new QLineEdit(this), ids::IDC_RECORDER_COMMENTS);
+    // The name rules of the recorder deployment: six characters, none that a file name refuses.
+    m_name->setMaxLength(static_cast<int>(DeploymentChoice::kNameMax));
+    const QString refused = QRegularExpression::escape(QString::fromLatin1(kDeploymentNameRefused));
+    m_name->setValidator(new QRegularExpressionValidator(QRegularExpression("[^" + refused + "]*"), m_name));
+    m_comments->setMaxLength(static_cast<int>(DeploymentChoice::kCommentMax));
     auto* form = new QFormLayout;
     auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
     nameLabel->setBuddy(m_name);

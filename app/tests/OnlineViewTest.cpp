@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,18 @@ TEST_F(ClockDialog, StartWithRecorderTakesNameAndComment)
     dialog.OnOK();
     EXPECT_EQ(dialog.m_strComments, "south");
     EXPECT_TRUE(platform::testkit::SaveScreenshot(dialog, "StartRecorderDlg"));
+}
+
+TEST_F(ClockDialog, StartWithRecorderKeepsTheDeploymentNameRules)
+{
+    CStartRecorderDlg dialog;
+    dialog.OnInitDialog();
+    auto* name = Control<QLineEdit>(dialog, 1130);
+    QTest::keyClicks(name, "AB C/D:EFGH");
+    QTest::keyClicks(Control<QLineEdit>(dialog, 1128), QString(90, 'x'));
+    dialog.OnOK();
+    EXPECT_EQ(dialog.m_strName, "ABCDEF");
+    EXPECT_EQ(dialog.m_strComments.size(), 80u);
 }
 
 } // namespace
