@@ -326,7 +326,12 @@ void CDeployDoc::Stop()
             Disconnect();
             return stopped();
         }
-        const int answer = Prompt().Ask(kStopQuestion, platform::Buttons::YesNo, platform::Icon::Question);
+        platform::PromptRequest question;
+        question.text = kStopQuestion;
+        question.buttons = platform::Buttons::YesNo;
+        question.icon = platform::Icon::Question;
+        question.topmost = true; // the collection runs on behind every window
+        const int answer = Prompt().Ask(question);
         if (m_host)
             m_host->UpdateWindow();
         if (answer != platform::IDYES) {

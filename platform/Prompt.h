@@ -19,6 +19,7 @@ struct PromptRequest {
     Icon icon = Icon::None;
     int defaultButton = 0; // 0 = first button, 1 = second, ...
     std::string caption;
+    bool topmost = false; // above every other window, so that it is seen at once
 };
 
 // Asks the user; the program shows a message box, tests script the answers.
@@ -29,7 +30,7 @@ public:
 
     int Ask(const std::string& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None, int defaultButton = 0)
     {
-        return Ask(PromptRequest{text, buttons, icon, defaultButton, {}});
+        return Ask(PromptRequest{text, buttons, icon, defaultButton, {}, false});
     }
 };
 

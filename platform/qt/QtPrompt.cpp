@@ -57,6 +57,8 @@ int QtPrompt::Ask(const PromptRequest& request)
         request.caption.empty() ? QApplication::applicationName() : QString::fromStdString(request.caption);
 
     QMessageBox box(IconOf(request.icon), caption, text, QMessageBox::NoButton, m_parent);
+    if (request.topmost)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const auto buttons = ButtonsOf(request.buttons);
     for (const auto& [button, answer] : buttons)
         box.addButton(button);

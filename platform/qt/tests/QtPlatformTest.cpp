@@ -1,9 +1,14 @@
 #include "platform/qt/QtMessageTarget.h"
 #include "platform/qt/QtProfile.h"
+#include "platform/qt/QtPrompt.h"
 #include "platform/qt/testkit/TestApp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +108,25 @@ TEST(QtMessageTarget, SendUnlessHungOnTheWindowThreadHandlesAtOnce)
     intptr_t result = 0;
     EXPECT_TRUE(target.SendUnlessHung({1, 41, 0, {}}, 10, 100, {}, &result));
     EXPECT_EQ(result, 42);
+}
+
+TEST(QtPrompt, ATopmostQuestionStaysAboveTheWindowsAndAnswersWithTheButtonClicked)
+{
+    App();
+    platform::QtPrompt prompt;
+    for (const bool topmost : {false, true}) {
+        bool onTop = !topmost;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            box->button(QMessageBox::No)->click();
+        });
+        platform::PromptRequest request;
+        request.text = "Stop?";
+        request.buttons = platform::Buttons::YesNo;
+        request.topmost = topmost;
+        EXPECT_EQ(prompt.Ask(request), platform::IDNO);
+        EXPECT_EQ(onTop, topmost);
+    }
 }
