@@ -1,6 +1,7 @@
 #include "app/DeployView.h"
 
 #include "platform/qt/DialogKit.h"
+#include "platform/qt/QtFont.h"
 #include "resources/DialogIds.h"
 
 #include <QAction>
@@ -136,37 +137,10 @@ uint32_t CDeployView::Background() const
 
 void CDeployView::SetViewFont(const platform::LogFont& font)
 {
-    setFont(FontFromLogFont(font));
+    // a setting without a face name keeps the font the view has
+    if (const std::optional<QFont> made = platform::ToQFont(font))
+        setFont(*made);
     viewport()->update();
-}
-
-QFont CDeployView::FontFromLogFont(const platform::LogFont& lf)
-{
-    QFont font;
-    if (!lf.faceName.empty())
-        font.setFamily(QString::fromStdString(lf.faceName));
-    if (lf.height != 0)
-        font.setPixelSize(std::abs(lf.height));
-    if (lf.weight > 0)
-        font.setWeight(static_cast<QFont::Weight>(std::clamp(lf.weight, 1, 1000)));
-    font.setItalic(lf.italic != 0);
-    font.setUnderline(lf.underline != 0);
-    font.setStrikeOut(lf.strikeOut != 0);
-    return font;
-}
-
-platform::LogFont CDeployView::LogFontFromFont(const QFont& font, const platform::LogFont& base)
-{
-    platform::LogFont lf = base;
-    lf.faceName = font.family().toStdString().substr(0, platform::LogFont::kFaceNameMax);
-    // a negative height is the characters' own height, as the setting keeps it
-    lf.height = font.pixelSize() > 0 ? -font.pixelSize() : -QFontInfo(font).pixelSize();
-    lf.width = 0;
-    lf.weight = font.weight();
-    lf.italic = font.italic() ? 1 : 0;
-    lf.underline = font.underline() ? 1 : 0;
-    lf.strikeOut = font.strikeOut() ? 1 : 0;
-    return lf;
 }
 
 void CDeployView::OnCopy()

@@ -42,8 +42,6 @@ public:
     std::function<void()> m_onClearLogFile;
     std::function<void()> m_onFormat;
 
-    static QFont FontFromLogFont(const platform::LogFont& font);
-    static platform::LogFont LogFontFromFont(const QFont& font, const platform::LogFont& base);
     // What an entry's text becomes before it is inserted (step 5 and 6).
     static QString ShownText(const std::string& text);
 

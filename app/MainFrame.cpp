@@ -427,10 +427,11 @@ void CMainFrame::ConnectLogView()
     m_log->m_onClearLogFile = [this] { m_doc.ClearLogFile(); };
     m_log->m_onFormat = [this] {
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, CDeployView::FontFromLogFont(m_doc.m_settings.m_logFont), this);
+        const QFont current = platform::ToQFont(m_doc.m_settings.m_logFont).value_or(m_log->font());
+        const QFont chosen = QFontDialog::getFont(&ok, current, this);
         if (!ok)
             return;
-        m_doc.m_settings.m_logFont = CDeployView::LogFontFromFont(chosen, m_doc.m_settings.m_logFont);
+        m_doc.m_settings.m_logFont = platform::ToLogFont(chosen);
         m_log->SetViewFont(m_doc.m_settings.m_logFont);
     };
 }

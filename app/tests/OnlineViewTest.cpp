@@ -2,6 +2,7 @@
 #include "app/OnlineDialogs.h"
 
 #include "base/SystemTime.h"
+#include "platform/qt/QtFont.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "platform/qt/testkit/TestApp.h"
 
@@ -89,22 +90,21 @@ TEST_F(LogView, ContextMenuCopiesClearsAndPassesTheLogCommands)
     EXPECT_EQ(view.ContextMenu()->objectName(), "192");
 }
 
-TEST_F(LogView, FontsMapToTheSettingAndBack)
+TEST_F(LogView, TheFontSettingSetsTheViewsFont)
 {
     platform::LogFont lf;
     lf.height = -13;
     lf.weight = 700;
     lf.italic = 1;
-    lf.faceName = "Courier New";
-    const QFont font = CDeployView::FontFromLogFont(lf);
-    EXPECT_EQ(font.pixelSize(), 13);
-    EXPECT_TRUE(font.bold());
-    EXPECT_TRUE(font.italic());
-    const platform::LogFont back = CDeployView::LogFontFromFont(font, lf);
-    EXPECT_EQ(back.height, -13);
-    EXPECT_EQ(back.weight, 700);
-    EXPECT_EQ(back.italic, 1);
-    EXPECT_EQ(back.faceName, "Courier New");
+    lf.faceName = "DejaVu Sans Mono";
+    view.SetViewFont(lf);
+    EXPECT_EQ(view.font().pixelSize(), 13);
+    EXPECT_TRUE(view.font().bold());
+    EXPECT_TRUE(view.font().italic());
+    EXPECT_EQ(platform::ToLogFont(view.font()).weight, 700);
+
+    view.SetViewFont(platform::LogFont{}); // no face name: the font stays
+    EXPECT_EQ(view.font().pixelSize(), 13);
     view.AppendText("2026-12-19 06:05:04 - ID ok\r\n", 0x800000);
     view.resize(400, 120);
     EXPECT_TRUE(platform::testkit::SaveScreenshot(view, "LogView"));
