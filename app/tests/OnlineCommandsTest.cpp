@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -157,6 +159,7 @@ TEST_F(OnlineCommands, StopNoLetsTheInstrumentMeasureOnAndKeepsEveryFlag)
     prompt.Push(platform::IDNO);
     doc->Stop();
     EXPECT_EQ(Asked().back(), "The instrument is collecting data.\rAre you sure you want to stop?");
+    EXPECT_TRUE(prompt.Asked().back().topmost);
     EXPECT_TRUE(Heard("CO"));
     EXPECT_TRUE(doc->m_bCollecting);
     EXPECT_TRUE(doc->m_bDiskRecording);
@@ -379,6 +382,124 @@ TEST_F(OnlineCommands, StartWithRecorderSetsTheClockThenStartsAndStopReportsBoth
     EXPECT_EQ(report.rfind("Deployment stopped!\r\rComputer time: \t", 0), 0u) << report;
     EXPECT_NE(report.find("\rTime difference: \t"), std::string::npos) << report;
     EXPECT_NE(report.find(" seconds"), std::string::npos);
+}
+
+// ---- the checks before a start
+
+constexpr int kModemBit = 3, kLoggerBit = 4; // of the hardware block's word 18
+
+// Gives the simulated instrument a hardware switch and the firmware that has it.
+void Equip(sim::CSimInstrument& instrument, int bit, const char* firmware)
+{
+    instrument.Edit([&](sim::CSimCore& core) {
+        core.image.Hardware()[18] |= static_cast<uint8_t>(1 << bit);
+        std::memcpy(&core.image.Hardware()[42], firmware, 4);
+        core.image.SealHardwareBlock();
+    });
+}
+
+TEST_F(OnlineCommands, TheBaudQuestionsCancelOrBringPortAndInstrumentTo9600)
+{
+    struct Case {
+        const char* what;
+        int bit;
+        const char* firmware;
+        int16_t mode;
+        int baud;
+        bool modemPlan, realTimeOutput;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"inductive modem", kModemBit, "3 41", CDeployDoc::kModeDeployment, 115200, true, false,
+         "The serial port baud rate must\rbe 9600 for IMM data transfer.\r\rPress 'OK' to change it."},
+        {"data logger", kLoggerBit, "3 36", CDeployDoc::kModeDataCollection, 4800, false, false,
+         "The serial port baud rate must\rbe 9600 or higher for Tavrin systems.\r\rPress 'OK' to change it."},
+        {"real-time output", -1, "3 36", CDeployDoc::kModeDataCollection, 115200, false, true,
+         "The serial port baud rate must be 9600\rwhen using Pellvane or an acoustic modem.\r\rPress 'OK' to "
+         "change it or 'Cancel' to\rinterrupt the deployment procedure."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        instrument.Edit([](sim::CSimCore& core) { core.image = sim::DefaultImage(); });
+        if (c.bit >= 0)
+            Equip(instrument, c.bit, c.firmware);
+        for (const int answer : {platform::IDCANCEL, platform::IDOK}) {
+            instrument.SetBaud(static_cast<uint32_t>(c.baud));
+            doc->m_settings.m_baudRate = c.baud;
+            doc->m_settings.m_realTimeOutput = c.realTimeOutput;
+            doc->m_plan[planning::kModemEnabled] = c.modemPlan;
+            ASSERT_TRUE(doc->Connect(true, false, false)) << doc->m_link.GetLastErrorText();
+            ForgetAsked();
+            prompt.Push(answer);
+            const bool passed = doc->CheckBaudRate(c.mode);
+            ASSERT_FALSE(Asked().empty());
+            EXPECT_EQ(Asked().front(), c.question);
+            EXPECT_EQ(passed, answer == platform::IDOK);
+            if (answer == platform::IDOK) {
+                EXPECT_EQ(doc->m_settings.m_baudRate, 9600);
+                EXPECT_EQ(doc->m_link.GetBaudRate(), 9600u);
+                EXPECT_EQ(instrument.GetBaud(), 9600u);
+                EXPECT_EQ(Asked().size(), 1u) << Asked().back();
+            }
+            doc->Disconnect();
+        }
+    }
+    // a right rate asks nothing
+    doc->m_settings.m_baudRate = 9600;
+    ASSERT_TRUE(doc->Connect(true, false, false));
+    ForgetAsked();
+    EXPECT_TRUE(doc->CheckBaudRate(CDeployDoc::kModeDataCollection));
+    EXPECT_TRUE(Asked().empty());
+}
+
+TEST_F(OnlineCommands, ACancelledBaudQuestionEndsTheStartDisconnected)
+{
+    doc->m_settings.m_realTimeOutput = 1;
+    instrument.ClearHeard();
+    prompt.Push(platform::IDCANCEL);
+    doc->StartOnline(CDeployDoc::kModeDataCollection);
+    EXPECT_FALSE(doc->m_bCollecting);
+    EXPECT_FALSE(doc->m_link.IsOpen());
+    EXPECT_FALSE(Heard("ST"));
+}
+
+TEST_F(OnlineCommands, ALoggerInstrumentStartsWithRecorderWithoutWrapMode)
+{
+    Equip(instrument, kLoggerBit, "3 36");
+    for (const int16_t mode : {CDeployDoc::kModeDataCollection, CDeployDoc::kModeWithRecorder}) {
+        SCOPED_TRACE(mode);
+        instrument.SetState(kStateCommand);
+        doc->m_plan[planning::kWrapMode] = uint16_t{1};
+        ForgetAsked();
+        doc->StartOnline(mode);
+        const auto asked = Asked();
+        const bool noted =
+            std::find(asked.begin(), asked.end(),
+                      "Note that wrap mode is not supported with\rSD card recorder and has been disabled.") !=
+            asked.end();
+        EXPECT_EQ(noted, mode == CDeployDoc::kModeWithRecorder);
+        if (noted) {
+            EXPECT_EQ(doc->m_plan[planning::kWrapMode], 0);
+            EXPECT_EQ(doc->m_link.Conf().GetUserWord(46), 0);
+        }
+        prompt.Push(platform::IDYES);
+        doc->Stop();
+    }
+}
+
+// The companion's side of it has tests of its own.
+TEST_F(OnlineCommands, AnInstrumentThatKeepsMeasuringIsListenedTo)
+{
+    instrument.SetState(kStateMeasuring);
+    prompt.Push(platform::IDNO); // do not stop it
+    doc->StartOnline(CDeployDoc::kModeDataCollection);
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(Asked()[0].rfind("The instrument is collecting data.\rDo you want to stop data collection?", 0), 0u);
+    ASSERT_TRUE(doc->m_bCollecting);
+    EXPECT_TRUE(doc->m_link.IsRunning());
+    EXPECT_EQ(online.panes[2], "Collecting...");
+    EXPECT_EQ(online.timers.count(CDeployDoc::kTaskCompanionStart), 0u);
+    EXPECT_FALSE(Heard("ST"));
 }
 
 // ---- communication log
