@@ -3,6 +3,7 @@
 #include "app/OnlineCommands.h"
 
 #include "app/AboutDlg.h"
+#include "app/CalibrationCommands.h"
 #include "app/CommDlg.h"
 #include "app/ConversionCommands.h"
 #include "app/DeployDoc.h"
@@ -355,6 +356,7 @@ void CDeployApp::RegisterCommands()
         UpdateTitle();
     });
     RegisterCompanionCommands(commands, *m_doc, *m_frame);
+    RegisterCalibrationCommands(commands, *m_doc, *m_frame, Prompt());
     RegisterPlaybackCommands();
     RegisterDisplayCommands(commands, *m_doc);
     RegisterDeviceCommands(commands, *m_doc, *m_frame);

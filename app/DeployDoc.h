@@ -262,6 +262,20 @@ public:
     bool Connect(bool refuseOtherType, bool readRunningConfig, bool alwaysAsk);
     void Disconnect();
 
+    // ---- calibrations (DeployDocCalibration.cpp)
+    enum class Calibration { Compass, Magnetometer, PressureOffset, Temperature };
+    static constexpr int kCalibrationBaudRate = 38400;
+    // Connects, lets the compass and magnetometer calibrations run at 38400
+    // where they may, runs the calibration's dialog, then brings the rate
+    // back and disconnects.
+    void RunCalibration(Calibration which);
+    // Set Zero Pressure: dialog 231, then the link's zero-pressure calibration.
+    void OnSetZeroPressure();
+    // The calibration dialogs on the connected link; the frame sets them,
+    // tests script them. Dialog 231 answers true on OK.
+    std::function<void(Calibration which)> m_runCalibrationDialog;
+    std::function<bool()> m_confirmZeroPressure;
+
     // ---- communication commands (DeployDocComm.cpp)
     // What "&Serial Port..." shows and takes back.
     struct SerialPortChoice {

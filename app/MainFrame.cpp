@@ -111,6 +111,7 @@ bool IsPruned(uint32_t id, const CCmdLineInfo& options)
     case cmd::kMagnetometerCalibration:
         return !options.m_bMag;
     case cmd::kTemperatureCalibration:
+    case cmd::kZeroPressure:
     case cmd::kStartSensors:
         return !options.m_bProd;
     case cmd::kTavrinUpgrade:

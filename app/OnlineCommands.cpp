@@ -3,6 +3,7 @@
 #include "app/CommandRouter.h"
 #include "app/DeployDoc.h"
 #include "app/DiskFilesDlg.h"
+#include "app/DocCommands.h"
 #include "app/MainFrame.h"
 #include "app/OnlineDialogs.h"
 
@@ -15,12 +16,7 @@ namespace {
 constexpr int kSmallIcons = 16, kLargeIcons = 32;
 
 // Online commands and the document operation each runs.
-struct OnlineCommand {
-    uint32_t id;
-    void (*run)(CDeployDoc&);
-};
-
-constexpr OnlineCommand kCommands[] = {
+constexpr DocCommand kCommands[] = {
     {32780, [](CDeployDoc& d) { d.StartOnline(CDeployDoc::kModeDataCollection); }},
     {32806, [](CDeployDoc& d) { d.OnStartWithRecorder(); }},
     {32911, [](CDeployDoc& d) { d.StartOnline(CDeployDoc::kModeSensors); }},
@@ -105,15 +101,7 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
 void RegisterOnlineCommands(CCommandRouter& commands, CDeployDoc& doc, CMainFrame& frame)
 {
     SetDialogs(doc, frame);
-    for (const OnlineCommand& command : kCommands) {
-        const uint32_t id = command.id;
-        commands.Register(
-            id, [&doc, run = command.run] { run(doc); },
-            [&doc, id] {
-                const CDeployDoc::CommandState state = doc.UpdateCommand(static_cast<int>(id));
-                return CommandState{state.enabled, state.checked};
-            });
-    }
+    RegisterDocCommands(commands, doc, kCommands);
 }
 
 } // namespace app

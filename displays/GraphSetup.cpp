@@ -8,17 +8,11 @@
 
 namespace displays {
 
-namespace {
-
-using Settings = std::initializer_list<std::pair<int, int32_t>>;
-
-void SetAll(CGraph& graph, Settings settings)
+void SetInts(CGraph& graph, std::initializer_list<std::pair<int, int32_t>> settings)
 {
     for (auto [property, value] : settings)
         graph.SetInt(property, value);
 }
-
-} // namespace
 
 void InitGraph(CGraph& graph, GraphFamily family, const std::string& fontFace, int sweepPoints)
 {
@@ -28,30 +22,30 @@ void InitGraph(CGraph& graph, GraphFamily family, const std::string& fontFace, i
 
     graph.SetInt(2155, 1);
     if (probe)
-        SetAll(graph, {{2574, 1}, {2615, 0}, {3104, 0}, {3252, 40000}});
+        SetInts(graph, {{2574, 1}, {2615, 0}, {3104, 0}, {3252, 40000}});
     graph.SetInt(2943, 1);
     if (sweep)
         graph.SetInt(2982, 40);
     if (!probe)
-        SetAll(graph, {{3082, 0}, {2975, 2}, {2973, 0}});
+        SetInts(graph, {{3082, 0}, {2975, 2}, {2973, 0}});
     graph.SetInt(2425, 2);
     graph.SetArray(graphprop::kMissingY, {kMissingValue});
     graph.SetArray(graphprop::kMissingX, {kMissingValue});
     graph.SetText(graphprop::kHelpFile, "Graphs.hlp");
-    SetAll(graph, {{3282, 3},
-                   {2621, 0},
-                   {2632, 0},
-                   {2605, 1},
-                   {3400, 1},
-                   {3210, 0},
-                   {2600, 0},
-                   {3642, 0},
-                   {2240, 0},
-                   {2180, 0},
-                   {3408, 1},
-                   {3090, 0}});
+    SetInts(graph, {{3282, 3},
+                    {2621, 0},
+                    {2632, 0},
+                    {2605, 1},
+                    {3400, 1},
+                    {3210, 0},
+                    {2600, 0},
+                    {3642, 0},
+                    {2240, 0},
+                    {2180, 0},
+                    {3408, 1},
+                    {3090, 0}});
     if (probe)
-        SetAll(graph, {{3100, 0}, {3290, 1}, {2623, 1}, {3228, 1}, {3223, 1}, {3208, 0}, {2165, 1}, {2937, 1}});
+        SetInts(graph, {{3100, 0}, {3290, 1}, {2623, 1}, {3228, 1}, {3223, 1}, {3208, 0}, {2165, 1}, {2937, 1}});
     if (chart)
         graph.SetInt(2921, 1);
     graph.SetInt(2435, 2);

@@ -2,11 +2,17 @@
 
 #include "displays/ChartSource.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace displays {
 
 class CGraph;
+
+// Integer properties in the order given.
+void SetInts(CGraph& graph, std::initializer_list<std::pair<int, int32_t>> settings);
 
 // The view classes whose new graphs differ in their basic set-up.
 enum class GraphFamily { Chart, Sweep, Probe };

@@ -73,10 +73,10 @@ constexpr CommandEntry kCommands[] = {
     {0, "", "", kOnline},
     {32808, "Set &Clock...", "", kOnline},
     {32875, "Set &Pressure Offset...", "", kOnline},
+    {cmd::kZeroPressure, "Set &Zero Pressure...", "", kOnline}, // shown with the option prod
     {32897, "Co&mpass Calibration...", "", kOnline},
     {cmd::kMagnetometerCalibration, "Ma&gnetometer Calibration...", "", kOnline},
     {cmd::kTemperatureCalibration, "Temperat&ure Calibration...", "", kOnline},
-    {32895, "", "", kNoMenu}, // zero-pressure calibration, reached from its dialog only
 
     {cmd::kSerialPort, "&Serial Port...", "Alt+S", kCommunication, I::kSerialPort, 4},
     {32772, "&Terminal Emulator...", "Alt+T", kCommunication},

@@ -29,6 +29,7 @@ constexpr uint32_t kStartWithRecorder = 32806;
 constexpr uint32_t kStartTest = 32889;
 constexpr uint32_t kMagnetometerCalibration = 32898;
 constexpr uint32_t kTemperatureCalibration = 32899;
+constexpr uint32_t kZeroPressure = 32895;
 constexpr uint32_t kStartSensors = 32911;
 constexpr uint32_t kTavrinUpgrade = 32970;
 constexpr uint32_t kResetWorkspace = 33026;

@@ -169,6 +169,55 @@ constexpr int IDC_CT_AVERAGING_SPIN = 1416;
 constexpr int IDC_CT_TEST = 1417;
 constexpr int IDC_CT_AVERAGING = 1418;
 
+// The calibration dialogs: compass (237), magnetometer (240), pressure
+// offset (289), temperature (243), their scaling (244), zero pressure (231)
+// and the context menu of their charts (238).
+constexpr int IDD_COMPASS_CALIB = 237;
+constexpr int IDR_CALIB_CHART_MENU = 238;
+constexpr int IDD_MAGNETOMETER_CALIB = 240;
+constexpr int IDD_PRESSURE_CALIB = 289;
+constexpr int IDD_TEMPERATURE_CALIB = 243;
+constexpr int IDD_TEMP_SCALING = 244;
+constexpr int IDD_ZERO_PRESSURE = 231;
+constexpr int IDC_CALIB_GRAPH = 300;
+constexpr int IDC_CALIB_MATRIX_GROUP = 1353;
+constexpr int IDC_CALIB_OFFSETS_GROUP = 1354;
+constexpr int IDC_CALIB_OFFSET_X = 1355;     // 1355-1357: x, y, z
+constexpr int IDC_CALIB_MATRIX_FIRST = 1358; // 1358-1366: the matrix row by row
+constexpr int IDC_CALIB_K11 = 1362;
+constexpr int IDC_CALIB_K22 = 1366;
+constexpr int IDC_CALIB_HEADING = 1367;
+constexpr int IDC_CALIB_PITCH = 1368;
+constexpr int IDC_CALIB_ROLL = 1369;
+constexpr int IDC_CALIB_STEP1 = 1370;
+constexpr int IDC_CALIB_START = 1371;
+constexpr int IDC_CALIB_TILT_GROUP = 1372;
+constexpr int IDC_CALIB_STEP_GROUP = 1373;
+constexpr int IDC_CALIB_STEP2 = 1374;
+constexpr int IDC_CALIB_STEP3 = 1375;
+constexpr int IDC_CALIB_SHOW_RAW = 1376;
+constexpr int IDC_CALIB_STEP4 = 1377;
+constexpr int IDC_CALIB_FRAME = 1378;
+constexpr int IDC_CALIB_INSTRUCTION = 1379;
+constexpr int IDC_CALIB_SHOW_PROCESSED = 1380;
+constexpr int IDC_CALIB_MAG_GROUP = 1381;
+constexpr int IDC_CALIB_MX = 1382; // 1382-1384: Mx, My, Mz
+constexpr int IDC_CALIB_NOTE_LABEL = 1385;
+constexpr int IDC_CALIB_NOTE = 1386;
+constexpr int IDC_CALIB_SAVE_DATA = 1387;
+constexpr int IDC_CALIB_SAVE = 1388;
+constexpr int IDC_CALIB_SAMPLES = 1389;
+constexpr int IDC_CALIB_GROUP = 1391;
+constexpr int IDC_CALIB_KNOWN_TEMP = 1405;
+constexpr int IDC_CALIB_TEMP_UNIT = 1406;
+constexpr int IDC_CALIB_MAX_ERROR = 1451;
+constexpr int IDC_CALIB_TILT = 1469;
+constexpr int IDC_CALIB_RESET_SCALING = 1475;
+constexpr int IDC_CALIB_METERS = 1544;
+constexpr int IDC_CALIB_DEPTH = 1545;
+constexpr int IDC_TEMP_SCALING_MAX = 1155;
+constexpr int IDC_TEMP_SCALING_MIN = 1156;
+
 // Terminal.
 constexpr int IDD_TERMINAL = 142;
 constexpr int IDC_TERM_BREAK = 1001;

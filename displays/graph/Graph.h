@@ -52,6 +52,7 @@ constexpr int kAppendY = 3276; // floats per subset appended at the end; the old
 constexpr int kMissingX = 3656;
 constexpr int kAppendX = 3659; // doubles, as kAppendY for the x cells
 constexpr int kHelpFile = 2923;
+constexpr int kPlotRectangle = 3049; // read only: left, top, right, bottom of the plotting area in pixels
 } // namespace graphprop
 
 constexpr int32_t kScaleAutomatic = 0;

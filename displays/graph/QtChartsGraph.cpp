@@ -334,6 +334,14 @@ std::pair<double, double> AxisRange(const CGraphState& state, int scale, int min
 
 } // namespace
 
+std::vector<double> CQtChartsGraph::GetArray(int property) const
+{
+    if (property != graphprop::kPlotRectangle)
+        return m_state.GetArray(property);
+    const QRectF plot = m_chart->chart->plotArea();
+    return {plot.left(), plot.top(), plot.right(), plot.bottom()};
+}
+
 std::pair<double, double> CQtChartsGraph::XRange() const
 {
     return AxisRange(m_state, graphprop::kXScale, graphprop::kXMin, graphprop::kXMax, graphprop::kVisibleXMin,

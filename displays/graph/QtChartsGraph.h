@@ -36,7 +36,7 @@ public:
     void SetText(int property, const std::string& text) override { m_state.SetText(property, text); }
     std::string GetText(int property) const override { return m_state.GetText(property); }
     void SetArray(int property, const std::vector<double>& values) override;
-    std::vector<double> GetArray(int property) const override { return m_state.GetArray(property); }
+    std::vector<double> GetArray(int property) const override;
     void SetElement(int property, int index, double value) override;
     void SetElementText(int property, int index, const std::string& text) override;
     void SetCell(int property, int subset, int point, double value) override;

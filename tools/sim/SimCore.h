@@ -71,6 +71,8 @@ public:
         // The stream's time runs this many times faster than the line's, so
         // that a long collection takes a short test.
         double compression = 1.0;
+        // Time before the first measurement, beyond the interval.
+        uint32_t firstDelayMs = 0;
         // Records sent in turn; empty: profiles of three beams and one cell.
         std::vector<std::vector<uint8_t>> pattern;
         // The start command last taken, its payload behind the word.

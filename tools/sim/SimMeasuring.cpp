@@ -28,8 +28,13 @@ std::vector<uint8_t> Profile(uint32_t tag)
 // The records of the k-th measurement.
 std::vector<std::vector<uint8_t>> Measurement(const CSimCore& core, uint32_t k)
 {
-    if (core.sensors.stream)
-        return SensorStream(core, k);
+    if (core.sensors.stream) {
+        auto records = SensorStream(core, k);
+        // sensors only: no profiles
+        if (core.measuring.lastStart.size() >= 2 && ReadU16(core.measuring.lastStart.data()) == Word("SS"))
+            records.resize(1);
+        return records;
+    }
     const auto& pattern = core.measuring.pattern;
     return {pattern.empty() ? Profile(k) : pattern[k % pattern.size()]};
 }
@@ -47,7 +52,7 @@ void Start(CSimCore& core, uint16_t word, const std::vector<uint8_t>& payload)
     m.streaming = true;
     m.held = false;
     m.sent = 0;
-    m.nextAt = core.now + MeasuringIntervalMs(core);
+    m.nextAt = core.now + m.firstDelayMs + MeasuringIntervalMs(core);
 }
 
 } // namespace

@@ -1,0 +1,233 @@
+#include "app/DeployApp.h"
+
+#include "app/DeployDoc.h"
+#include "app/MainFrame.h"
+#include "app/tests/DocFixture.h"
+#include "displays/calib/CompassCalibDlg.h"
+#include "link/CompassCalib.h"
+#include "platform/Profile.h"
+#include "platform/Prompt.h"
+#include "platform/qt/testkit/TestApp.h"
+#include "resources/Commands.h"
+#include "tools/sim/SimCore.h"
+#include "tools/sim/SimLinks.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace {
+
+namespace cmd = resources::cmd;
+namespace fs = std::filesystem;
+using app::CDeployApp;
+using app::CDeployDoc;
+using Calibration = CDeployDoc::Calibration;
+
+bool PumpUntil(const std::function<bool()>& done, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// An instrument whose magnetometer turns about a hard-iron centre of
+// (1000, -200) counts, 160 records a turn, and whose compass set is the
+// identity. The turn starts half a group of eight before 0 degrees, so that
+// the calculator's group averages lie symmetric about the centre.
+void TurnTheMagnetometer(sim::CSimInstrument& instrument, uint32_t firstDelayMs, uint32_t intervalMs)
+{
+    instrument.Edit([&](sim::CSimCore& core) {
+        core.sensors.stream = true;
+        core.measuring.records = 400;
+        core.measuring.intervalMs = intervalMs;
+        core.measuring.firstDelayMs = firstDelayMs;
+        for (int i = 0; i < 160; ++i) {
+            const double a = 2 * std::numbers::pi * (i - 3.5) / 160;
+            core.sensors.magnetometer.push_back({static_cast<int16_t>(std::lround(1000 + 2000 * std::cos(a))),
+                                                 static_cast<int16_t>(std::lround(-200 + 2000 * std::sin(a))), 0});
+        }
+        for (size_t i = 0; i < 12; ++i)
+            core.image.SetHeadWord(devlink::kCompassCalSetOffset + 2 * i, i % 4 == 0 ? 0x7FFF : 0);
+        core.image.SealHeadBlock();
+    });
+}
+
+int16_t HeadShort(sim::CSimInstrument& instrument, size_t offset)
+{
+    return instrument.Edit([&](sim::CSimCore& core) { return static_cast<int16_t>(core.image.GetHeadWord(offset)); });
+}
+
+// The whole program against the simulator: Co&mpass Calibration... from the
+// menu, Start, a turn, Stop, Yes.
+TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
+{
+    TestApp();
+    const fs::path root = fs::temp_directory_path() / "calibration-from-the-menu";
+    fs::remove_all(root);
+    for (const char* folder : {"locks", "sys", "home"})
+        fs::create_directories(root / folder);
+
+    sim::CSimInstrument instrument;
+    instrument.SetBaud(9600);
+    // records only once the link's wait after the start is over
+    TurnTheMagnetometer(instrument, 4500, 20);
+    sim::CSimPty pty(instrument);
+    ASSERT_TRUE(pty.Start());
+
+    CDeployApp::Environment env;
+    auto profile = std::make_unique<platform::MemoryProfile>();
+    profile->WriteString("Settings", "SerialPort", pty.PortName());
+    profile->WriteInt("Settings", "BaudRate", 9600);
+    env.profile = std::move(profile);
+    env.lockFolder = (root / "locks").string();
+    env.sysRoot = (root / "sys").string();
+    env.devRoot = (root / "dev").string();
+    env.homeFolder = (root / "home").string();
+    env.executablePath = (root / "bin/quorvel").string();
+    auto prompt = std::make_unique<platform::ScriptedPrompt>(std::vector<int>{platform::IDYES});
+    platform::ScriptedPrompt& answers = *prompt;
+    env.prompt = std::move(prompt);
+    CDeployApp program({}, std::move(env));
+    ASSERT_TRUE(program.InitInstance());
+    CDeployDoc& doc = program.Document();
+    doc.m_link.m_fastRatesFirst = 0;
+
+    QAction* entry = program.Frame().Commands().Action(32897);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), "Co&mpass Calibration...");
+
+    uint32_t rateWhileOpen = 0, instrumentRateWhileOpen = 0;
+    size_t samples = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<displays::CCompassCalibDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        rateWhileOpen = doc.m_link.GetBaudRate();
+        instrumentRateWhileOpen = instrument.GetBaud();
+        dialog->OnStartStop();
+        EXPECT_TRUE(dialog->IsRunning());
+        EXPECT_TRUE(PumpUntil([&] { return doc.m_link.GetCompassCalibration().samples >= 170; }, 20000));
+        samples = doc.m_link.GetCompassCalibration().samples;
+        dialog->OnStartStop();
+        dialog->accept();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(32897));
+
+    EXPECT_GE(samples, 170u);
+    EXPECT_EQ(rateWhileOpen, 38400u);
+    EXPECT_EQ(instrumentRateWhileOpen, 38400u);
+    ASSERT_FALSE(answers.Asked().empty());
+    EXPECT_EQ(answers.Asked().back().text, "Update instrument?");
+    EXPECT_NEAR(HeadShort(instrument, 168), -1000, 2);
+    EXPECT_NEAR(HeadShort(instrument, 170), 200, 2);
+    // back at "BaudRate" and disconnected
+    EXPECT_EQ(instrument.GetBaud(), 9600u);
+    EXPECT_EQ(doc.m_link.GetBaudRate(), 9600u);
+    EXPECT_FALSE(doc.m_link.IsOpen() && doc.m_link.IsConnected());
+    EXPECT_EQ(program.Frame().StatusText(2), "Disconnected");
+    program.ExitInstance();
+    fs::remove_all(root);
+}
+
+// The document's side of the calibration entries, with a scripted dialog.
+class CalibrationEntries : public app::testkit::DocOnSim {
+protected:
+    void SetUp() override
+    {
+        DocOnSim::SetUp();
+        MakeDoc();
+        doc->m_runCalibrationDialog = [this](Calibration which) {
+            ran.push_back(which);
+            rateInDialog = doc->m_link.GetBaudRate();
+            connectedInDialog = doc->m_link.IsConnected();
+        };
+    }
+    std::vector<Calibration> ran;
+    uint32_t rateInDialog = 0;
+    bool connectedInDialog = false;
+};
+
+TEST_F(CalibrationEntries, OnlyTheCompassAndMagnetometerSwitchTo38400AndOnlyWhereAllowed)
+{
+    struct Case {
+        Calibration which;
+        bool baudSearch;
+        bool logger;
+        uint32_t rate;
+    };
+    const Case cases[] = {
+        {Calibration::Compass, true, false, 38400},
+        {Calibration::Compass, false, false, 115200}, // the compass only with the baud search
+        {Calibration::Magnetometer, false, false, 38400},
+        {Calibration::Magnetometer, false, true, 115200}, // never with the data logger
+        {Calibration::PressureOffset, true, false, 115200},
+        {Calibration::Temperature, true, false, 115200},
+    };
+    for (const Case& c : cases) {
+        ran.clear();
+        doc->m_settings.m_baudSearch = c.baudSearch ? 1 : 0;
+        doc->m_link.m_logger = c.logger ? 1 : 0;
+        doc->RunCalibration(c.which);
+        ASSERT_EQ(ran.size(), 1u);
+        EXPECT_EQ(rateInDialog, c.rate) << static_cast<int>(c.which);
+        EXPECT_TRUE(connectedInDialog);
+        EXPECT_EQ(instrument.GetBaud(), 115200u) << static_cast<int>(c.which);
+        EXPECT_FALSE(doc->m_link.IsConnected());
+    }
+}
+
+TEST_F(CalibrationEntries, AnInstrumentWithoutCompassCalibrationIsToldAndLeftAlone)
+{
+    instrument.Edit([](sim::CSimCore& core) {
+        auto& hardware = core.image.Hardware();
+        std::memcpy(&hardware[42], "1.05", 4); // older than 1.10
+        core.image.SealHardwareBlock();
+    });
+    doc->RunCalibration(Calibration::Magnetometer);
+    EXPECT_TRUE(ran.empty());
+    ASSERT_FALSE(Asked().empty());
+    EXPECT_EQ(Asked().back(),
+              "The instrument does not support\rmagnetometer calibration.\r\rContact Velmora for firmware upgrade.");
+    EXPECT_FALSE(doc->m_link.IsConnected());
+}
+
+TEST_F(CalibrationEntries, ZeroPressureRunsOnlyAfterOkAndTellsAFailure)
+{
+    bool asked = false;
+    doc->m_confirmZeroPressure = [&] {
+        asked = true;
+        return false;
+    };
+    instrument.ClearHeard();
+    doc->OnSetZeroPressure();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(instrument.HeardText(), "");
+
+    // a head without a pressure scale fails at once
+    instrument.Edit([](sim::CSimCore& core) {
+        core.image.SetHeadWord(122, 0);
+        core.image.SealHeadBlock();
+    });
+    doc->m_confirmZeroPressure = [] { return true; };
+    doc->OnSetZeroPressure();
+    ASSERT_FALSE(Asked().empty());
+    EXPECT_EQ(Asked().back().rfind("The pressure sensor calibration failed!\rThe instrument should not be deployed", 0),
+              0u)
+        << Asked().back();
+    EXPECT_FALSE(doc->m_link.IsConnected());
+}
+
+} // namespace

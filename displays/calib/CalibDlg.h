@@ -1,0 +1,131 @@
+#pragma once
+
+#include "displays/ChartCommands.h"
+#include "displays/ChartSource.h"
+#include "displays/calib/CalibChart.h"
+#include "platform/Prompt.h"
+#include "platform/qt/Resize.h"
+
+#include <QFont>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QFrame;
+class QLabel;
+
+namespace devlink {
+class CQzComm;
+}
+namespace platform {
+class MessageTarget;
+class QtMessageTarget;
+struct Message;
+} // namespace platform
+namespace records {
+struct SensorValues;
+}
+
+namespace displays {
+
+// What the opener hands every calibration dialog.
+struct CalibDlgContext {
+    devlink::CQzComm* link = nullptr; // connected, in command mode
+    platform::Prompt* prompt = nullptr;
+    ChartColors colors;
+    std::string fontFace; // of the system's message font
+    GraphFactory graphFactory = QtChartsGraphFactory();
+};
+
+// The chart commands of menu 238, which the four calibration dialogs share.
+namespace calibmenu {
+constexpr int kClear = chartcmd::kClear;
+constexpr int kUndoZoom = chartcmd::kUndoZoom;
+constexpr int kScaling = chartcmd::kScaling;
+constexpr int kCustomization = chartcmd::kCustomization;
+constexpr int kExport = chartcmd::kExport;
+} // namespace calibmenu
+
+// The part the calibration dialogs share: the link's messages come here
+// from the opening until the dialog closes, the chart in frame 1378 and its
+// context menu. Whichever way the dialog closes, the link is stopped and
+// its message target given back.
+class CCalibDlg : public platform::CResizeDialog {
+    Q_OBJECT
+public:
+    CCalibDlg(int dialogId, const CalibDlgContext& context, QWidget* parent);
+    ~CCalibDlg() override;
+
+    // A message of the link, as the reader posts it.
+    void HandleMessage(const platform::Message& message);
+    virtual void OnRecordArrived(int recordId) = 0;
+    virtual void OnCommError(int code) { (void)code; }
+    // A command of menu 238.
+    virtual void OnChartCommand(int command);
+    // The menu at the cursor, as a right click on the chart opens it.
+    void OpenChartMenu();
+
+    CCalibChart& Chart() { return *m_chart; }
+    // The link's message target while the dialog is open.
+    platform::MessageTarget& Target();
+
+    void done(int result) override;
+
+    // How the small dialogs run (scaling); tests answer in their place.
+    DialogRunner m_runDialog = RunModal;
+    // The file a save dialog chose, or empty when cancelled; tests answer in its place.
+    std::function<std::string(const std::string& defaultExtension, const std::string& filter)> m_chooseSaveFile;
+
+protected:
+    bool OnInitDialog() override;
+    // What the chart looks like.
+    virtual CalibChartLayout ChartLayout() const = 0;
+    // A way out is about to close the dialog; false keeps it open.
+    virtual bool OnClosing() { return true; }
+
+    // The link's sensor record, copied under its record lock.
+    records::SensorValues CopySensorRecord() const;
+    // "<caption> - [Head: <serial>]".
+    void SetHeadCaption(const std::string& caption);
+    // The frame the chart fills, for the dialog's layout.
+    QFrame* ChartFrame() const { return m_frame; }
+    // The system's message font at weight 700.
+    static QFont BoldFont();
+    // Asks the user; the answer.
+    int Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon);
+    // Stops the link and gives its message target back, once.
+    void ReleaseLink();
+    // Clear's and Scaling's shared forms.
+    void ClearChart();
+    void ScaleSymmetrically();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    devlink::CQzComm& m_link;
+    platform::Prompt& m_prompt;
+    ChartColors m_colors;
+    std::string m_fontFace;
+    int m_chartInset = 2;
+
+private:
+    GraphFactory m_graphFactory;
+    QFrame* m_frame;
+    std::unique_ptr<CCalibChart> m_chart;
+    std::unique_ptr<platform::QtMessageTarget> m_target;
+    platform::MessageTarget* m_savedTarget = nullptr;
+    bool m_linkTaken = false;
+};
+
+// The wait cursor while a link command runs.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+// "%.1lf" and friends for the dialogs' value fields.
+QString Printed(const char* format, double value);
+
+} // namespace displays
