@@ -6,6 +6,9 @@
 #include "app/DocCommands.h"
 #include "app/MainFrame.h"
 #include "displays/calib/CompassCalibDlg.h"
+#include "displays/calib/MagnetometerCalibDlg.h"
+#include "displays/calib/PressureCalibDlg.h"
+#include "displays/calib/TemperatureCalibDlg.h"
 #include "link/ui/ZeroPressureDlg.h"
 #include "resources/Commands.h"
 
@@ -17,7 +20,10 @@ using Calibration = CDeployDoc::Calibration;
 namespace cmd = resources::cmd;
 
 constexpr DocCommand kCommands[] = {
+    {32875, [](CDeployDoc& d) { d.RunCalibration(Calibration::PressureOffset); }},
     {32897, [](CDeployDoc& d) { d.RunCalibration(Calibration::Compass); }},
+    {cmd::kMagnetometerCalibration, [](CDeployDoc& d) { d.RunCalibration(Calibration::Magnetometer); }},
+    {cmd::kTemperatureCalibration, [](CDeployDoc& d) { d.RunCalibration(Calibration::Temperature); }},
     {cmd::kZeroPressure, [](CDeployDoc& d) { d.OnSetZeroPressure(); }},
 };
 
@@ -41,8 +47,21 @@ void RunDialog(CDeployDoc& doc, CMainFrame& frame, platform::Prompt& prompt, Cal
         dialog.exec();
         break;
     }
-    default:
+    case Calibration::Magnetometer: {
+        displays::CMagnetometerCalibDlg dialog(context, &frame);
+        dialog.exec();
         break;
+    }
+    case Calibration::PressureOffset: {
+        displays::CPressureCalibDlg dialog(context, options.m_bProd, &frame);
+        dialog.exec();
+        break;
+    }
+    case Calibration::Temperature: {
+        displays::CTemperatureCalibDlg dialog(context, &frame);
+        dialog.exec();
+        break;
+    }
     }
 }
 

@@ -8,20 +8,52 @@
 #include "platform/qt/Services.h"
 #include "resources/DialogIds.h"
 
+#include "records/SensorData.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace displays {
+
+namespace {
+
+constexpr int kFieldWidth = 70;
+constexpr size_t kLeastSamples = 40;
+
+} // namespace
 
 QString Printed(const char* format, double value)
 {
     return QString::asprintf(format, value);
+}
+
+std::string SaveHeadConfiguration(devlink::CQzComm& link, const std::string& path)
+{
+    link.Conf().SealHeadBlock();
+    const auto& head = link.Conf().Head();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return std::strerror(errno);
+    const bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+        return std::strerror(written ? errno : error);
+    return {};
 }
 
 CWaitCursor::CWaitCursor()
@@ -84,6 +116,9 @@ platform::MessageTarget& CCalibDlg::Target()
 
 void CCalibDlg::HandleMessage(const platform::Message& message)
 {
+    // what was under way when the dialog closed is not for it
+    if (!m_linkTaken)
+        return;
     if (message.id == devlink::WM_RECORD_ARRIVED)
         OnRecordArrived(static_cast<int>(message.wParam));
     else if (message.id == devlink::WM_COMM_ERROR)
@@ -106,6 +141,12 @@ void CCalibDlg::done(int result)
         return;
     ReleaseLink();
     CResizeDialog::done(result);
+}
+
+bool CCalibDlg::StepHasSamples() const
+{
+    std::lock_guard lock(m_link.RecordLock());
+    return m_link.m_compassCalib.GetSampleCount() > 0;
 }
 
 records::SensorValues CCalibDlg::CopySensorRecord() const
@@ -199,6 +240,134 @@ bool CCalibDlg::eventFilter(QObject* watched, QEvent* event)
         m_chart->Redraw();
     }
     return CResizeDialog::eventFilter(watched, event);
+}
+
+QLabel* CCalibDlg::ValueField(int id, const QString& initial)
+{
+    auto* field = new QLabel(initial, this);
+    field->setObjectName(QString::number(id));
+    field->setFont(BoldFont());
+    field->setMinimumWidth(kFieldWidth);
+    field->setFrameShape(QFrame::Panel);
+    field->setFrameShadow(QFrame::Sunken);
+    m_fields[id] = field;
+    return field;
+}
+
+QString CCalibDlg::Text(int controlId) const
+{
+    const auto it = m_fields.find(controlId);
+    return it == m_fields.end() ? QString() : it->second->text();
+}
+
+QGroupBox* CCalibDlg::SensorGroup(int groupId)
+{
+    const bool magnetometer = groupId == resources::IDC_CALIB_MAG_GROUP;
+    auto* box = new QGroupBox(magnetometer ? "Magnetometer" : "Tilt", this);
+    box->setObjectName(QString::number(groupId));
+    auto* form = new QFormLayout(box);
+    const int first = magnetometer ? resources::IDC_CALIB_MX : resources::IDC_CALIB_HEADING;
+    const char* const labels[] = {magnetometer ? "Mx" : "Heading", magnetometer ? "My" : "Pitch",
+                                  magnetometer ? "Mz" : "Roll"};
+    for (int i = 0; i < 3; ++i)
+        form->addRow(labels[i], ValueField(first + i, magnetometer ? "0.00" : "0.0"));
+    return box;
+}
+
+void CCalibDlg::ResetSensorFields()
+{
+    for (int i = 0; i < 3; ++i) {
+        m_fields[resources::IDC_CALIB_MX + i]->setText("0.00");
+        m_fields[resources::IDC_CALIB_HEADING + i]->setText("0.0");
+    }
+}
+
+void CCalibDlg::ShowSensorFields(const records::SensorValues& s)
+{
+    m_fields[resources::IDC_CALIB_HEADING]->setText(Printed("%.1lf", s.m_heading));
+    m_fields[resources::IDC_CALIB_PITCH]->setText(Printed("%.1lf", s.m_pitch));
+    m_fields[resources::IDC_CALIB_ROLL]->setText(Printed("%.1lf", s.m_roll));
+    for (int i = 0; i < 3; ++i)
+        m_fields[resources::IDC_CALIB_MX + i]->setText(Printed("%.2lf", s.m_magnetometer[i] / 100.0));
+}
+
+void CCalibDlg::PlotFieldSample(std::initializer_list<std::pair<double, double>> cells, double radius, int points)
+{
+    CCalibChart& chart = *m_chart;
+    CGraph& graph = chart.Graph();
+    int subset = 0;
+    for (auto [x, y] : cells) {
+        graph.SetCell(graphprop::kXData, subset, m_pointIndex, static_cast<float>(x));
+        graph.SetCell(graphprop::kYData, subset, m_pointIndex, static_cast<float>(y));
+        ++subset;
+    }
+    if (m_pointIndex == 0 && m_firstSample) {
+        m_firstSample = false;
+        // a field of zero still leaves the axes a range
+        const double a = std::max(RoundHalfAway(1.2 * radius), 1.0);
+        chart.x = {-a, a};
+        chart.y = {-a, a};
+        chart.ApplyAxisRanges();
+        graph.Reinitialize();
+        graph.Rebuild();
+        chart.ApplyAspectRatio();
+    }
+    if (m_pointIndex == 0) {
+        graph.Reinitialize();
+        graph.Rebuild();
+    } else {
+        graph.DrawPoints(m_pointIndex - 1, 2);
+    }
+    graph.Widget()->update();
+    m_pointIndex = (m_pointIndex + 1) % points;
+}
+
+void CCalibDlg::ExplainNoCalibration(size_t samples)
+{
+    if (samples < kLeastSamples) {
+        Ask(QString::asprintf("Too few samples for a calibration (%zu; at least %zu are needed).\r\r"
+                              "Please rerun the calibration.",
+                              samples, kLeastSamples)
+                .toStdString(),
+            platform::Buttons::Ok, platform::Icon::Warning);
+        return;
+    }
+    Ask("No calibration could be computed from this run:\rthe field did not turn.\r\r"
+        "Rotate the instrument slowly at least 360 degrees\raround the Z-axis and rerun the calibration.",
+        platform::Buttons::Ok, platform::Icon::Warning);
+}
+
+QPushButton* CCalibDlg::DoneButton()
+{
+    auto* done = new QPushButton("&Done", this);
+    done->setObjectName(QString::number(resources::IDC_OK));
+    done->setDefault(true);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    return done;
+}
+
+QHBoxLayout* CCalibDlg::NoteRow(const char* what)
+{
+    auto* label = new QLabel("Note:", this);
+    label->setObjectName(QString::number(resources::IDC_CALIB_NOTE_LABEL));
+    auto* note = new QLabel(
+        QString("Please be aware that all data on the recorder will be erased when calibrating the %1.").arg(what),
+        this);
+    note->setObjectName(QString::number(resources::IDC_CALIB_NOTE));
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(note, 1);
+    return row;
+}
+
+void CCalibDlg::SaveHeadConfigurationChosen()
+{
+    const std::string path = m_chooseSaveFile("bin", "Binary Files (*.bin);;All Files (*)");
+    if (path.empty())
+        return;
+    const std::string error = SaveHeadConfiguration(m_link, path);
+    if (!error.empty())
+        Ask(error, platform::Buttons::Ok, platform::Icon::Error);
 }
 
 } // namespace displays

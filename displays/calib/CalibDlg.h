@@ -9,11 +9,17 @@
 #include <QFont>
 
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 class QFrame;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace devlink {
 class CQzComm;
@@ -67,6 +73,10 @@ public:
     void OpenChartMenu();
 
     CCalibChart& Chart() { return *m_chart; }
+    // The text of a value field.
+    QString Text(int controlId) const;
+    // The ring's next point of the chart.
+    int PointIndex() const { return m_pointIndex; }
     // The link's message target while the dialog is open.
     platform::MessageTarget& Target();
 
@@ -84,6 +94,9 @@ protected:
     // A way out is about to close the dialog; false keeps it open.
     virtual bool OnClosing() { return true; }
 
+    // Whether the link's calculator has a sample of the step that runs; until
+    // then a record-arrived message still tells of the record before Start.
+    bool StepHasSamples() const;
     // The link's sensor record, copied under its record lock.
     records::SensorValues CopySensorRecord() const;
     // "<caption> - [Head: <serial>]".
@@ -100,6 +113,29 @@ protected:
     void ClearChart();
     void ScaleSymmetrically();
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // A value field in the bold font, known by its id.
+    QLabel* ValueField(int id, const QString& initial);
+    // Group 1381 (Mx, My, Mz) or 1372 (heading, pitch, roll) of value fields.
+    QGroupBox* SensorGroup(int groupId);
+    void ResetSensorFields();
+    // Heading, pitch, roll and the magnetometer components / 100 of a sample.
+    void ShowSensorFields(const records::SensorValues& sample);
+    // One sample of a field chart at the ring's next point, a cell pair per
+    // subset; the first of a run sets both axes to 1.2 times `radius`.
+    void PlotFieldSample(std::initializer_list<std::pair<double, double>> cells, double radius, int points);
+    // Tells the user why a step gave nothing to store.
+    void ExplainNoCalibration(size_t samples);
+    // Button 1 "&Done", the dialog's default.
+    QPushButton* DoneButton();
+    // "Note:" and the warning that the recorder is erased when calibrating `what`.
+    QHBoxLayout* NoteRow(const char* what);
+    // "Sa&ve...": the head configuration into a file the user chooses.
+    void SaveHeadConfigurationChosen();
+
+    int m_pointIndex = 0;
+    bool m_firstSample = true;
+    std::map<int, QLabel*> m_fields;
 
     devlink::CQzComm& m_link;
     platform::Prompt& m_prompt;
@@ -127,5 +163,9 @@ public:
 
 // "%.1lf" and friends for the dialogs' value fields.
 QString Printed(const char* format, double value);
+
+// Writes the link's head block, with a fresh checksum, to `path`; the
+// system's error text when it failed, else empty.
+std::string SaveHeadConfiguration(devlink::CQzComm& link, const std::string& path);
 
 } // namespace displays

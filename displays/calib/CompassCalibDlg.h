@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 
 class QCheckBox;
 class QLabel;
@@ -41,9 +40,7 @@ public:
     void OnSave();
 
     bool IsRunning() const { return m_running; }
-    int PointIndex() const { return m_pointIndex; }
     const devlink::CQzComm::CompassCalibrationResult& Result() const { return m_result; }
-    QString Text(int controlId) const;
 
     // Whether Ctrl is held at Start (a run that logs its samples); tests answer.
     std::function<bool()> m_ctrlHeld;
@@ -54,30 +51,19 @@ protected:
 
 private:
     void ShowResult();
-    void ShowSample(const records::SensorValues& sample);
     void OpenLog();
     void CloseLog();
-    // Tells the user why a run gives nothing to store.
-    void ExplainNoResult();
-    QLabel* ValueField(int id, const QString& initial);
 
     bool m_showSave;
     bool m_offerScaling;
     bool m_running = false;
-    bool m_firstSample = true;
-    int m_pointIndex = 0;
     devlink::CQzComm::CompassCalibrationResult m_result;
     std::FILE* m_log = nullptr;
 
-    std::map<int, QLabel*> m_fields;
     QPushButton* m_start;
     QPushButton* m_save;
     QCheckBox* m_tilt;
     QCheckBox* m_resetScaling;
 };
-
-// Writes the link's head block, with a fresh checksum, to `path`; the
-// system's error text when it failed, else empty.
-std::string SaveHeadConfiguration(devlink::CQzComm& link, const std::string& path);
 
 } // namespace displays

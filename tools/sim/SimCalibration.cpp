@@ -84,6 +84,11 @@ std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k)
     auto sensor = Record(kIdSensor, kSensorRecordSize);
     WriteU16(&sensor[4], static_cast<uint16_t>(core.battery / 100)); // tenths of a volt
     PutPressure(sensor, 12, 14, pressure);
+    // the status shares its byte with the pressure's high byte
+    sensor[12] |= core.sensors.status;
+    WriteU16(&sensor[6], static_cast<uint16_t>(std::lround(core.sensors.heading * 10)));
+    WriteU16(&sensor[8], static_cast<uint16_t>(std::lround(core.sensors.pitch * 10)));
+    WriteU16(&sensor[10], static_cast<uint16_t>(std::lround(core.sensors.roll * 10)));
     WriteU16(&sensor[16], static_cast<uint16_t>(TemperatureReading(core)));
     const auto& mag = core.sensors.magnetometer;
     if (!mag.empty())
@@ -95,6 +100,7 @@ std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k)
     auto profile = Record(0x20, kProfileSize);
     PutPressure(profile, 24, 26, pressure);
     WriteU16(&profile[28], static_cast<uint16_t>(TemperatureReading(core)));
+    profile[25] = core.sensors.status;
     Seal(profile);
     return {sensor, profile};
 }

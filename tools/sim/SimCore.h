@@ -97,6 +97,9 @@ public:
         double temperatureError = 0.0;
         // the magnetometer's raw readings, record by record in turn; none reads zero
         std::vector<std::array<int16_t, 3>> magnetometer;
+        // Attitude in degrees, and the status byte (bit 0: the Z axis points down).
+        double heading = 0.0, pitch = 0.0, roll = 0.0;
+        uint8_t status = 0;
     } sensors;
 
     // The SD-card data logger module (SimLogger.cpp).
