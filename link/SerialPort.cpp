@@ -129,7 +129,8 @@ bool CSerialPort::Close()
     }
     DisableCommEvent();
     m_line->SetDtr(false);
-    m_line->Purge(true, true);
+    // what was written still goes out: a "CO" sent just before closing keeps the instrument measuring
+    m_line->Purge(true, false);
     m_line->Close();
     m_line.reset();
     std::lock_guard lock(m_rxMutex);

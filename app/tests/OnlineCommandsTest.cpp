@@ -500,6 +500,10 @@ TEST_F(OnlineCommands, AnInstrumentThatKeepsMeasuringIsListenedTo)
     EXPECT_EQ(online.panes[2], "Collecting...");
     EXPECT_EQ(online.timers.count(CDeployDoc::kTaskCompanionStart), 0u);
     EXPECT_FALSE(Heard("ST"));
+    // the "CO" that lets it measure on must survive the port's reopening
+    for (int i = 0; i < 100 && instrument.GetState() != kStateMeasuring; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(instrument.GetState(), kStateMeasuring) << instrument.HeardText();
 }
 
 // ---- communication log
