@@ -86,6 +86,24 @@ double RoundHalfAway(double v)
     return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5);
 }
 
+// The velocity count of value i of the record; these records carry
+// amplitudes only, so no velocity to show.
+int VelocityCount(const uint8_t* r, int id, int data, int i)
+{
+    return id == kAmplitudeOnlyId ? 0 : S16(r, data + 2 * i);
+}
+
+// "%7.3f" or "%7.4f" of a velocity count: the count's own digits when the
+// precision is the scale's.
+char* VelocityTo(char* p, int count, int decimals, int precision)
+{
+    if (precision != decimals)
+        return text::ScaledTo(p, count, decimals, 7, precision);
+    if (decimals == 4)
+        return text::CountTo<4>(p, count, 7);
+    return text::FieldTo<3, 7>(p, count);
+}
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kAtanSteps = 32;
@@ -368,14 +386,10 @@ void ProfileWriter::LoadCells(const uint8_t* r)
     const int id = r[1];
     const int beams = m_format.beams;
     const int cells = m_format.cells;
-    const std::string& sep = m_format.separator;
     const bool fine = id == kHighResolutionId && m_format.fineVelocity;
-    const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
-    const int precision = fine ? 4 : 3;
     const bool horizontal = m_format.coordinateSystem == 0 || m_format.coordinateSystem == 1;
     const int data = ProfileDataStart(id);
-    // These records carry amplitudes only: no velocity to show.
-    const auto count = [&](int b, int c) { return id == kAmplitudeOnlyId ? 0 : S16(r, data + 2 * (b * cells + c)); };
+    const auto count = [&](int b, int c) { return VelocityCount(r, id, data, b * cells + c); };
     const auto n = static_cast<size_t>(cells);
 
     // Speeds and directions first: the cells do not wait on each other.
@@ -400,27 +414,14 @@ void ProfileWriter::LoadCells(const uint8_t* r)
         t.start[0] = 0;
         return t.buffer.data();
     };
-    char* const velocityStart = prepare(m_velocities, static_cast<size_t>(beams) * (sep.size() + text::kFieldRoom));
     char* const speedStart = prepare(m_speeds, text::kFieldRoom);
     char* const directionStart = prepare(m_directions, text::kFieldRoom);
-    char* v = velocityStart;
     char* s = speedStart;
     char* d = directionStart;
     for (int c = 0; c < cells; ++c) {
         const auto cell = static_cast<size_t>(c);
-        for (int b = 0; b < beams; ++b) {
-            v = text::SeparatorTo(v, sep);
-            // The velocity's digits are the count's own when the precision is the scale's.
-            if (precision != decimals)
-                v = text::ScaledTo(v, count(b, c), decimals, 7, precision);
-            else if (decimals == 4)
-                v = text::CountTo<4>(v, count(b, c), 7);
-            else
-                v = text::FieldTo<3, 7>(v, count(b, c));
-        }
         s = fine ? text::FixedTo<4, 7>(s, m_speedValues[cell]) : text::FixedTo<3, 7>(s, m_speedValues[cell]);
         d = text::FixedTo<2, 7>(d, m_directionValues[cell]);
-        m_velocities.start[cell + 1] = static_cast<uint32_t>(v - velocityStart);
         m_speeds.start[cell + 1] = static_cast<uint32_t>(s - speedStart);
         m_directions.start[cell + 1] = static_cast<uint32_t>(d - directionStart);
     }
@@ -497,7 +498,10 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     p = text::SeparatorTo(p, lineEnd);
     if (fits) {
         const bool hr = id == kHighResolutionId;
-        const int amplitudes = ProfileDataStart(id) + (id == kAmplitudeOnlyId ? 0 : 2 * n);
+        const int data = ProfileDataStart(id);
+        const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
+        const int precision = hr && m_format.fineVelocity ? 4 : 3;
+        const int amplitudes = data + (id == kAmplitudeOnlyId ? 0 : 2 * n);
         const auto amplitude = [&](uint8_t value) {
             p = text::SeparatorTo(p, sep);
             std::memcpy(p, kAmplitudeTexts[value].data(), 8);
@@ -506,7 +510,10 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
         for (int c = 0; c < cells; ++c) {
             const auto cell = static_cast<size_t>(c);
             p = text::CopyPadded(p, g->columns[cell]);
-            p = text::CopyPadded(p, m_velocities[cell]);
+            for (int b = 0; b < beams; ++b) {
+                p = text::SeparatorTo(p, sep);
+                p = VelocityTo(p, VelocityCount(r, id, data, b * cells + c), decimals, precision);
+            }
             for (int b = 0; b < beams; ++b)
                 amplitude(r[amplitudes + b * cells + c]);
             if (hr) {

@@ -98,8 +98,8 @@ private:
     // The user locale's date and time texts of a record time.
     std::string_view LocaleDate(const base::SYSTEMTIME& time);
     std::string_view LocaleTime(const base::SYSTEMTIME& time);
-    // The velocity columns, speed and direction texts of every cell of a
-    // record, made once for the .dat and the .csv lines of the same record.
+    // The speed and direction texts of every cell of a record, made once for
+    // the .dat and the .csv lines of the same record.
     void LoadCells(const uint8_t* record);
     // Room for the sensor line, its separators included.
     size_t SensorRoom() const;
@@ -108,8 +108,8 @@ private:
     Geometry m_geometry;
     std::vector<uint8_t> m_loaded;
     int m_loadedBeams = 0, m_loadedCells = 0;
-    // Per cell: velocities, speed and direction, in that order.
-    Texts m_velocities, m_speeds, m_directions;
+    // Per cell: speed and direction.
+    Texts m_speeds, m_directions;
     // The speed and direction of each cell, worked out before any is written.
     std::vector<double> m_speedValues, m_directionValues;
     std::vector<char> m_lineBuffer;

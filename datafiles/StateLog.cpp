@@ -50,9 +50,27 @@ bool ReadEventFields(const uint8_t* r, size_t size, EventFields& f)
     }
 }
 
+// "%6.2x": lowercase hexadecimal, at least two digits, right-aligned in six.
+void AppendHexField(std::string& out, unsigned value)
+{
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 15];
+        value >>= 4;
+    } while (value != 0 || n < 2);
+    if (n < 6)
+        out.append(static_cast<size_t>(6 - n), ' ');
+    while (n > 0)
+        out += digits[--n];
+}
+
 std::string Codes(uint16_t error, uint8_t status)
 {
-    return base::FormatText("%6.2x%6.2x", error, status);
+    std::string codes;
+    AppendHexField(codes, error);
+    AppendHexField(codes, status);
+    return codes;
 }
 
 // Whole seconds, as the run's window test compares them.
