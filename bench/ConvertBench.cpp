@@ -215,7 +215,7 @@ bool PlainWrite(const std::string& path, int64_t bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    std::vector<char> block(128 * 1024, 'x');
+    std::vector<char> block(256 * 1024, 'x');
     bool ok = true;
     while (ok && bytes > 0) {
         const auto n = ::write(fd, block.data(), static_cast<size_t>(std::min<int64_t>(bytes, block.size())));

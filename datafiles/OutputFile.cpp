@@ -2,35 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
-#include <thread>
 #include <unistd.h>
 
 namespace datafiles {
 namespace {
-constexpr size_t kBufferSize = 128 * 1024;
+constexpr size_t kBufferSize = 256 * 1024;
 }
-
-// The second buffer and the thread that writes it.
-struct OutputFile::Writer {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    size_t pending = 0; // bytes of `buffer` still to write
-    bool stop = false;
-    std::thread thread;
-
-    void WaitIdle()
-    {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return pending == 0; });
-    }
-};
-
-OutputFile::OutputFile() = default;
 
 OutputFile::~OutputFile()
 {
@@ -57,16 +36,7 @@ bool OutputFile::Close()
 {
     if (m_fd < 0)
         return true;
-    Drain();
-    if (m_writer) {
-        {
-            std::lock_guard lock(m_writer->mutex);
-            m_writer->stop = true;
-        }
-        m_writer->changed.notify_all();
-        m_writer->thread.join();
-        m_writer.reset();
-    }
+    Flush();
     if (::close(m_fd) != 0)
         Fail(errno);
     m_fd = -1;
@@ -79,7 +49,7 @@ void OutputFile::Append(const char* p, size_t n)
     m_length += static_cast<int64_t>(n);
     while (n > 0) {
         if (m_fill == kBufferSize)
-            HandOver();
+            Flush();
         const size_t k = std::min(n, kBufferSize - m_fill);
         std::memcpy(m_buffer.get() + m_fill, p, k);
         m_fill += k;
@@ -101,7 +71,7 @@ void OutputFile::Write(std::string_view text)
     // Room for every character doubled: one pass straight into the buffer.
     if (text.size() <= kBufferSize / 2) {
         if (kBufferSize - m_fill < 2 * text.size())
-            HandOver();
+            Flush();
         char* const first = m_buffer.get() + m_fill;
         char* out = first;
         while (p < end) {
@@ -137,74 +107,34 @@ void OutputFile::WriteAsIs(std::string_view text)
         Append(text.data(), text.size());
 }
 
-void OutputFile::WriteAll(const char* p, size_t n)
+void OutputFile::Flush()
 {
     size_t done = 0;
-    while (m_error == 0 && done < n) {
-        const ssize_t k = ::write(m_fd, p + done, n - done);
-        if (k < 0 && errno == EINTR)
+    while (m_error == 0 && done < m_fill) {
+        const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_fill - done);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (k <= 0)
-            Fail(k < 0 ? errno : EIO);
+        if (n <= 0)
+            Fail(n < 0 ? errno : EIO);
         else
-            done += static_cast<size_t>(k);
+            done += static_cast<size_t>(n);
     }
+    m_fill = 0;
 }
 
 void OutputFile::Fail(int error)
 {
-    int none = 0;
-    m_error.compare_exchange_strong(none, error);
+    if (m_error == 0)
+        m_error = error;
     if (m_failureFlag)
-        m_failureFlag->store(true);
-}
-
-void OutputFile::HandOver()
-{
-    if (m_fill == 0)
-        return;
-    if (!m_writer) {
-        m_writer = std::make_unique<Writer>();
-        m_writer->thread = std::thread([this, w = m_writer.get()] {
-            std::unique_lock lock(w->mutex);
-            for (;;) {
-                w->changed.wait(lock, [w] { return w->pending > 0 || w->stop; });
-                if (w->pending == 0)
-                    return;
-                lock.unlock();
-                WriteAll(w->buffer.get(), w->pending);
-                lock.lock();
-                w->pending = 0;
-                w->changed.notify_all();
-            }
-        });
-    }
-    m_writer->WaitIdle();
-    {
-        std::lock_guard lock(m_writer->mutex);
-        std::swap(m_buffer, m_writer->buffer);
-        m_writer->pending = m_fill;
-    }
-    m_writer->changed.notify_all();
-    m_fill = 0;
-}
-
-void OutputFile::Drain()
-{
-    if (m_writer) {
-        HandOver();
-        m_writer->WaitIdle();
-    } else {
-        WriteAll(m_buffer.get(), m_fill);
-    }
-    m_fill = 0;
+        m_failureFlag->store(true, std::memory_order_relaxed);
 }
 
 void OutputFile::Truncate(int64_t length)
 {
     if (m_fd < 0 || length >= m_length || length < 0)
         return;
-    Drain();
+    Flush();
     if (m_error == 0 && ::ftruncate(m_fd, length) != 0)
         Fail(errno);
     if (m_error == 0 && ::lseek(m_fd, length, SEEK_SET) < 0)

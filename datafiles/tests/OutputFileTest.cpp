@@ -11,8 +11,8 @@ using datafiles::OutputFile;
 using datafiles::testing::ReadText;
 using datafiles::testing::TempDir;
 
-// Lines of changing lengths, many buffers' worth, so that the writer thread
-// takes over: every byte in order, the line ends made CR LF.
+// Lines of changing lengths, many buffers' worth: every byte in order, the
+// line ends made CR LF.
 TEST(OutputFile, ManyBuffersReachTheFileInOrder)
 {
     TempDir dir;
@@ -36,7 +36,7 @@ TEST(OutputFile, ManyBuffersReachTheFileInOrder)
     EXPECT_EQ(ReadText(dir.File("out.txt")), expected);
 }
 
-TEST(OutputFile, TruncationCutsWhatTheWriterHasAlreadyWritten)
+TEST(OutputFile, TruncationCutsWhatIsAlreadyWritten)
 {
     TempDir dir;
     OutputFile file;
