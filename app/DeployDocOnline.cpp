@@ -1,4 +1,5 @@
 #include "app/DeployDoc.h"
+#include "app/DeploymentChoice.h"
 
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
@@ -23,7 +24,6 @@ constexpr int kSensorsSpan = 10;
 constexpr int kSensorsSamplingRate = 10;
 constexpr int kMaxAutoRecordingDelay = 5; // seconds
 constexpr int kCompanionStartDelayMs = 1000;
-constexpr size_t kNameMax = 6, kCommentMax = 80;
 constexpr char kDataExtension[] = ".qvf";
 constexpr char kCompanionExtension[] = ".qrw";
 constexpr char kStopQuestion[] = "The instrument is collecting data.\rAre you sure you want to stop?";
@@ -481,8 +481,8 @@ void CDeployDoc::OnStartWithRecorder()
     if (!m_runStartWithRecorderDialog || !m_runStartWithRecorderDialog(name, comment))
         return;
     m_plan[planning::kStartTime] = OleDateOf(Clock().LocalTime());
-    m_plan.SetName(name.substr(0, kNameMax));
-    m_plan.SetComment(comment.substr(0, kCommentMax));
+    m_plan.SetName(name.substr(0, DeploymentChoice::kNameMax));
+    m_plan.SetComment(comment.substr(0, DeploymentChoice::kCommentMax));
     if (SetInstrumentClock(true))
         StartOnline(kModeWithRecorder);
     else
