@@ -1,6 +1,7 @@
 // The inertial unit's columns of velocimeter lines.
 #include "datafiles/FamilyLines.h"
 
+#include "datafiles/InPlaceFields.h"
 #include "datafiles/LineFields.h"
 #include "datafiles/QzFile.h"
 
@@ -34,6 +35,8 @@ constexpr MessageKind kKinds[] = {
     {0xD3, 42, {{Value::Rate, 3}, {Value::DeltaVelocity, 3}, {Value::Plain, 3}, {Value::Plain, 0}}},
     {0xC3, 66, {{Value::Rate, 3}, {Value::DeltaVelocity, 3}, {Value::Plain, 9}, {Value::Plain, 0}}},
 };
+// Values of the longest kind.
+constexpr int kMostValues = 18;
 
 // Sample periods of the plan's rate indexes, as the unit rounds them.
 constexpr double kRatePeriods[] = {1.0, 0.5, 0.25, 0.125, 0.063, 0.031, 0.016};
@@ -51,7 +54,6 @@ const MessageKind* KindOf(double kind)
 std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine)
 {
     const Fields r(args.record, args.size);
-    const std::string& sep = file.m_strBlank;
     const MessageKind* kind = KindOf(r.U8(5));
     const double countByte = r.U8(4);
     const int c = kind && std::isfinite(countByte) ? static_cast<int>(countByte) : 0;
@@ -59,48 +61,52 @@ std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine)
         file.m_nImuWrap = file.m_nImuWrap >= 255 ? 0 : file.m_nImuWrap + 1;
     file.m_nImuCounter = file.m_nImuWrap * 256 + c;
 
-    std::string line = lines::NewLine();
-    if (kind) {
-        double timer = r.U32(kind->timerAt) / 62500.0;
-        const int rate = file.plan[planning::kRateSetting];
-        // An index the table lacks keeps the unit's own timer.
-        if ((file.conf.GetHardwareWord(18) & kCountedTimer) && rate >= 0 && rate <= 6)
-            timer = file.m_nImuCounter * kRatePeriods[rate];
-        lines::Int(line, file.m_nImuCounter + 1, 5);
-        lines::Fixed(line, sep, timer, 10, 3);
+    const std::string_view sep = file.m_strBlank;
+    const std::string_view end = endLine ? std::string_view("\n") : sep;
+    if (!kind)
+        return std::string(end);
+    double timer = r.U32(kind->timerAt) / 62500.0;
+    const int rate = file.plan[planning::kRateSetting];
+    // An index the table lacks keeps the unit's own timer.
+    if ((file.conf.GetHardwareWord(18) & kCountedTimer) && rate >= 0 && rate <= 6)
+        timer = file.m_nImuCounter * kRatePeriods[rate];
+    return lines::BuildLine(kMostValues + 2, sep, [&](char* p) {
+        p = lines::IntTo<5>(p, file.m_nImuCounter + 1);
+        p = lines::FixedTo<3, 10>(p, sep, timer);
         size_t at = 6;
         for (const Group& g : kind->groups) {
             for (int i = 0; i < g.count; ++i, at += 4) {
                 const double v = r.F32(at);
                 switch (g.value) {
                 case Value::Acceleration:
-                    lines::Fixed(line, sep, v * kGravity, 8, 4);
+                    p = lines::FixedTo<4, 8>(p, sep, v * kGravity);
                     break;
                 case Value::DeltaVelocity:
-                    lines::Fixed(line, sep, v * kGravity, 9, 5);
+                    p = lines::FixedTo<5, 9>(p, sep, v * kGravity);
                     break;
                 case Value::Rate:
-                    lines::Fixed(line, sep, v * kDegreesPerRadian, 8, 4);
+                    p = lines::FixedTo<4, 8>(p, sep, v * kDegreesPerRadian);
                     break;
                 case Value::Plain:
-                    lines::Fixed(line, sep, v, 8, 4);
+                    p = lines::FixedTo<4, 8>(p, sep, v);
                     break;
                 }
             }
         }
-    }
-    line += endLine ? "\n" : sep;
-    return line;
+        return text::SeparatorTo(p, end);
+    });
 }
 
 std::string FormatAttitudeLine(const CQzFile& file, double heading, double pitch, double roll)
 {
-    std::string line = lines::NewLine();
-    lines::Fixed(line, heading, 5, 1);
-    lines::Fixed(line, file.m_strBlank, pitch, 5, 1);
-    lines::Fixed(line, file.m_strBlank, roll, 5, 1);
-    line += '\n';
-    return line;
+    const std::string_view sep = file.m_strBlank;
+    return lines::BuildLine(3, sep, [&](char* p) {
+        p = lines::FixedTo<1, 5>(p, heading);
+        p = lines::FixedTo<1, 5>(p, sep, pitch);
+        p = lines::FixedTo<1, 5>(p, sep, roll);
+        *p++ = '\n';
+        return p;
+    });
 }
 
 } // namespace datafiles

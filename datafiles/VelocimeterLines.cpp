@@ -3,6 +3,7 @@
 #include "datafiles/FamilyLines.h"
 
 #include "base/TextFormat.h"
+#include "datafiles/InPlaceFields.h"
 #include "datafiles/LineFields.h"
 #include "datafiles/QzFile.h"
 
@@ -103,7 +104,7 @@ std::string FormatVelocimeterLine(const CQzFile& file, const LineArgs& args)
     // A lost record with nothing to stand in for it reads as missing.
     const Fields r(args.record, args.record ? args.size : 0);
     const bool missing = !args.record;
-    const std::string& sep = file.m_strBlank;
+    const std::string_view sep = file.m_strBlank;
     const int beams = std::clamp(file.m_nBeams, 1, 3);
     const int* noise = file.NoiseAmplitudes();
     const auto beamValue = [&](double v) { return missing ? lines::kNone : v; };
@@ -117,25 +118,31 @@ std::string FormatVelocimeterLine(const CQzFile& file, const LineArgs& args)
         amplitude[b] = beamValue(present ? r.U8(10 + 2 * n + i) : 0);
         correlation[b] = beamValue(present ? r.U8(10 + 3 * n + i) : 0);
     }
-
-    std::string line = lines::NewLine();
-    lines::Int(line, args.burst, 5);
-    lines::Int(line, sep, args.sample + 1, 5);
-    for (double v : velocity)
-        lines::Fixed(line, sep, v, 8, 4);
-    for (double a : amplitude)
-        lines::Int(line, sep, a, 5);
-    for (int b = 0; b < 3; ++b)
-        lines::Fixed(line, sep, (amplitude[b] - noise[b]) * 0.43, 6, 1);
-    for (double c : correlation)
-        lines::Int(line, sep, c, 5);
-    lines::Fixed(line, sep, (r.U8(4) * 65536 + r.U16(6)) * 0.001, 7, 3);
     const bool haveScaling = file.m_bAnalogScaling && file.m_pAnalog[0] && file.m_pAnalog[1];
-    AnalogColumn(line, file, r.U16(8), args.temperature, 0, haveScaling);
-    AnalogColumn(line, file, r.U8(5) * 256 + r.U8(2), args.temperature, 1, haveScaling);
-    ChecksumFlag(line, sep, args.valid && !missing);
-    line += args.xyz ? "\n" : sep;
-    return line;
+    const auto analog = [&](char* p, double count, int input) {
+        if (haveScaling && std::isfinite(count))
+            return lines::FixedTo<1, 5>(
+                p, sep, file.m_pAnalog[input]->Convert(count, args.temperature, file.plan[planning::kSalinity]));
+        return lines::IntTo<5>(p, sep, count);
+    };
+
+    return lines::BuildLine(18, sep, [&](char* p) {
+        p = lines::IntTo<5>(p, args.burst);
+        p = lines::IntTo<5>(p, sep, args.sample + 1);
+        for (double v : velocity)
+            p = lines::FixedTo<4, 8>(p, sep, v);
+        for (double a : amplitude)
+            p = lines::IntTo<5>(p, sep, a);
+        for (int b = 0; b < 3; ++b)
+            p = lines::FixedTo<1, 6>(p, sep, (amplitude[b] - noise[b]) * 0.43);
+        for (double c : correlation)
+            p = lines::IntTo<5>(p, sep, c);
+        p = lines::FixedTo<3, 7>(p, sep, (r.U8(4) * 65536 + r.U16(6)) * 0.001);
+        p = analog(p, r.U16(8), 0);
+        p = analog(p, r.U8(5) * 256 + r.U8(2), 1);
+        p = lines::IntTo<2>(p, sep, args.valid && !missing ? 0 : 1);
+        return text::SeparatorTo(p, args.xyz ? std::string_view("\n") : sep);
+    });
 }
 
 std::string FormatLabHeaderText(const LineArgs& args)

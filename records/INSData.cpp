@@ -1,7 +1,6 @@
 #include "records/INSData.h"
 
 #include "base/Codecs.h"
-#include "base/Matrix.h"
 #include "records/RecordView.h"
 
 #include <algorithm>
@@ -29,6 +28,20 @@ bool ByteSumMatches(const RecordView& r, size_t bytes, size_t sumAt)
 double Degrees(double y, double x)
 {
     return y == 0.0 && x == 0.0 ? 0.0 : std::atan2(y, x) * kDegreesPerRadian;
+}
+
+// left x right of 3 x 3 matrices held row by row. Every term stays, summed
+// from 0 in the order of k, so that signed zeros, infinities and NaNs come
+// out as a general product gives them.
+void Multiply3(const double left[9], const double right[9], double product[9])
+{
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c) {
+            double sum = 0.0;
+            for (size_t k = 0; k < 3; ++k)
+                sum += left[3 * r + k] * right[3 * k + c];
+            product[3 * r + c] = sum;
+        }
 }
 
 } // namespace
@@ -114,19 +127,25 @@ bool CINSData::ComputeAttitude(const double velocityIn[3], double velocityOut[3]
                                double& roll)
 {
     // The IMU's frame turned into the instrument's: R = A x S x B.
-    const double a[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
-    const double b[9] = {0, 1, 0, 1, 0, 0, 0, 0, -1};
+    static constexpr double a[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+    static constexpr double b[9] = {0, 1, 0, 1, 0, 0, 0, 0, -1};
     double s[9];
     std::copy(m_orientation.begin(), m_orientation.end(), s);
-    const math::matrix r = math::matrix(3, 3, a) * math::matrix(3, 3, s) * math::matrix(3, 3, b);
-    const math::matrix v = r.Transpose() * math::matrix(3, 1, velocityIn);
-    for (size_t i = 0; i < 3; ++i)
-        m_rotatedVelocity[i] = velocityOut[i] = v(i, 0);
+    double as[9], r[9];
+    Multiply3(a, s, as);
+    Multiply3(as, b, r);
+    // transpose(R) x velocity.
+    for (size_t i = 0; i < 3; ++i) {
+        double sum = 0.0;
+        for (size_t k = 0; k < 3; ++k)
+            sum += r[3 * k + i] * velocityIn[k];
+        m_rotatedVelocity[i] = velocityOut[i] = sum;
+    }
 
-    m_roll = Degrees(r(1, 2), r(2, 2));
+    m_roll = Degrees(r[5], r[8]);
     // Rounding may push the sine a hair beyond 1.
-    m_pitch = std::asin(std::clamp(r(0, 2), -1.0, 1.0)) * kDegreesPerRadian;
-    m_heading = 90.0 - Degrees(r(0, 1), r(0, 0));
+    m_pitch = std::asin(std::clamp(r[2], -1.0, 1.0)) * kDegreesPerRadian;
+    m_heading = 90.0 - Degrees(r[1], r[0]);
     if (m_heading < 0.0)
         m_heading += 360.0;
     else if (m_heading > 360.0)

@@ -22,8 +22,7 @@ public:
     // descriptor or fails the IMU's byte sum.
     bool Decode(const base::SYSTEMTIME* time, const uint8_t* record, size_t available);
     // Turns a velocity from the instrument frame by the orientation matrix and
-    // derives heading, pitch and roll (degrees). Matrix errors propagate as
-    // math::matrix_error.
+    // derives heading, pitch and roll (degrees).
     bool ComputeAttitude(const double velocityIn[3], double velocityOut[3], double& heading, double& pitch,
                          double& roll);
 

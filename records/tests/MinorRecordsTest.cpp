@@ -1,4 +1,5 @@
 #include "base/Codecs.h"
+#include "base/Matrix.h"
 #include "records/INSData.h"
 #include "records/ScourData.h"
 #include "records/ZunData.h"
@@ -11,8 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 using namespace records;
 
@@ -115,6 +119,56 @@ TEST(CINSData, IdentityOrientationTurnsTheImuFrameIntoTheInstrumentFrame)
     EXPECT_DOUBLE_EQ(heading, 90.0);
     EXPECT_DOUBLE_EQ(d.m_rotatedVelocity[0], 2.0);
     EXPECT_DOUBLE_EQ(d.m_heading, 90.0);
+}
+
+// The turned velocity and the attitude bit for bit as the general matrix
+// product gives them: signed zeros steer atan2, so every zero term counts.
+TEST(CINSData, AttitudeEqualsTheGeneralMatrixProductBitForBit)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const std::array<float, 9> orientations[] = {
+        {1, 0, 0, 0, 1, 0, 0, 0, 1},
+        {-1, 0, 0, 0, -1, 0, 0, 0, 1},
+        {0, -1, 0, 1, 0, 0, 0, 0, -1},
+        {-0.0f, 0, -1, 0, -0.0f, 0, 1, 0, -0.0f},
+        {0.36f, 0.48f, -0.8f, -0.8f, 0.6f, 0, 0.48f, 0.64f, 0.6f},
+        {0.9999999f, 1e-7f, -3e-4f, -2e-7f, 1.0000001f, 5e-8f, 3e-4f, -1e-7f, 0.99999994f},
+        {kInf, 0, 0, 0, 1, 0, 0, 0, 1},
+        {1, 0, 0, 0, kNaN, 0, 0, 0, 1},
+    };
+    const double velocities[][3] = {{1, 2, 3}, {-0.25, 0.0, -1.5}, {-0.0, -0.0, -0.0}};
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    for (const auto& orientation : orientations) {
+        for (const auto& in : velocities) {
+            const double a[9] = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+            const double b[9] = {0, 1, 0, 1, 0, 0, 0, 0, -1};
+            double s[9];
+            std::copy(orientation.begin(), orientation.end(), s);
+            const math::matrix r = math::matrix(3, 3, a) * math::matrix(3, 3, s) * math::matrix(3, 3, b);
+            const math::matrix v = r.Transpose() * math::matrix(3, 1, in);
+            const auto degrees = [](double y, double x) {
+                return y == 0.0 && x == 0.0 ? 0.0 : std::atan2(y, x) * 57.29577951308232;
+            };
+            double heading = 90.0 - degrees(r(0, 1), r(0, 0));
+            if (heading < 0.0)
+                heading += 360.0;
+            else if (heading > 360.0)
+                heading -= 360.0;
+            const double pitch = std::asin(std::clamp(r(0, 2), -1.0, 1.0)) * 57.29577951308232;
+            const double roll = degrees(r(1, 2), r(2, 2));
+
+            CINSData d;
+            d.m_orientation = orientation;
+            double out[3], h, p, q;
+            ASSERT_TRUE(d.ComputeAttitude(in, out, h, p, q));
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_TRUE(same(out[i], v(i, 0))) << out[i] << " vs " << v(i, 0) << " at " << i;
+            EXPECT_TRUE(same(h, heading)) << h << " vs " << heading;
+            EXPECT_TRUE(same(p, pitch)) << p << " vs " << pitch;
+            EXPECT_TRUE(same(q, roll)) << q << " vs " << roll;
+        }
+    }
 }
 
 TEST(CZunData, WritesItsHeaderOnceAndAsManyColumnsAsValues)

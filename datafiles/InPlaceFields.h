@@ -1,0 +1,97 @@
+#pragma once
+
+#include "datafiles/LineFields.h"
+#include "datafiles/TextFormat.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The columns of LineFields.h written in place: each at `dst`, which has
+// text::kFieldRoom bytes of room, returning the column's end.
+namespace datafiles::lines {
+
+// "%W.Pf" for four or five decimals, from the value's digits where the
+// scaled value is exact enough to round on; the general field elsewhere.
+template <int Precision, int Width> char* FineTo(char* dst, double value)
+{
+    static_assert(Precision == 4 || Precision == 5);
+    constexpr uint32_t kSteps = Precision == 4 ? 10000 : 100000;
+    // Below 2^32 the scaled value is within 2^-22 of the exact one, well
+    // inside the distance from a tie that the rounding trusts.
+    constexpr double kExactBelow = 4294967296.0;
+    using Whole = text::FieldHalves<0, Width - Precision - 1>;
+    const auto general = [&] {
+        if constexpr (Precision == 4)
+            return text::FixedTo<4, Width>(dst, value);
+        else
+            return text::FixedTo(dst, value, Width, Precision);
+    };
+    const double scaled = (value < 0 ? -value : value) * static_cast<double>(kSteps);
+    if (!(scaled < kExactBelow))
+        return general();
+    const auto floor = static_cast<uint32_t>(scaled);
+    const double fraction = scaled - floor;
+    if (!(fraction < 0.5 - text::kNearTie || fraction > 0.5 + text::kNearTie))
+        return general();
+    const uint32_t steps = floor + (fraction > 0.5);
+    const uint32_t whole = steps / kSteps;
+    // A zero leaves its sign to the general field.
+    if (steps == 0 || whole >= Whole::kWholeLimit)
+        return general();
+    std::memcpy(dst, text::kFieldHalves<0, Width - Precision - 1>.whole[2 * whole + (value < 0)].data(), 8);
+    char* const end = dst + Width;
+    uint32_t decimals = steps % kSteps;
+    std::memcpy(end - 2, text::kDigitPairs + 2 * (decimals % 100), 2);
+    decimals /= 100;
+    std::memcpy(end - 4, text::kDigitPairs + 2 * (decimals % 100), 2);
+    if constexpr (Precision == 5)
+        end[-5] = static_cast<char>('0' + decimals / 100);
+    end[-Precision - 1] = '.';
+    return end;
+}
+
+// "%W.Pf" of a value, -9 when it is not a number.
+template <int Precision, int Width> char* FixedTo(char* dst, double v)
+{
+    if constexpr (Precision >= 4)
+        return FineTo<Precision, Width>(dst, Marked(v));
+    else
+        return text::FixedTo<Precision, Width>(dst, Marked(v));
+}
+
+// "%Wd" of a whole value, -9 when it is missing.
+template <int Width> char* IntTo(char* dst, double v)
+{
+    return text::FieldTo<0, Width>(dst, std::isfinite(v) ? static_cast<long long>(v) : -9);
+}
+
+// The same after a separator.
+template <int Precision, int Width> char* FixedTo(char* dst, std::string_view sep, double v)
+{
+    return FixedTo<Precision, Width>(text::SeparatorTo(dst, sep), v);
+}
+
+template <int Width> char* IntTo(char* dst, std::string_view sep, double v)
+{
+    return IntTo<Width>(text::SeparatorTo(dst, sep), v);
+}
+
+// A line of at most `columns` columns, each after a separator, built by
+// `build(char* dst) -> end` in a buffer on the stack while it fits.
+template <class Build> std::string BuildLine(int columns, std::string_view sep, Build build)
+{
+    constexpr size_t kStackRoom = 4096;
+    const size_t room = static_cast<size_t>(columns) * (sep.size() + text::kFieldRoom) + text::kFieldRoom;
+    if (room <= kStackRoom) {
+        char buffer[kStackRoom];
+        return std::string(buffer, build(buffer));
+    }
+    std::vector<char> buffer(room);
+    return std::string(buffer.data(), build(buffer.data()));
+}
+
+} // namespace datafiles::lines
