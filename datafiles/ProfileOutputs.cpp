@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -125,8 +126,10 @@ double NearAtan2(double y, double x)
     const bool steep = ay > ax;
     const double low = std::min(ax, ay);
     const double high = std::max(ax, ay);
-    // Any step near low / high will do; the float quotient is quicker.
-    const int k = static_cast<int>(static_cast<float>(low) / static_cast<float>(high) * kAtanSteps + 0.5f);
+    // Any step near low / high will do; the float quotient is quicker. Kept
+    // in 0-1 for 0 / 0 and for values that are no number.
+    const float ratio = static_cast<float>(low) / std::max(static_cast<float>(high), FLT_MIN);
+    const int k = static_cast<int>(std::min(std::max(0.0f, ratio), 1.0f) * kAtanSteps + 0.5f);
     const double c = static_cast<double>(k) / kAtanSteps;
     // atan((t - c) / (1 + t c)) with t = low / high, in one division.
     const double u = (low - c * high) / (high + c * low);
@@ -358,19 +361,35 @@ char* ProfileWriter::SensorLineTo(char* p, const base::SYSTEMTIME& t, const uint
     return p;
 }
 
-double ProfileWriter::Direction(double first, double second, int decimals)
+namespace {
+
+// The direction of NearAtan2 in 0-360 degrees, without a branch: a random
+// sign would cost more than the whole sum. Not a number for 0, 0.
+double NearDirection(double first, double second)
+{
+    const double direction = NearAtan2(first, second) * kDegreesPerRadian;
+    const double turned = direction + 360;
+    return direction < 0 ? turned : direction;
+}
+
+// The C library's direction where NearDirection's last digit is a near thing.
+double CheckedDirection(double near, double first, double second, int decimals)
 {
     if (first == 0 && second == 0)
         return 0;
-    double direction = NearAtan2(first, second) * kDegreesPerRadian;
-    if (direction < 0)
-        direction += 360;
-    if (decimals < 0 || decimals > 4 || !ClearOfTie(direction, decimals)) {
-        // Where the last digit is a near thing, the C library decides.
-        double speed = 0;
-        SpeedDirection(0, first, second, speed, direction);
-    }
+    if (decimals >= 0 && decimals <= 4 && ClearOfTie(near, decimals))
+        return near;
+    double speed = 0;
+    double direction = 0;
+    ProfileWriter::SpeedDirection(0, first, second, speed, direction);
     return direction;
+}
+
+} // namespace
+
+double ProfileWriter::Direction(double first, double second, int decimals)
+{
+    return CheckedDirection(NearDirection(first, second), first, second, decimals);
 }
 
 void ProfileWriter::LoadCells(const uint8_t* r)
@@ -397,11 +416,20 @@ void ProfileWriter::LoadCells(const uint8_t* r)
     m_directionValues.assign(n, 0.0);
     if (horizontal && beams >= 1) {
         const double scale = m_format.velocityScale;
+        const auto components = [&](int c) {
+            return std::pair{count(0, c) * scale, beams >= 2 ? count(1, c) * scale : 0.0};
+        };
+        // The near directions of all cells first, each free of the others,
+        // then the few near a rounding tie checked.
         for (int c = 0; c < cells; ++c) {
-            const double first = count(0, c) * scale;
-            const double second = beams >= 2 ? count(1, c) * scale : 0.0;
+            const auto [first, second] = components(c);
             m_speedValues[static_cast<size_t>(c)] = std::sqrt(first * first + second * second);
-            m_directionValues[static_cast<size_t>(c)] = Direction(first, second, 2);
+            m_directionValues[static_cast<size_t>(c)] = NearDirection(first, second);
+        }
+        for (int c = 0; c < cells; ++c) {
+            const auto [first, second] = components(c);
+            double& direction = m_directionValues[static_cast<size_t>(c)];
+            direction = CheckedDirection(direction, first, second, 2);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -123,46 +124,43 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
 
 constexpr uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 1000000000};
 
-// The same for a whole part below 100000, without a branch on the digits:
-// all five places are written, those in front of the first digit blanked.
-template <int Decimals> char* FixedPointTo(char* dst, uint32_t m, bool negative, int width)
+// The same for a whole part below 100000 and a width of at most 16, without
+// a branch on the digits: the whole part's five digits are made in one
+// register, its leading zeros shifted out, and stored at once (the bytes
+// past the digits are written over by the fraction or lie past the end).
+template <int Decimals> inline char* FixedPointTo(char* dst, uint32_t m, bool negative, int width)
 {
-    // The field ends at +32 and is copied in one 16-byte step from as late
-    // as +27: blanks on both sides.
-    char scratch[48];
-    std::memcpy(scratch, "                ", 16);
-    std::memcpy(scratch + 32, "                ", 16);
-    char* const end = scratch + 32;
-    uint32_t whole = m / kPowersOfTen[Decimals];
+    static_assert(std::endian::native == std::endian::little);
+    const uint32_t whole = m / kPowersOfTen[Decimals];
     uint32_t fraction = m % kPowersOfTen[Decimals];
-    char* q = end;
-    if constexpr (Decimals >= 2) {
-        q -= 2;
-        std::memcpy(q, kDigitPairs + 2 * (fraction % 100), 2);
-        fraction /= 100;
-    }
-    if constexpr (Decimals == 4) {
-        q -= 2;
-        std::memcpy(q, kDigitPairs + 2 * (fraction % 100), 2);
-    }
-    if constexpr (Decimals % 2 == 1)
-        *--q = static_cast<char>('0' + fraction % 10);
-    if constexpr (Decimals > 0)
-        *--q = '.';
     const int wholeDigits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000);
-    q -= 1;
-    *q = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-    q -= 2;
-    std::memcpy(q, kDigitPairs + 2 * (whole % 100), 2);
-    q -= 2;
-    std::memcpy(q, kDigitPairs + 2 * (whole / 100 % 100), 2);
-    char* const first = end - (Decimals > 0 ? Decimals + 1 : 0) - wholeDigits;
-    std::memcpy(first - 8, "        ", 8);
-    first[-1] = negative ? '-' : ' ';
-    const int length = static_cast<int>(end - first) + negative;
+    const int length = (Decimals > 0 ? Decimals + 1 : 0) + wholeDigits + negative;
     const int field = length > width ? length : width;
-    std::memcpy(dst, end - field, 16);
+    std::memcpy(dst, "                ", 16);
+    uint16_t high = 0;
+    uint16_t low = 0;
+    std::memcpy(&high, kDigitPairs + 2 * (whole / 100 % 100), 2);
+    std::memcpy(&low, kDigitPairs + 2 * (whole % 100), 2);
+    uint64_t digits = (static_cast<uint64_t>('0' + whole / 10000)) | static_cast<uint64_t>(high) << 8 |
+                      static_cast<uint64_t>(low) << 24;
+    digits >>= 8 * (5 - wholeDigits);
+    char* p = dst + field - length;
+    *p = '-';
+    p += negative;
+    std::memcpy(p, &digits, 8);
+    p += wholeDigits;
+    if constexpr (Decimals > 0)
+        *p++ = '.';
+    if constexpr (Decimals % 2 == 1) {
+        *p++ = static_cast<char>('0' + fraction / kPowersOfTen[Decimals - 1]);
+        fraction %= kPowersOfTen[Decimals - 1];
+    }
+    if constexpr (Decimals >= 4) {
+        std::memcpy(p, kDigitPairs + 2 * (fraction / 100), 2);
+        p += 2;
+    }
+    if constexpr (Decimals >= 2)
+        std::memcpy(p, kDigitPairs + 2 * (fraction % 100), 2);
     return dst + field;
 }
 
@@ -197,7 +195,9 @@ inline __attribute__((always_inline)) bool RoundedCount(double value, int precis
     // Below 1e16 and not negative: truncation is the floor.
     const double whole = static_cast<double>(static_cast<long long>(scaled));
     const double fraction = scaled - whole;
-    if (!(fraction < 0.5 - kNearTie || fraction > 0.5 + kNearTie))
+    // One test for both sides of the tie: a random last digit would defeat
+    // a branch per side.
+    if (!(std::fabs(fraction - 0.5) > kNearTie))
         return false;
     const long long n = static_cast<long long>(whole) + (fraction > 0.5);
     if (n == 0 && value < 0)

@@ -113,3 +113,29 @@ TEST(TextFormat, TableFieldsMatchTheCLibrary)
 }
 
 } // namespace
+
+namespace {
+
+// Counts written from their own digits at every width a line uses, across
+// the digit boundaries of the whole part and the fraction.
+TEST(TextFormat, CountFieldsMatchTheCLibraryAtEveryWidth)
+{
+    const long long counts[] = {0,     1,      -1,     9,      10,      -10,      99,        100,       999,
+                                1000,  -1000,  9999,   10000,  -10001,  99999,    100000,    -123456,   999999,
+                                32767, -32768, 655350, 999999, 9999999, 12345678, -99999999, 999999999, 5000000000};
+    for (long long c : counts) {
+        for (int decimals = 0; decimals <= 4; ++decimals) {
+            for (int width = 0; width <= 16; ++width) {
+                char field[datafiles::text::kFieldRoom];
+                char* end = datafiles::text::ScaledDigitsTo(field, c, decimals, width);
+                char format[16];
+                std::snprintf(format, sizeof format, "%%%d.%df", width, decimals);
+                ASSERT_EQ(std::string(field, end),
+                          Printf(format, static_cast<double>(c) * datafiles::text::kScale[decimals]))
+                    << c << " " << decimals << " " << width;
+            }
+        }
+    }
+}
+
+} // namespace
