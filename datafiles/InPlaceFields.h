@@ -39,10 +39,12 @@ template <int Precision, int Width> char* FineTo(char* dst, double value)
         return general();
     const uint32_t steps = floor + (fraction > 0.5);
     const uint32_t whole = steps / kSteps;
-    // A zero leaves its sign to the general field.
-    if (steps == 0 || whole >= Whole::kWholeLimit)
+    if (whole >= Whole::kWholeLimit)
         return general();
-    std::memcpy(dst, text::kFieldHalves<0, Width - Precision - 1>.whole[2 * whole + (value < 0)].data(), 8);
+    // A value that rounds to zero keeps the sign the general field gives it:
+    // with four decimals a negative zero reads as zero.
+    const bool negative = Precision == 4 ? value < 0 : std::signbit(value);
+    std::memcpy(dst, text::kFieldHalves<0, Width - Precision - 1>.whole[2 * whole + negative].data(), 8);
     char* const end = dst + Width;
     uint32_t decimals = steps % kSteps;
     std::memcpy(end - 2, text::kDigitPairs + 2 * (decimals % 100), 2);

@@ -113,8 +113,11 @@ bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const ba
     }
     if (!(bits & kExportVelocity) || !VelocimeterWindow(from, to, status))
         return true;
-    WriteLine(Output::Data, RecordLine::ImuColumns, args);
-    WriteLine(Output::Data, RecordLine::ImuAttitude, args);
+    // The unit's columns and the attitude end the line of both files alike.
+    const std::string columns = m_pWriters->FormatLine(*this, RecordLine::ImuColumns, args);
+    const std::string attitude = m_pWriters->FormatLine(*this, RecordLine::ImuAttitude, args);
+    m_outputs.Write(Output::Data, columns);
+    m_outputs.Write(Output::Data, attitude);
     if (!m_outputs.IsOpen(Output::EnuData))
         return true;
     // The velocity line once more, east-north-up, with the unit's columns.
@@ -131,8 +134,8 @@ bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const ba
     velocity.temperature = m_bHaveLastSystem ? S16(m_lastSystem.data(), 20) * 0.01 : 0;
     velocity.xyz = false;
     WriteLine(Output::EnuData, RecordLine::VelocimeterVelocity, velocity);
-    WriteLine(Output::EnuData, RecordLine::ImuColumns, args);
-    WriteLine(Output::EnuData, RecordLine::ImuAttitude, args);
+    m_outputs.Write(Output::EnuData, columns);
+    m_outputs.Write(Output::EnuData, attitude);
     m_nEnuLength = m_outputs[Output::EnuData].Length();
     return true;
 }
