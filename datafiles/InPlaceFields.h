@@ -14,9 +14,18 @@
 // text::kFieldRoom bytes of room, returning the column's end.
 namespace datafiles::lines {
 
+// The general "%W.Pf" field, out of the lines' way.
+template <int Precision, int Width> [[gnu::noinline]] char* GeneralFixedTo(char* dst, double value)
+{
+    if constexpr (Precision == 4)
+        return text::FixedTo<4, Width>(dst, value);
+    else
+        return text::FixedTo(dst, value, Width, Precision);
+}
+
 // "%W.Pf" for four or five decimals, from the value's digits where the
 // scaled value is exact enough to round on; the general field elsewhere.
-template <int Precision, int Width> char* FineTo(char* dst, double value)
+template <int Precision, int Width> [[gnu::always_inline]] inline char* FineTo(char* dst, double value)
 {
     static_assert(Precision == 4 || Precision == 5);
     constexpr uint32_t kSteps = Precision == 4 ? 10000 : 100000;
@@ -24,12 +33,7 @@ template <int Precision, int Width> char* FineTo(char* dst, double value)
     // inside the distance from a tie that the rounding trusts.
     constexpr double kExactBelow = 4294967296.0;
     using Whole = text::FieldHalves<0, Width - Precision - 1>;
-    const auto general = [&] {
-        if constexpr (Precision == 4)
-            return text::FixedTo<4, Width>(dst, value);
-        else
-            return text::FixedTo(dst, value, Width, Precision);
-    };
+    const auto general = [&] { return GeneralFixedTo<Precision, Width>(dst, value); };
     const double scaled = (value < 0 ? -value : value) * static_cast<double>(kSteps);
     if (!(scaled < kExactBelow))
         return general();
@@ -57,7 +61,7 @@ template <int Precision, int Width> char* FineTo(char* dst, double value)
 }
 
 // "%W.Pf" of a value, -9 when it is not a number.
-template <int Precision, int Width> char* FixedTo(char* dst, double v)
+template <int Precision, int Width> [[gnu::always_inline]] inline char* FixedTo(char* dst, double v)
 {
     if constexpr (Precision >= 4)
         return FineTo<Precision, Width>(dst, Marked(v));
@@ -66,18 +70,19 @@ template <int Precision, int Width> char* FixedTo(char* dst, double v)
 }
 
 // "%Wd" of a whole value, -9 when it is missing.
-template <int Width> char* IntTo(char* dst, double v)
+template <int Width> [[gnu::always_inline]] inline char* IntTo(char* dst, double v)
 {
     return text::FieldTo<0, Width>(dst, std::isfinite(v) ? static_cast<long long>(v) : -9);
 }
 
 // The same after a separator.
-template <int Precision, int Width> char* FixedTo(char* dst, std::string_view sep, double v)
+template <int Precision, int Width>
+[[gnu::always_inline]] inline char* FixedTo(char* dst, std::string_view sep, double v)
 {
     return FixedTo<Precision, Width>(text::SeparatorTo(dst, sep), v);
 }
 
-template <int Width> char* IntTo(char* dst, std::string_view sep, double v)
+template <int Width> [[gnu::always_inline]] inline char* IntTo(char* dst, std::string_view sep, double v)
 {
     return IntTo<Width>(text::SeparatorTo(dst, sep), v);
 }
