@@ -101,6 +101,20 @@ std::string ConversionTexts::FormatLine(CQzFile& file, RecordLine kind, const Li
     return line;
 }
 
+void ConversionTexts::AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out)
+{
+    switch (kind) {
+    case RecordLine::WaveSampleTimed:
+        AppendWaveSampleLine(file, args, true, out);
+        return;
+    case RecordLine::WaveSampleCounted:
+        AppendWaveSampleLine(file, args, false, out);
+        return;
+    default:
+        ConversionWriters::AppendLine(file, kind, args, out);
+    }
+}
+
 void ConversionTexts::StartVelocimeterBurst(CQzFile& file)
 {
     file.m_bFirstProbeCheck = true;

@@ -93,6 +93,12 @@ public:
     }
     // The line (or the bytes) of one record kind; empty writes nothing.
     virtual std::string FormatLine(CQzFile&, RecordLine, const LineArgs&) { return {}; }
+    // The same appended to `out`, so that lines written once a sample can
+    // reuse one buffer.
+    virtual void AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out)
+    {
+        out += FormatLine(file, kind, args);
+    }
 };
 
 } // namespace datafiles

@@ -32,6 +32,7 @@ std::string FormatAttitudeLine(const CQzFile& file, double heading, double pitch
 // Wave bursts.
 std::string FormatWaveHeaderLine(const CQzFile& file, const LineArgs& args);
 std::string FormatWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed);
+void AppendWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed, std::string& out);
 std::string FormatProfileSampleBlock(const CQzFile& file, const LineArgs& args);
 std::string FormatWaveParametersLine(const CQzFile& file, const LineArgs& args);
 std::string FormatWaveParametersShortLine(const CQzFile& file, const LineArgs& args);

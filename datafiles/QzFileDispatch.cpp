@@ -45,8 +45,11 @@ base::SYSTEMTIME ClockOf(const uint8_t* r)
 
 void CQzFile::WriteLine(Output output, RecordLine kind, const LineArgs& args)
 {
-    if (m_outputs.IsOpen(output))
-        m_outputs.Write(output, m_pWriters->FormatLine(*this, kind, args));
+    if (!m_outputs.IsOpen(output))
+        return;
+    m_line.clear();
+    m_pWriters->AppendLine(*this, kind, args, m_line);
+    m_outputs.Write(output, m_line);
 }
 
 const uint8_t* CQzFile::Substitute(int id)
@@ -545,7 +548,8 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
     case 57: {
         if (!(bits & (kExportWave | kExportWaveProcessing)) || !m_bWaveHeaderSeen)
             return true;
-        if (!open(id, numbered(m_nBurstFileCounter), m_nBeams))
+        // Every sample comes here: the prefix is not copied when it is the run's own.
+        if (!(burstFiles ? open(id, NumberedPrefix(base, m_nBurstFileCounter), m_nBeams) : open(id, prefix, m_nBeams)))
             return false;
         for (int i = 0; i < 4 && 18 <= size; ++i)
             args.velocities[i] = S16(r, 10 + 2 * i) * 0.001;
@@ -574,11 +578,11 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         m_bWaveDataWritten = true;
         m_waveData.Decode(nullptr, r, static_cast<size_t>(size), valid);
         if (m_outputs.IsOpen(Output::WaveLevels)) {
-            std::string value;
-            text::Scaled(value, ReadU16(r + 4), 3, 7, 2);
+            char value[text::kFieldRoom + 1];
+            char* end = text::FixedTo<2, 7>(value, ReadU16(r + 4) * text::kScale[3]);
             if (++m_nLevelCount % 10 == 0)
-                value += '\n';
-            m_outputs.Write(Output::WaveLevels, value);
+                *end++ = '\n';
+            m_outputs.Write(Output::WaveLevels, std::string_view(value, static_cast<size_t>(end - value)));
         }
         return true;
     }

@@ -97,40 +97,43 @@ std::string FormatWaveHeaderLine(const CQzFile& file, const LineArgs& args)
     return line;
 }
 
-std::string FormatWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed)
+void AppendWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed, std::string& out)
 {
     const Fields r(args.record, args.size);
-    const std::string& sep = file.m_strBlank;
     const bool suv = r.U8(1) == 0x36;
     const bool tracking = file.conf.HasSurfaceTracking();
     const double offset = file.m_waveData.m_distanceOffset;
     const double tilt = file.m_waveData.m_timeStep;
     const int beams = tracking ? 3 : 4;
-    std::string line = lines::NewLine();
-    if (timed) {
-        lines::DateWithMilliseconds(line, args.time, args.time.wMilliseconds, sep);
-    } else {
-        lines::Int(line, args.burst, 5);
-        lines::Int(line, sep, args.sample, 5);
-    }
-    lines::Fixed(line, sep, r.U16(4) * 0.001 + offset, 7, 3);
-    lines::Fixed(line, sep, r.U16(6) * 0.001 + offset, 7, 3);
+    lines::LineBuffer line(out, file.m_strBlank);
+    if (timed)
+        line.DateWithMilliseconds(args.time, args.time.wMilliseconds);
+    else
+        line.Int<5>(args.burst).Sep().Int<5>(args.sample);
+    line.Sep().Fixed<3, 7>(r.U16(4) * 0.001 + offset);
+    line.Sep().Fixed<3, 7>(r.U16(6) * 0.001 + offset);
     if (tracking) {
-        lines::Fixed(line, sep, r.U16(16) * 0.001 + offset, 7, 3);
-        lines::Int(line, sep, r.U8(21), 5);
+        line.Sep().Fixed<3, 7>(r.U16(16) * 0.001 + offset);
+        line.Sep().Int<5>(r.U8(21));
     }
     if (suv) {
-        lines::Fixed(line, sep, r.S16(2) * 0.1, 5, 1);
-        lines::Fixed(line, sep, r.S8(8) * tilt, 5, 1);
-        lines::Fixed(line, sep, r.S8(9) * tilt, 5, 1);
+        line.Sep().Fixed<1, 5>(r.S16(2) * 0.1);
+        line.Sep().Fixed<1, 5>(r.S8(8) * tilt);
+        line.Sep().Fixed<1, 5>(r.S8(9) * tilt);
     } else {
-        lines::Int(line, sep, r.U16(8), 5);
+        line.Sep().Int<5>(r.U16(8));
     }
     for (int b = 0; b < beams; ++b)
-        lines::Fixed(line, sep, r.Has(10 + 2 * static_cast<size_t>(b), 2) ? args.velocities[b] : lines::kNone, 8, 3);
+        line.Sep().Fixed<3, 8>(r.Has(10 + 2 * static_cast<size_t>(b), 2) ? args.velocities[b] : lines::kNone);
     for (int b = 0; b < beams; ++b)
-        lines::Int(line, sep, r.U8(18 + static_cast<size_t>(b)), 5);
-    line += '\n';
+        line.Sep().Int<5>(r.U8(18 + static_cast<size_t>(b)));
+    line.Char('\n');
+}
+
+std::string FormatWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed)
+{
+    std::string line;
+    AppendWaveSampleLine(file, args, timed, line);
     return line;
 }
 

@@ -1,5 +1,6 @@
 #include "instrument/CoordTrans.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace instrument {
@@ -34,9 +35,16 @@ math::matrix Inverse(math::matrix m)
 } // namespace
 
 CCoordTrans::CCoordTrans()
-    : m_heading(Identity3()), m_tilt(Identity3()), m_rotation(Identity3()), m_transform(Identity3()), m_input(3, 1),
-      m_output(3, 1), m_head(Identity3()), m_headFlipped(Identity3())
+    : m_heading(Identity3()), m_tilt(Identity3()), m_rotation(Identity3()), m_head(Identity3()),
+      m_headFlipped(Identity3())
 {
+}
+
+void CCoordTrans::SetTransform(const math::matrix& transform)
+{
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c)
+            m_transform[r * 3 + c] = transform(r, c);
 }
 
 bool CCoordTrans::SetHeadTransform(int from, int to, const int16_t headMatrix[9], bool flip)
@@ -50,8 +58,7 @@ bool CCoordTrans::SetHeadTransform(int from, int to, const int16_t headMatrix[9]
     m_from = from;
     m_to = to;
     m_bFlip = flip;
-    m_nBeams = 3;
-    m_transform = Identity3();
+    SetTransform(Identity3());
     return SetAttitude(0.0, 0.0, 0.0);
 }
 
@@ -69,7 +76,7 @@ bool CCoordTrans::SetAttitude(double heading, double pitch, double roll)
         m_heading = math::matrix(3, 3, h);
         m_tilt = math::matrix(3, 3, p);
         m_rotation = m_heading * m_tilt;
-        m_transform = ComputeTransform();
+        SetTransform(ComputeTransform());
         return true;
     } catch (const math::matrix_error& e) {
         m_errorText = e.what();
@@ -105,18 +112,17 @@ math::matrix CCoordTrans::ComputeTransform() const
 
 bool CCoordTrans::Transform(const double* in, double* out)
 {
-    try {
-        m_input.SetSize(m_nBeams, 1);
-        for (int i = 0; i < m_nBeams; ++i)
-            m_input(i, 0) = in[i];
-        m_output = m_transform * m_input;
-        for (int i = 0; i < m_nBeams; ++i)
-            out[i] = m_output(i, 0);
-        return true;
-    } catch (const math::matrix_error& e) {
-        m_errorText = e.what();
-        return false;
+    // Each sum starts from 0.0 and adds in column order, as the matrix
+    // product does, so that every result (and the sign of a zero) is the same.
+    double result[3];
+    for (size_t r = 0; r < 3; ++r) {
+        double sum = 0.0;
+        for (size_t k = 0; k < 3; ++k)
+            sum += m_transform[r * 3 + k] * in[k];
+        result[r] = sum;
     }
+    std::copy(result, result + 3, out);
+    return true;
 }
 
 } // namespace instrument

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "instrument/ConfigTypes.h"
 #include "base/Matrix.h"
+#include "instrument/ConfigTypes.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -27,14 +28,13 @@ public:
 
 private:
     math::matrix ComputeTransform() const;
+    void SetTransform(const math::matrix& transform);
 
     math::matrix m_heading;  // H
     math::matrix m_tilt;     // P
     math::matrix m_rotation; // H x P
-    math::matrix m_transform;
-    math::matrix m_input;
-    math::matrix m_output;
-    int m_nBeams = 3;
+    // T row by row, so that turning a sample allocates nothing.
+    std::array<double, 9> m_transform{1, 0, 0, 0, 1, 0, 0, 0, 1};
     int m_from = kCoordBEAM;
     int m_to = kCoordBEAM;
     bool m_bFlip = false;
