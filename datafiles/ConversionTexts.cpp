@@ -101,17 +101,15 @@ std::string ConversionTexts::FormatLine(CQzFile& file, RecordLine kind, const Li
     return line;
 }
 
-void ConversionTexts::AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out)
+bool ConversionTexts::AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out)
 {
     switch (kind) {
     case RecordLine::WaveSampleTimed:
-        AppendWaveSampleLine(file, args, true, out);
-        return;
     case RecordLine::WaveSampleCounted:
-        AppendWaveSampleLine(file, args, false, out);
-        return;
+        AppendWaveSampleLine(file, args, kind == RecordLine::WaveSampleTimed, out, "\r\n");
+        return true;
     default:
-        ConversionWriters::AppendLine(file, kind, args, out);
+        return ConversionWriters::AppendLine(file, kind, args, out);
     }
 }
 

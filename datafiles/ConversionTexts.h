@@ -62,7 +62,7 @@ public:
     void StartVelocimeterBurst(CQzFile& file) override;
     void FormatProfileNmea(CQzFile& file, std::string& out, const uint8_t* record, int burst, int sample) override;
     std::string FormatLine(CQzFile& file, RecordLine kind, const LineArgs& args) override;
-    void AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out) override;
+    bool AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out) override;
 
 private:
     StateLog m_stateLog;

@@ -94,10 +94,11 @@ public:
     // The line (or the bytes) of one record kind; empty writes nothing.
     virtual std::string FormatLine(CQzFile&, RecordLine, const LineArgs&) { return {}; }
     // The same appended to `out`, so that lines written once a sample can
-    // reuse one buffer.
-    virtual void AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out)
+    // reuse one buffer; true when its line ends are CR LF already.
+    virtual bool AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out)
     {
         out += FormatLine(file, kind, args);
+        return false;
     }
 };
 

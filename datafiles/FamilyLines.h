@@ -3,6 +3,7 @@
 #include "datafiles/ConversionWriters.h"
 
 #include <string>
+#include <string_view>
 
 namespace datafiles {
 
@@ -32,7 +33,9 @@ std::string FormatAttitudeLine(const CQzFile& file, double heading, double pitch
 // Wave bursts.
 std::string FormatWaveHeaderLine(const CQzFile& file, const LineArgs& args);
 std::string FormatWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed);
-void AppendWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed, std::string& out);
+// The same appended to `out`, ending in `lineEnd`.
+void AppendWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed, std::string& out,
+                          std::string_view lineEnd);
 std::string FormatProfileSampleBlock(const CQzFile& file, const LineArgs& args);
 std::string FormatWaveParametersLine(const CQzFile& file, const LineArgs& args);
 std::string FormatWaveParametersShortLine(const CQzFile& file, const LineArgs& args);

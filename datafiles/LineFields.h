@@ -137,16 +137,17 @@ public:
     LineBuffer& operator=(const LineBuffer&) = delete;
     ~LineBuffer() { Spill(); }
 
-    LineBuffer& Sep()
+    LineBuffer& Text(std::string_view text)
     {
-        if (m_sep.size() > text::kFieldRoom) {
+        if (text.size() > text::kFieldRoom) {
             Spill();
-            m_out += m_sep;
+            m_out += text;
             return *this;
         }
-        m_p = text::SeparatorTo(Room(), m_sep);
+        m_p = text::SeparatorTo(Room(), text);
         return *this;
     }
+    LineBuffer& Sep() { return Text(m_sep); }
     LineBuffer& Char(char c)
     {
         *Room() = c;

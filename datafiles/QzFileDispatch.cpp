@@ -48,8 +48,10 @@ void CQzFile::WriteLine(Output output, RecordLine kind, const LineArgs& args)
     if (!m_outputs.IsOpen(output))
         return;
     m_line.clear();
-    m_pWriters->AppendLine(*this, kind, args, m_line);
-    m_outputs.Write(output, m_line);
+    if (m_pWriters->AppendLine(*this, kind, args, m_line))
+        m_outputs.WriteAsIs(output, m_line);
+    else
+        m_outputs.Write(output, m_line);
 }
 
 const uint8_t* CQzFile::Substitute(int id)
@@ -578,11 +580,11 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         m_bWaveDataWritten = true;
         m_waveData.Decode(nullptr, r, static_cast<size_t>(size), valid);
         if (m_outputs.IsOpen(Output::WaveLevels)) {
-            char value[text::kFieldRoom + 1];
+            char value[text::kFieldRoom + 2];
             char* end = text::FixedTo<2, 7>(value, ReadU16(r + 4) * text::kScale[3]);
             if (++m_nLevelCount % 10 == 0)
-                *end++ = '\n';
-            m_outputs.Write(Output::WaveLevels, std::string_view(value, static_cast<size_t>(end - value)));
+                end = text::SeparatorTo(end, "\r\n");
+            m_outputs.WriteAsIs(Output::WaveLevels, std::string_view(value, static_cast<size_t>(end - value)));
         }
         return true;
     }

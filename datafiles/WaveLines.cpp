@@ -97,7 +97,8 @@ std::string FormatWaveHeaderLine(const CQzFile& file, const LineArgs& args)
     return line;
 }
 
-void AppendWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed, std::string& out)
+void AppendWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed, std::string& out,
+                          std::string_view lineEnd)
 {
     const Fields r(args.record, args.size);
     const bool suv = r.U8(1) == 0x36;
@@ -127,13 +128,13 @@ void AppendWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed,
         line.Sep().Fixed<3, 8>(r.Has(10 + 2 * static_cast<size_t>(b), 2) ? args.velocities[b] : lines::kNone);
     for (int b = 0; b < beams; ++b)
         line.Sep().Int<5>(r.U8(18 + static_cast<size_t>(b)));
-    line.Char('\n');
+    line.Text(lineEnd);
 }
 
 std::string FormatWaveSampleLine(const CQzFile& file, const LineArgs& args, bool timed)
 {
     std::string line;
-    AppendWaveSampleLine(file, args, timed, line);
+    AppendWaveSampleLine(file, args, timed, line, "\n");
     return line;
 }
 

@@ -27,7 +27,14 @@ void ExpectSameLine(const std::vector<double>& values, const std::string& sep)
             line.Sep().Fixed<3, 8>(v).Sep().Fixed<3, 7>(v).Sep().Fixed<1, 5>(v);
             line.Sep().Int<5>(std::isfinite(v) && std::fabs(v) < 1e15 ? v : lines::kNone);
         }
-        const base::SYSTEMTIME t{.wYear = 2026, .wMonth = 12, .wDay = 9, .wHour = 7, .wMinute = 5, .wSecond = 3};
+        const base::SYSTEMTIME t{.wYear = 2026,
+                                 .wMonth = 12,
+                                 .wDayOfWeek = 0,
+                                 .wDay = 9,
+                                 .wHour = 7,
+                                 .wMinute = 5,
+                                 .wSecond = 3,
+                                 .wMilliseconds = 0};
         expected += sep;
         lines::DateWithMilliseconds(expected, t, 50, sep);
         expected += '\n';
