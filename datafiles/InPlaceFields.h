@@ -101,4 +101,83 @@ template <class Build> std::string BuildLine(int columns, std::string_view sep, 
     return std::string(buffer.data(), build(buffer.data()));
 }
 
+// A line built in place in a buffer of its own and appended to a text, with
+// no string per field: the buffer moves to the text whenever one more field
+// and its separator might not fit, so fields of any length are whole.
+class LineBuffer {
+public:
+    LineBuffer(std::string& out, std::string_view separator) : m_out(out), m_sep(separator) {}
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+    ~LineBuffer() { Spill(); }
+
+    LineBuffer& Text(std::string_view text)
+    {
+        if (text.size() > text::kFieldRoom) {
+            Spill();
+            m_out += text;
+            return *this;
+        }
+        m_p = text::SeparatorTo(Room(), text);
+        return *this;
+    }
+    LineBuffer& Sep() { return Text(m_sep); }
+    LineBuffer& Char(char c)
+    {
+        *Room() = c;
+        ++m_p;
+        return *this;
+    }
+    // "%W.Pf", -9 when the value is not a number.
+    template <int Precision, int Width> LineBuffer& Fixed(double v)
+    {
+        m_p = FixedTo<Precision, Width>(Room(), v);
+        return *this;
+    }
+    // "%Wd" of a whole value, -9 when it is missing.
+    template <int Width> LineBuffer& Int(double v)
+    {
+        m_p = IntTo<Width>(Room(), v);
+        return *this;
+    }
+    // "%W.Md".
+    LineBuffer& Int(long long v, int width, int minDigits = 1)
+    {
+        m_p = text::IntTo(Room(), v, width, minDigits);
+        return *this;
+    }
+    // Month, day, year, hour, minute and second.
+    LineBuffer& Date(const base::SYSTEMTIME& t)
+    {
+        Int(t.wMonth, 2, 2).Sep().Int(t.wDay, 2, 2).Sep().Int(t.wYear, 4, 4).Sep();
+        return Int(t.wHour, 2, 2).Sep().Int(t.wMinute, 2, 2).Sep().Int(t.wSecond, 2, 2);
+    }
+    // The date with the milliseconds as three digits.
+    LineBuffer& DateWithMilliseconds(const base::SYSTEMTIME& t, int milliseconds)
+    {
+        return Date(t).Char('.').Int(milliseconds, 3, 3);
+    }
+
+private:
+    static constexpr size_t kRoom = 512;
+
+    // Where the next field goes, with text::kFieldRoom bytes free.
+    char* Room()
+    {
+        if (static_cast<size_t>(m_buffer + kRoom - m_p) < text::kFieldRoom)
+            Spill();
+        return m_p;
+    }
+    void Spill()
+    {
+        m_out.append(m_buffer, static_cast<size_t>(m_p - m_buffer));
+        m_p = m_buffer;
+    }
+
+    std::string& m_out;
+    std::string_view m_sep;
+    char m_buffer[kRoom];
+    char* m_p = m_buffer;
+};
+
 } // namespace datafiles::lines

@@ -2,6 +2,7 @@
 #include "datafiles/FamilyLines.h"
 
 #include "datafiles/ExportFileTypes.h"
+#include "datafiles/InPlaceFields.h"
 #include "datafiles/LineFields.h"
 #include "datafiles/QzFile.h"
 #include "instrument/BcdClock.h"

@@ -1,4 +1,4 @@
-#include "datafiles/LineFields.h"
+#include "datafiles/InPlaceFields.h"
 
 #include <gtest/gtest.h>
 
