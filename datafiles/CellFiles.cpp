@@ -44,38 +44,54 @@ CellArrays ArraysOf(int id, int beams, int cells)
     return a;
 }
 
+} // namespace
+
 // A record's beam lines of one kind, each the prefix and every cell's value,
 // written in place by `value` (at most text::kFieldRoom characters each).
 template <class Value>
-void WriteBeamLines(CQzFile& file, Output first, const std::string& prefix, int beams, int cells, Value value)
+void CellFiles::WriteBeamLines(CQzFile& file, Output first, std::string_view prefix, int beams, int cells, Value value)
 {
     const std::string& sep = file.m_strDelimiter;
-    std::string line(prefix.size() + static_cast<size_t>(cells) * (sep.size() + text::kFieldRoom) + 1, '\0');
+    // The lines end in CR LF as the file holds them, unless a line feed in the
+    // delimiter needs the file's own line-end pass.
+    const bool asIs = sep.find('\n') == std::string::npos;
+    const size_t room = prefix.size() + static_cast<size_t>(cells) * (sep.size() + text::kFieldRoom) + 2;
+    if (m_line.size() < room)
+        m_line.resize(room);
+    char* const start = m_line.data();
     for (int b = 0; b < beams; ++b) {
-        char* const start = line.data();
         char* p = std::copy(prefix.begin(), prefix.end(), start);
         for (int c = 0; c < cells; ++c) {
             if (c)
                 p = text::SeparatorTo(p, sep);
             p = value(p, b * cells + c);
         }
+        if (asIs)
+            *p++ = '\r';
         *p++ = '\n';
-        file.Outputs().Write(BeamOutput(first, b), std::string_view(start, static_cast<size_t>(p - start)));
+        const std::string_view line(start, static_cast<size_t>(p - start));
+        if (asIs)
+            file.Outputs().WriteAsIs(BeamOutput(first, b), line);
+        else
+            file.Outputs().Write(BeamOutput(first, b), line);
     }
 }
 
-} // namespace
-
 void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileTypes bits, int burst, int ensemble)
+{
+    CellFiles().Write(file, r, size, bits, burst, ensemble);
+}
+
+void CellFiles::Write(CQzFile& file, const uint8_t* r, size_t size, ExportFileTypes bits, int burst, int ensemble)
 {
     const int id = r[1];
     if ((bits & kExportSensors) && file.Profiles() && size >= 30) {
         base::SYSTEMTIME t{};
         instrument::BcdClockToSystemTime(0, t, r + 4);
-        std::string line;
-        file.Profiles()->SensorLine(line, t, r, burst, ensemble);
-        line += '\n';
-        file.Outputs().Write(Output::Sensors, line);
+        m_sensorLine.clear();
+        file.Profiles()->SensorLine(m_sensorLine, t, r, burst, ensemble);
+        m_sensorLine += "\r\n";
+        file.Outputs().WriteAsIs(Output::Sensors, m_sensorLine);
         file.m_bSensorWritten = true;
     }
 
@@ -99,15 +115,16 @@ void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileType
     if ((bits & kExportVelocity) && id != kAmplitudeOnlyId) {
         if (inside(arrays.velocities, 2)) {
             const uint8_t* v = r + arrays.velocities;
+            const auto count = [v](int i) { return static_cast<int16_t>(ReadU16(v + 2 * i)); };
             // Counts of 1 or 0.1 mm/s: the digits are the count's own.
             const int decimals = file.m_dVelocityScale < 0.0005 ? 4 : 3;
             const int precision = fine ? 4 : 3;
-            WriteBeamLines(file, Output::Velocity1, prefix, beams, cells, [&](char* p, int i) {
-                const int16_t count = static_cast<int16_t>(ReadU16(v + 2 * i));
-                if (decimals == 3 && precision == 3)
-                    return text::FieldTo<3, 8>(p, count);
-                return text::ScaledTo(p, count, decimals, 8, precision);
-            });
+            if (decimals == 3 && precision == 3)
+                WriteBeamLines(file, Output::Velocity1, prefix, beams, cells,
+                               [&](char* p, int i) { return text::FieldTo<3, 8>(p, count(i)); });
+            else
+                WriteBeamLines(file, Output::Velocity1, prefix, beams, cells,
+                               [&](char* p, int i) { return text::ScaledTo(p, count(i), decimals, 8, precision); });
         }
         file.m_bVelocityFilesWritten = true;
     }

@@ -64,7 +64,7 @@ bool ConversionTexts::RepairHeader(CQzFile& file, std::string& path)
 
 void ConversionTexts::WriteCellFiles(CQzFile& file, const uint8_t* record, ExportFileTypes bits, int burst, int sample)
 {
-    datafiles::WriteCellFiles(file, record, FramedSize(record), bits, burst, sample);
+    m_cellFiles.Write(file, record, FramedSize(record), bits, burst, sample);
 }
 
 void ConversionTexts::UpdateBoundaryDistances(CQzFile& file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datafiles/ConversionWriters.h"
+#include "datafiles/OutputSet.h"
 #include "datafiles/StateLog.h"
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace instrument {
 class CQzConf;
@@ -25,6 +27,7 @@ public:
     ProfileSentences(const ProfileSentences&) = delete;
     ProfileSentences& operator=(const ProfileSentences&) = delete;
     ~ProfileSentences();
+    // Appends the record's sentences, each ended by CR LF as the file holds it.
     void Format(const CQzFile& file, std::string& out, const uint8_t* record, size_t size);
 
 private:
@@ -45,6 +48,22 @@ private:
     struct VelocityText;
     std::unique_ptr<VelocityText[]> m_velocities; // by count + 32768, made on first use
     double m_velocityScale = 0;
+    // The sentences of a record, made in place; it only ever grows.
+    std::vector<char> m_buffer;
+};
+
+// The per-beam cell files and the sensor line of raw profile records, each
+// line made in place in a buffer kept from record to record.
+class CellFiles {
+public:
+    void Write(CQzFile& file, const uint8_t* record, size_t size, ExportFileTypes bits, int burst, int sample);
+
+private:
+    template <class Value>
+    void WriteBeamLines(CQzFile& file, Output first, std::string_view prefix, int beams, int cells, Value value);
+
+    std::vector<char> m_line;
+    std::string m_sensorLine;
 };
 
 // The conversion's own texts: repaired and truncated copies, the summary
@@ -67,6 +86,7 @@ public:
 private:
     StateLog m_stateLog;
     ProfileSentences m_profileSentences;
+    CellFiles m_cellFiles;
 };
 
 // The line of every record kind but the sentences and current profiles.

@@ -86,7 +86,7 @@ public:
     // A velocimeter burst header starts its line: the header writer's burst
     // accumulators start again.
     virtual void StartVelocimeterBurst(CQzFile&) {}
-    // Appends the sentences of a raw profile record.
+    // Appends the sentences of a raw profile record, each ended by CR LF.
     virtual void FormatProfileNmea(CQzFile&, std::string& /*out*/, const uint8_t* /*record*/, int /*burst*/,
                                    int /*sample*/)
     {

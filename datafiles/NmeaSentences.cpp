@@ -10,6 +10,7 @@
 #include "instrument/DataStructure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -33,20 +34,25 @@ public:
 
     // A scaled unsigned word, -9 when it holds the missing mark.
     double Scaled(size_t at, double scale) const { return U16(at) == 0xFFFF ? kMissing : U16(at) * scale; }
-    // The two time fields of the record's clock.
-    std::string Time() const
+    // The two time fields of the record's clock, "MMDDYY,hhmmss"; `p` has
+    // room for seven number fields.
+    char* TimeTo(char* p) const
     {
         base::SYSTEMTIME t{};
         if (m_size >= 10)
             instrument::BcdClockToSystemTime(0, t, m_r + 4);
-        std::string time;
         const int fields[] = {t.wMonth, t.wDay, t.wYear % 100, t.wHour, t.wMinute, t.wSecond};
         for (int i = 0; i < 6; ++i) {
             if (i == 3)
-                time += ',';
-            text::Int(time, fields[i], 2, 2);
+                *p++ = ',';
+            p = text::IntTo(p, fields[i], 2, 2);
         }
-        return time;
+        return p;
+    }
+    std::string Time() const
+    {
+        char time[7 * text::kFieldRoom];
+        return std::string(time, TimeTo(time));
     }
 
 private:
@@ -55,7 +61,7 @@ private:
 };
 
 // "%W.WX": at least `digits` uppercase hexadecimal digits.
-void AppendHex(std::string& out, unsigned value, int digits)
+char* HexTo(char* p, unsigned value, int digits)
 {
     char b[8];
     int n = 0;
@@ -64,20 +70,33 @@ void AppendHex(std::string& out, unsigned value, int digits)
         value >>= 4;
     } while (value != 0 || n < digits);
     while (n > 0)
-        out += b[--n];
+        *p++ = b[--n];
+    return p;
 }
 
 // The XOR of the characters between "$" and the end, then "*", two hex
-// digits and the line feed.
+// digits and CR LF, as the file holds them. The characters are taken eight
+// at a time: the bytes of the wide sum fold into one.
 char* CloseSentenceTo(const char* start, char* p)
 {
-    uint8_t sum = 0;
-    for (const char* c = start + 1; c < p; ++c)
-        sum ^= static_cast<uint8_t>(*c);
+    uint64_t wide = 0;
+    const char* c = start + 1;
+    for (; c + 8 <= p; c += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, c, 8);
+        wide ^= word;
+    }
+    for (; c < p; ++c)
+        wide ^= static_cast<uint8_t>(*c);
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    const auto sum = static_cast<uint8_t>(wide);
     static constexpr char kHex[] = "0123456789ABCDEF";
     *p++ = '*';
     *p++ = kHex[sum >> 4];
     *p++ = kHex[sum & 15];
+    *p++ = '\r';
     *p++ = '\n';
     return p;
 }
@@ -86,6 +105,75 @@ char* CopyTo(char* p, std::string_view text)
 {
     std::memcpy(p, text.data(), text.size());
     return p + text.size();
+}
+
+// "%d" of every byte value, written as four bytes of which `length` count.
+struct ByteText {
+    char text[3];
+    uint8_t length;
+};
+
+constexpr auto kByteTexts = [] {
+    std::array<ByteText, 256> texts{};
+    for (int v = 0; v < 256; ++v) {
+        ByteText& t = texts[static_cast<size_t>(v)];
+        const int digits = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
+        int rest = v;
+        for (int i = digits - 1; i >= 0; --i) {
+            t.text[i] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        t.length = static_cast<uint8_t>(digits);
+    }
+    return texts;
+}();
+
+char* ByteTo(char* p, uint8_t value)
+{
+    const ByteText& t = kByteTexts[value];
+    std::memcpy(p, &t, sizeof t);
+    return p + t.length;
+}
+
+// The sensor sentence of a record.
+char* SensorSentenceTo(char* p, const CQzFile& file, const RecordView& r, std::string_view clock)
+{
+    const bool highResolution = r.Byte(1) == 0x2A;
+    const ProfileFormat* format = file.Profiles() ? &file.Profiles()->Format() : nullptr;
+    const double temperature = r.S16(28) * 0.01;
+    const long long pressure = static_cast<long long>(r.Byte(24)) * 65536 + r.U16(26);
+    double soundSpeed = r.U16(16) * 0.1;
+    int analog1 = r.U16(highResolution ? 30 : 12);
+    int analog2 = highResolution ? r.U16(32) : 0;
+    if (!highResolution && format && format->analogInput2) {
+        analog2 = r.U16(16);
+        soundSpeed = format->fixedSoundSpeed ? format->soundSpeed
+                                             : base::SoundSpeed(format->salinity, temperature, pressure * 0.001);
+    }
+    char* const start = p;
+    p = CopyTo(p, "$PVLMS,");
+    p = CopyTo(p, clock);
+    for (const unsigned code : {unsigned{r.U16(highResolution ? 12 : 10)}, static_cast<unsigned>(r.Byte(25))}) {
+        *p++ = ',';
+        p = HexTo(p, code, 2);
+    }
+    const auto scaled = [&](long long count, int decimals) {
+        *p++ = ',';
+        p = text::ScaledTo(p, count, decimals, 0, decimals);
+    };
+    scaled(r.U16(14), 1);
+    *p++ = ',';
+    p = text::FixedTo(p, soundSpeed, 0, 1);
+    scaled(r.S16(18), 1);
+    scaled(r.S16(20), 1);
+    scaled(r.S16(22), 1);
+    scaled(pressure, 3);
+    scaled(r.S16(28), 2);
+    for (const int analog : {analog1, analog2}) {
+        *p++ = ',';
+        p = text::IntTo(p, analog, 0);
+    }
+    return CloseSentenceTo(start, p);
 }
 
 } // namespace
@@ -125,6 +213,7 @@ const std::string& ProfileSentences::InfoSentence(const Info& info, const instru
         m_infoSentence = base::AppendNmeaChecksum(FormatText("$PVLMI,%d,%s,%u,%u,%.2f,%.2f,%d", info.type,
                                                              NmeaHeadSerial(conf).c_str(), info.beams, info.cells,
                                                              info.blanking, info.cellSize, info.coordinates));
+        m_infoSentence.insert(m_infoSentence.size() - 1, 1, '\r');
     }
     return m_infoSentence;
 }
@@ -193,59 +282,33 @@ void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8
               blanking,
               cellSize,
               coordinates};
-    out += InfoSentence(info, file.conf);
-
-    const std::string time = r.Time();
-    const ProfileFormat* format = file.Profiles() ? &file.Profiles()->Format() : nullptr;
-    const double temperature = r.S16(28) * 0.01;
-    const long long pressure = static_cast<long long>(r.Byte(24)) * 65536 + r.U16(26);
-    double soundSpeed = r.U16(16) * 0.1;
-    int analog1 = r.U16(highResolution ? 30 : 12);
-    int analog2 = highResolution ? r.U16(32) : 0;
-    if (!highResolution && format && format->analogInput2) {
-        analog2 = r.U16(16);
-        soundSpeed = format->fixedSoundSpeed ? format->soundSpeed
-                                             : base::SoundSpeed(format->salinity, temperature, pressure * 0.001);
-    }
-    const size_t start = out.size();
-    out += "$PVLMS,";
-    out += time;
-    for (const unsigned code : {unsigned{r.U16(highResolution ? 12 : 10)}, static_cast<unsigned>(r.Byte(25))}) {
-        out += ',';
-        AppendHex(out, code, 2);
-    }
-    const auto scaled = [&](long long count, int decimals) {
-        out += ',';
-        text::Scaled(out, count, decimals, 0, decimals);
-    };
-    scaled(r.U16(14), 1);
-    out += ',';
-    text::Fixed(out, soundSpeed, 0, 1);
-    scaled(r.S16(18), 1);
-    scaled(r.S16(20), 1);
-    scaled(r.S16(22), 1);
-    scaled(pressure, 3);
-    scaled(r.S16(28), 2);
-    for (const int analog : {analog1, analog2}) {
-        out += ',';
-        text::Int(out, analog, 0);
-    }
-    base::CloseNmeaSentence(out, start);
+    const std::string& infoSentence = InfoSentence(info, file.conf);
 
     const int beams = std::clamp(file.m_nBeams, 1, 4);
     const int cells = std::max(file.m_nCells, 1);
+    // Sixteen fields at most in each sentence.
+    constexpr size_t kSentenceRoom = 16 * text::kFieldRoom;
+    const size_t room = infoSentence.size() + (static_cast<size_t>(cells) + 1) * kSentenceRoom;
+    if (m_buffer.size() < room)
+        m_buffer.resize(room);
+    char* const first = m_buffer.data();
+    char* p = CopyTo(first, infoSentence);
+    char time[7 * text::kFieldRoom];
+    const std::string_view clock(time, static_cast<size_t>(r.TimeTo(time) - time));
+    p = SensorSentenceTo(p, file, r, clock);
+
     // Id 0x29 carries amplitudes only; its velocities read the same bytes.
     const size_t velocities = static_cast<size_t>(ProfileDataStart(id));
     const size_t amplitudes = id == 0x29 ? velocities : velocities + 2u * static_cast<size_t>(beams * cells);
     const double scale = file.m_dVelocityScale;
     const bool horizontal = coordinates == 0 || coordinates == 1;
-    static const char* const kSpares[] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
+    static const std::string_view kSpares[] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
     // One sentence per cell, each with the velocities and amplitudes of every
     // beam; one empty field stands for each beam the record lacks.
-    char sentence[16 * text::kFieldRoom];
     for (int c = 0; c < cells; ++c) {
-        char* p = CopyTo(sentence, "$PVLMC,");
-        p = CopyTo(p, time);
+        char* const sentence = p;
+        p = CopyTo(p, "$PVLMC,");
+        p = CopyTo(p, clock);
         *p++ = ',';
         p = text::IntTo(p, c + 1, 0);
         int16_t counts[4] = {0, 0, 0, 0};
@@ -267,12 +330,12 @@ void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8
         }
         for (int b = 0; b < beams; ++b) {
             *p++ = ',';
-            p = text::IntTo(p, r.Byte(amplitudes + static_cast<size_t>(b * cells + c)), 0);
+            p = ByteTo(p, static_cast<uint8_t>(r.Byte(amplitudes + static_cast<size_t>(b * cells + c))));
         }
         p = CopyTo(p, kSpares[beams]);
         p = CloseSentenceTo(sentence, p);
-        out.append(sentence, static_cast<size_t>(p - sentence));
     }
+    out.append(first, static_cast<size_t>(p - first));
 }
 
 std::string FormatNmeaWaveParameters(const uint8_t* record, size_t size)

@@ -2,6 +2,7 @@
 
 #include "base/TextFormat.h"
 #include "datafiles/OutputFile.h"
+#include "datafiles/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "instrument/DataStructure.h"
 
@@ -10,9 +11,9 @@ namespace {
 
 using instrument::ReadU16;
 
-constexpr const char* kInfo = "    Info       ";
-constexpr const char* kWarning = "    Warning    ";
-constexpr const char* kError = "    Error      ";
+constexpr std::string_view kInfo = "    Info       ";
+constexpr std::string_view kWarning = "    Warning    ";
+constexpr std::string_view kError = "    Error      ";
 
 struct EventFields {
     uint16_t error;
@@ -65,19 +66,24 @@ void AppendHexField(std::string& out, unsigned value)
         out += digits[--n];
 }
 
-std::string Codes(uint16_t error, uint8_t status)
+// Whole seconds (an OLE date), as the run's window test compares them.
+bool InsideWindow(double date, double start, double end)
 {
-    std::string codes;
-    AppendHexField(codes, error);
-    AppendHexField(codes, status);
-    return codes;
+    return !(start != 0 && date < start) && !(end != 0 && date > end);
 }
 
-// Whole seconds, as the run's window test compares them.
-bool InsideWindow(const base::CSystemTime& t, double start, double end)
+// " %2.2d:%2.2d:%2.2d.%3.3d" of the time of day, as unformatted times end.
+void AppendTimeOfDay(std::string& out, const base::SYSTEMTIME& t)
 {
-    const double date = t.GetDate();
-    return !(start != 0 && date < start) && !(end != 0 && date > end);
+    char field[text::kFieldRoom];
+    const auto number = [&](char before, int value, int digits) {
+        out += before;
+        out.append(field, static_cast<size_t>(text::IntTo(field, value, digits, digits) - field));
+    };
+    number(' ', t.wHour, 2);
+    number(':', t.wMinute, 2);
+    number(':', t.wSecond, 2);
+    number('.', t.wMilliseconds, 3);
 }
 
 } // namespace
@@ -94,12 +100,36 @@ void StateLog::Start(OutputFile& file, const platform::Clock& clock)
     m_file->Write(header);
 }
 
-void StateLog::Line(const char* level, const char* description)
+void StateLog::Line(std::string_view level, std::string_view description)
 {
     // Most records log nothing: their time is formatted only for a line.
-    if (m_prefix.empty())
-        m_prefix = m_lineTime.Format(nullptr, base::GetLocaleFormat()) + Codes(m_lineError, m_lineStatus);
-    m_file->Write(m_prefix + level + description + "\n");
+    if (m_prefix.empty()) {
+        AppendDate(m_prefix, m_lineTime.GetSystemTime());
+        AppendTimeOfDay(m_prefix, m_lineTime.GetSystemTime());
+        AppendHexField(m_prefix, m_lineError);
+        AppendHexField(m_prefix, m_lineStatus);
+    }
+    m_line.assign(m_prefix);
+    m_line.append(level);
+    m_line.append(description);
+    m_line.append("\r\n");
+    m_file->WriteAsIs(m_line);
+}
+
+void StateLog::AppendDate(std::string& out, const base::SYSTEMTIME& t)
+{
+    // The date's text depends on the date alone while the time of day is one.
+    const bool timeOfDay = t.wHour < 24 && t.wMinute < 60 && t.wSecond < 60;
+    if (!timeOfDay) {
+        out += base::GetLocaleFormat().ShortDate(t);
+        return;
+    }
+    const int64_t dateKey = (int64_t{t.wYear} << 32) | (int64_t{t.wMonth} << 16) | t.wDay;
+    if (dateKey != m_dateKey) {
+        m_dateKey = dateKey;
+        m_dateText = base::GetLocaleFormat().ShortDate(t);
+    }
+    out += m_dateText;
 }
 
 void StateLog::StartLines(const base::CSystemTime& time, uint16_t error, uint8_t status)
@@ -119,12 +149,15 @@ void StateLog::Log(const uint8_t* r, size_t size, double windowStart, double win
     base::SYSTEMTIME st{};
     instrument::BcdClockToSystemTime(f.milliseconds, st, r + 4);
     const base::CSystemTime time(st);
-    if (time.IsEmpty() || time.GetDate() == 0 || !InsideWindow(time, windowStart, windowEnd))
+    if (time.IsEmpty())
+        return;
+    const double date = time.GetDate();
+    if (date == 0 || !InsideWindow(date, windowStart, windowEnd))
         return;
     m_lastTime = time;
     StartLines(time, f.error, f.status);
 
-    const auto error = [&](const char* text) {
+    const auto error = [&](std::string_view text) {
         Line(kError, text);
         m_errorsFound = true;
     };
@@ -133,7 +166,7 @@ void StateLog::Log(const uint8_t* r, size_t size, double windowStart, double win
 
     static constexpr struct {
         uint16_t bit;
-        const char* text;
+        std::string_view text;
     } kFailures[] = {{0x01, "Compass failure"},
                      {0x02, "Measurement failure"},
                      {0x04, "Sensor failure"},

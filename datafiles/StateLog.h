@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 class Clock;
@@ -31,7 +32,9 @@ public:
     bool Finish();
 
 private:
-    void Line(const char* level, const char* description);
+    void Line(std::string_view level, std::string_view description);
+    // The locale's short date of `t`, made once a day.
+    void AppendDate(std::string& out, const base::SYSTEMTIME& t);
     // The time and codes that the next lines begin with.
     void StartLines(const base::CSystemTime& time, uint16_t error, uint8_t status);
 
@@ -47,6 +50,9 @@ private:
     uint16_t m_lineError = 0;
     uint8_t m_lineStatus = 0;
     std::string m_prefix;
+    std::string m_line;
+    int64_t m_dateKey = -1;
+    std::string m_dateText;
 };
 
 } // namespace datafiles
