@@ -43,6 +43,14 @@ private:
     // "%.2f" of count x scale, at `p`.
     char* VelocityTo(char* p, int16_t count, double scale);
 
+    struct Layout {
+        bool highResolution = false;
+        double blankingCm = 0, cellSizeM = 0; // the plan's, along the beam
+        bool operator==(const Layout&) const = default;
+    };
+    Layout m_layout;
+    bool m_layoutKnown = false;
+    double m_verticalBlanking = 0, m_verticalCellSize = 0;
     Info m_info;
     std::string m_infoSentence;
     struct VelocityText;
@@ -50,6 +58,9 @@ private:
     double m_velocityScale = 0;
     // The sentences of a record, made in place; it only ever grows.
     std::vector<char> m_buffer;
+    // Per cell of the record: speed, direction and where its sentence starts.
+    std::vector<double> m_speeds, m_directions;
+    std::vector<size_t> m_sentenceStarts;
 };
 
 // The per-beam cell files and the sensor line of raw profile records, each

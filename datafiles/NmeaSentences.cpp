@@ -74,24 +74,30 @@ char* HexTo(char* p, unsigned value, int digits)
     return p;
 }
 
-// The XOR of the characters between "$" and the end, then "*", two hex
-// digits and CR LF, as the file holds them. The characters are taken eight
+// The XOR of the characters between "$" at `start` and `end`, taken eight
 // at a time: the bytes of the wide sum fold into one.
-char* CloseSentenceTo(const char* start, char* p)
+uint8_t ChecksumOf(const char* start, const char* end)
 {
     uint64_t wide = 0;
     const char* c = start + 1;
-    for (; c + 8 <= p; c += 8) {
+    for (; c + 8 <= end; c += 8) {
         uint64_t word = 0;
         std::memcpy(&word, c, 8);
         wide ^= word;
     }
-    for (; c < p; ++c)
+    for (; c < end; ++c)
         wide ^= static_cast<uint8_t>(*c);
     wide ^= wide >> 32;
     wide ^= wide >> 16;
     wide ^= wide >> 8;
-    const auto sum = static_cast<uint8_t>(wide);
+    return static_cast<uint8_t>(wide);
+}
+
+// "*", the two hex digits of the checksum and CR LF, as the file holds them.
+constexpr size_t kSentenceEnd = 5;
+
+char* SentenceEndTo(char* p, uint8_t sum)
+{
     static constexpr char kHex[] = "0123456789ABCDEF";
     *p++ = '*';
     *p++ = kHex[sum >> 4];
@@ -99,6 +105,11 @@ char* CloseSentenceTo(const char* start, char* p)
     *p++ = '\r';
     *p++ = '\n';
     return p;
+}
+
+char* CloseSentenceTo(const char* start, char* p)
+{
+    return SentenceEndTo(p, ChecksumOf(start, p));
 }
 
 char* CopyTo(char* p, std::string_view text)
@@ -265,15 +276,21 @@ void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8
     const planning::CConfig& plan = file.plan;
     const double blankingCm = plan[planning::kBlanking];
     const double cellSizeM = plan[planning::kCellSize];
-    double blanking = 0;
-    double cellSize = 0;
-    if (highResolution) {
-        blanking = planning::Round(instrument::BeamToVertical(blankingCm * 0.01) * 20) / 20;
-        cellSize = instrument::BeamToVertical(cellSizeM);
-    } else {
-        blanking = instrument::BeamToVerticalDigits(3, blankingCm) * 0.01;
-        cellSize = instrument::BeamToVerticalDigits(3, cellSizeM);
+    // The plan's layout seldom changes: its vertical values are worked out once.
+    const Layout layout{highResolution, blankingCm, cellSizeM};
+    if (!(layout == m_layout) || !m_layoutKnown) {
+        m_layout = layout;
+        m_layoutKnown = true;
+        if (highResolution) {
+            m_verticalBlanking = planning::Round(instrument::BeamToVertical(blankingCm * 0.01) * 20) / 20;
+            m_verticalCellSize = instrument::BeamToVertical(cellSizeM);
+        } else {
+            m_verticalBlanking = instrument::BeamToVerticalDigits(3, blankingCm) * 0.01;
+            m_verticalCellSize = instrument::BeamToVerticalDigits(3, cellSizeM);
+        }
     }
+    const double blanking = m_verticalBlanking;
+    const double cellSize = m_verticalCellSize;
     const int coordinates = plan[planning::kCoordinates];
     Info info{static_cast<int>(plan[planning::kInstrumentType]),
               file.conf.GetHeadSerial(),
@@ -303,29 +320,39 @@ void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8
     const double scale = file.m_dVelocityScale;
     const bool horizontal = coordinates == 0 || coordinates == 1;
     static const std::string_view kSpares[] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
+    const auto count = [&](int b, int c) { return r.S16(velocities + 2 * static_cast<size_t>(b * cells + c)); };
+    // Speeds and directions first: the cells do not wait on each other.
+    m_speeds.assign(static_cast<size_t>(cells), 0.0);
+    m_directions.assign(static_cast<size_t>(cells), 0.0);
+    if (beams > 1 && horizontal) {
+        for (int c = 0; c < cells; ++c) {
+            const double first = count(0, c) * scale;
+            const double second = count(1, c) * scale;
+            m_speeds[static_cast<size_t>(c)] = std::sqrt(first * first + second * second);
+            m_directions[static_cast<size_t>(c)] = ProfileWriter::Direction(first, second, 1);
+        }
+    }
     // One sentence per cell, each with the velocities and amplitudes of every
-    // beam; one empty field stands for each beam the record lacks.
+    // beam; one empty field stands for each beam the record lacks. Their
+    // checksums follow once all are written, when their bytes have settled.
+    m_sentenceStarts.resize(static_cast<size_t>(cells) + 1);
     for (int c = 0; c < cells; ++c) {
-        char* const sentence = p;
+        m_sentenceStarts[static_cast<size_t>(c)] = static_cast<size_t>(p - first);
         p = CopyTo(p, "$PVLMC,");
         p = CopyTo(p, clock);
         *p++ = ',';
         p = text::IntTo(p, c + 1, 0);
-        int16_t counts[4] = {0, 0, 0, 0};
         for (int b = 0; b < beams; ++b) {
-            counts[b] = r.S16(velocities + 2 * static_cast<size_t>(b * cells + c));
             *p++ = ',';
-            p = VelocityTo(p, counts[b], scale);
+            p = VelocityTo(p, count(b, c), scale);
         }
         if (beams == 1) {
             p = CopyTo(p, ",,,,,C");
         } else {
             p = CopyTo(p, beams == 2 ? ",," : ",");
-            const double first = counts[0] * scale;
-            const double second = counts[1] * scale;
-            p = text::FixedTo(p, horizontal ? std::sqrt(first * first + second * second) : 0.0, 0, 2);
+            p = text::FixedTo(p, m_speeds[static_cast<size_t>(c)], 0, 2);
             *p++ = ',';
-            p = text::FixedTo(p, horizontal ? ProfileWriter::Direction(first, second, 1) : 0.0, 0, 1);
+            p = text::FixedTo(p, m_directions[static_cast<size_t>(c)], 0, 1);
             p = CopyTo(p, ",C");
         }
         for (int b = 0; b < beams; ++b) {
@@ -333,7 +360,12 @@ void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8
             p = ByteTo(p, static_cast<uint8_t>(r.Byte(amplitudes + static_cast<size_t>(b * cells + c))));
         }
         p = CopyTo(p, kSpares[beams]);
-        p = CloseSentenceTo(sentence, p);
+        p += kSentenceEnd;
+    }
+    m_sentenceStarts[static_cast<size_t>(cells)] = static_cast<size_t>(p - first);
+    for (size_t c = 0; c < static_cast<size_t>(cells); ++c) {
+        char* const end = first + m_sentenceStarts[c + 1] - kSentenceEnd;
+        SentenceEndTo(end, ChecksumOf(first + m_sentenceStarts[c], end));
     }
     out.append(first, static_cast<size_t>(p - first));
 }
