@@ -39,9 +39,32 @@ private:
         int coordinates = 0;
         bool operator==(const Info&) const = default;
     };
+    // Field texts of at most seven characters by an index, each made on
+    // first use.
+    class FieldTexts {
+    public:
+        explicit FieldTexts(size_t size) : m_size(size) {}
+        void Clear() { m_slots.reset(); }
+        // Writes the text of slot `i` at `p` and moves `p` past it, made by
+        // `make` (writing at a field's room, returning the end) when it is
+        // new; false with nothing written for an index outside or a longer text.
+        template <class Make> bool To(char*& p, size_t i, Make make);
+
+    private:
+        struct Slot {
+            char text[7];
+            uint8_t length; // 0 until made
+        };
+        size_t m_size;
+        std::unique_ptr<Slot[]> m_slots;
+    };
+
     const std::string& InfoSentence(const Info& info, const instrument::CQzConf& conf);
     // "%.2f" of count x scale, at `p`.
     char* VelocityTo(char* p, int16_t count, double scale);
+    // "%.2f" of a speed and "%.1f" of a direction.
+    char* SpeedTo(char* p, double speed);
+    char* DirectionTo(char* p, double direction);
 
     struct Layout {
         bool highResolution = false;
@@ -53,9 +76,10 @@ private:
     double m_verticalBlanking = 0, m_verticalCellSize = 0;
     Info m_info;
     std::string m_infoSentence;
-    struct VelocityText;
-    std::unique_ptr<VelocityText[]> m_velocities; // by count + 32768, made on first use
+    FieldTexts m_velocities{65536}; // by count + 32768
     double m_velocityScale = 0;
+    FieldTexts m_speedTexts{8192};     // by hundredths
+    FieldTexts m_directionTexts{4096}; // by tenths
     // The sentences of a record, made in place; it only ever grows.
     std::vector<char> m_buffer;
     // Per cell of the record: speed, direction and where its sentence starts.

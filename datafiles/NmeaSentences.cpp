@@ -189,32 +189,61 @@ char* SensorSentenceTo(char* p, const CQzFile& file, const RecordView& r, std::s
 
 } // namespace
 
-struct ProfileSentences::VelocityText {
-    char text[7];
-    uint8_t length; // 0 until made
-};
-
 ProfileSentences::ProfileSentences() = default;
 ProfileSentences::~ProfileSentences() = default;
 
-char* ProfileSentences::VelocityTo(char* p, int16_t count, double scale)
+template <class Make> bool ProfileSentences::FieldTexts::To(char*& p, size_t i, Make make)
 {
-    const double value = count * scale;
-    if (scale != m_velocityScale || !m_velocities) {
-        m_velocities = std::make_unique<VelocityText[]>(65536);
-        m_velocityScale = scale;
-    }
-    VelocityText& slot = m_velocities[static_cast<size_t>(count + 32768)];
+    if (i >= m_size)
+        return false;
+    if (!m_slots)
+        m_slots = std::make_unique<Slot[]>(m_size);
+    Slot& slot = m_slots[i];
     if (slot.length == 0) {
         char field[text::kFieldRoom];
-        const auto n = static_cast<size_t>(text::FixedTo(field, value, 0, 2) - field);
-        if (n > sizeof slot.text)
-            return text::FixedTo(p, value, 0, 2);
+        const auto n = static_cast<size_t>(make(field) - field);
+        if (n == 0 || n > sizeof slot.text)
+            return false;
         std::memcpy(slot.text, field, n);
         slot.length = static_cast<uint8_t>(n);
     }
     std::memcpy(p, slot.text, sizeof slot.text);
-    return p + slot.length;
+    p += slot.length;
+    return true;
+}
+
+char* ProfileSentences::VelocityTo(char* p, int16_t count, double scale)
+{
+    const double value = count * scale;
+    if (scale != m_velocityScale) {
+        m_velocities.Clear();
+        m_velocityScale = scale;
+    }
+    const auto make = [value](char* field) { return text::FixedTo(field, value, 0, 2); };
+    if (m_velocities.To(p, static_cast<size_t>(count + 32768), make))
+        return p;
+    return make(p);
+}
+
+// A value that rounds to a count of steps clear of a tie has the text of
+// that count alone.
+char* ProfileSentences::SpeedTo(char* p, double speed)
+{
+    long long count = 0;
+    const auto make = [&count](char* field) { return text::ScaledDigitsTo(field, count, 2, 0); };
+    if (text::RoundedCount(speed, 2, count) && count >= 0 && m_speedTexts.To(p, static_cast<size_t>(count), make))
+        return p;
+    return text::FixedTo(p, speed, 0, 2);
+}
+
+char* ProfileSentences::DirectionTo(char* p, double direction)
+{
+    long long count = 0;
+    const auto make = [&count](char* field) { return text::ScaledDigitsTo(field, count, 1, 0); };
+    if (text::RoundedCount(direction, 1, count) && count >= 0 &&
+        m_directionTexts.To(p, static_cast<size_t>(count), make))
+        return p;
+    return text::FixedTo(p, direction, 0, 1);
 }
 
 const std::string& ProfileSentences::InfoSentence(const Info& info, const instrument::CQzConf& conf)
@@ -350,9 +379,9 @@ void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8
             p = CopyTo(p, ",,,,,C");
         } else {
             p = CopyTo(p, beams == 2 ? ",," : ",");
-            p = text::FixedTo(p, m_speeds[static_cast<size_t>(c)], 0, 2);
+            p = SpeedTo(p, m_speeds[static_cast<size_t>(c)]);
             *p++ = ',';
-            p = text::FixedTo(p, m_directions[static_cast<size_t>(c)], 0, 1);
+            p = DirectionTo(p, m_directions[static_cast<size_t>(c)]);
             p = CopyTo(p, ",C");
         }
         for (int b = 0; b < beams; ++b) {
