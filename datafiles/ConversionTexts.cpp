@@ -72,9 +72,9 @@ void ConversionTexts::UpdateBoundaryDistances(CQzFile& file)
     datafiles::UpdateBoundaryDistances(file);
 }
 
-void ConversionTexts::FormatProfileNmea(CQzFile& file, std::string& out, const uint8_t* record, int, int)
+void ConversionTexts::WriteProfileNmea(CQzFile& file, const uint8_t* record, int, int)
 {
-    m_profileSentences.Format(file, out, record, FramedSize(record));
+    file.Outputs().WriteAsIs(Output::Nmea, m_profileSentences.Format(file, record, FramedSize(record)));
 }
 
 std::string ConversionTexts::FormatLine(CQzFile& file, RecordLine kind, const LineArgs& args)

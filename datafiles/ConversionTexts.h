@@ -27,8 +27,9 @@ public:
     ProfileSentences(const ProfileSentences&) = delete;
     ProfileSentences& operator=(const ProfileSentences&) = delete;
     ~ProfileSentences();
-    // Appends the record's sentences, each ended by CR LF as the file holds it.
-    void Format(const CQzFile& file, std::string& out, const uint8_t* record, size_t size);
+    // The record's sentences, each ended by CR LF as the file holds it; valid
+    // until the next call.
+    std::string_view Format(const CQzFile& file, const uint8_t* record, size_t size);
 
 private:
     struct Info {
@@ -114,7 +115,7 @@ public:
     void WriteCellFiles(CQzFile& file, const uint8_t* record, ExportFileTypes bits, int burst, int sample) override;
     void UpdateBoundaryDistances(CQzFile& file) override;
     void StartVelocimeterBurst(CQzFile& file) override;
-    void FormatProfileNmea(CQzFile& file, std::string& out, const uint8_t* record, int burst, int sample) override;
+    void WriteProfileNmea(CQzFile& file, const uint8_t* record, int burst, int sample) override;
     std::string FormatLine(CQzFile& file, RecordLine kind, const LineArgs& args) override;
     bool AppendLine(CQzFile& file, RecordLine kind, const LineArgs& args, std::string& out) override;
 

@@ -86,11 +86,8 @@ public:
     // A velocimeter burst header starts its line: the header writer's burst
     // accumulators start again.
     virtual void StartVelocimeterBurst(CQzFile&) {}
-    // Appends the sentences of a raw profile record, each ended by CR LF.
-    virtual void FormatProfileNmea(CQzFile&, std::string& /*out*/, const uint8_t* /*record*/, int /*burst*/,
-                                   int /*sample*/)
-    {
-    }
+    // Writes the sentences of a raw profile record to the open .nmea output.
+    virtual void WriteProfileNmea(CQzFile&, const uint8_t* /*record*/, int /*burst*/, int /*sample*/) {}
     // The line (or the bytes) of one record kind; empty writes nothing.
     virtual std::string FormatLine(CQzFile&, RecordLine, const LineArgs&) { return {}; }
     // The same appended to `out`, so that lines written once a sample can

@@ -294,10 +294,10 @@ std::string NmeaHeadSerial(const instrument::CQzConf& conf)
 void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* record, size_t size)
 {
     ProfileSentences sentences;
-    sentences.Format(file, out, record, size);
+    out += sentences.Format(file, record, size);
 }
 
-void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8_t* record, size_t size)
+std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* record, size_t size)
 {
     const RecordView r(record, size);
     const int id = r.Byte(1);
@@ -396,7 +396,7 @@ void ProfileSentences::Format(const CQzFile& file, std::string& out, const uint8
         char* const end = first + m_sentenceStarts[c + 1] - kSentenceEnd;
         SentenceEndTo(end, ChecksumOf(first + m_sentenceStarts[c], end));
     }
-    out.append(first, static_cast<size_t>(p - first));
+    return {first, static_cast<size_t>(p - first)};
 }
 
 std::string FormatNmeaWaveParameters(const uint8_t* record, size_t size)

@@ -823,9 +823,7 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
             m_bCsvWritten = true;
         }
         if ((bits & kExportNmea) && m_outputs.IsOpen(Output::Nmea)) {
-            m_line.clear();
-            m_pWriters->FormatProfileNmea(*this, m_line, record, m_nBurstCounter, m_nSampleCounter);
-            m_outputs.WriteAsIs(Output::Nmea, m_line);
+            m_pWriters->WriteProfileNmea(*this, record, m_nBurstCounter, m_nSampleCounter);
             m_bNmeaWritten = true;
         }
     };
