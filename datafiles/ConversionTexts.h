@@ -46,6 +46,8 @@ private:
     public:
         explicit FieldTexts(size_t size) : m_size(size) {}
         void Clear() { m_slots.reset(); }
+        // Makes room for every slot, before the first To.
+        void Prepare();
         // Writes the text of slot `i` at `p` and moves `p` past it, made by
         // `make` (writing at a field's room, returning the end) when it is
         // new; false with nothing written for an index outside or a longer text.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -74,23 +75,34 @@ char* HexTo(char* p, unsigned value, int digits)
     return p;
 }
 
-// The XOR of the characters between "$" at `start` and `end`, taken eight
-// at a time: the bytes of the wide sum fold into one.
-uint8_t ChecksumOf(const char* start, const char* end)
+// The XOR of the characters in [from, end), taken eight at a time: the
+// bytes of the wide sum fold into one. The last word is read whole and its
+// bytes past `end` masked, so up to seven bytes past `end` must be readable.
+uint8_t XorOf(const char* from, const char* end)
 {
+    static_assert(std::endian::native == std::endian::little, "the first bytes of a word are its low ones");
     uint64_t wide = 0;
-    const char* c = start + 1;
+    const char* c = from;
     for (; c + 8 <= end; c += 8) {
         uint64_t word = 0;
         std::memcpy(&word, c, 8);
         wide ^= word;
     }
-    for (; c < end; ++c)
-        wide ^= static_cast<uint8_t>(*c);
+    if (c < end) {
+        uint64_t word = 0;
+        std::memcpy(&word, c, 8);
+        wide ^= word & ((uint64_t{1} << (8 * (end - c))) - 1);
+    }
     wide ^= wide >> 32;
     wide ^= wide >> 16;
     wide ^= wide >> 8;
     return static_cast<uint8_t>(wide);
+}
+
+// The checksum of a sentence starting with "$" at `start`.
+uint8_t ChecksumOf(const char* start, const char* end)
+{
+    return XorOf(start + 1, end);
 }
 
 // "*", the two hex digits of the checksum and CR LF, as the file holds them.
@@ -192,12 +204,16 @@ char* SensorSentenceTo(char* p, const CQzFile& file, const RecordView& r, std::s
 ProfileSentences::ProfileSentences() = default;
 ProfileSentences::~ProfileSentences() = default;
 
+void ProfileSentences::FieldTexts::Prepare()
+{
+    if (!m_slots)
+        m_slots = std::make_unique<Slot[]>(m_size);
+}
+
 template <class Make> bool ProfileSentences::FieldTexts::To(char*& p, size_t i, Make make)
 {
     if (i >= m_size)
         return false;
-    if (!m_slots)
-        m_slots = std::make_unique<Slot[]>(m_size);
     Slot& slot = m_slots[i];
     if (slot.length == 0) {
         char field[text::kFieldRoom];
@@ -212,14 +228,9 @@ template <class Make> bool ProfileSentences::FieldTexts::To(char*& p, size_t i, 
     return true;
 }
 
-char* ProfileSentences::VelocityTo(char* p, int16_t count, double scale)
+__attribute__((always_inline)) inline char* ProfileSentences::VelocityTo(char* p, int16_t count, double scale)
 {
-    const double value = count * scale;
-    if (scale != m_velocityScale) {
-        m_velocities.Clear();
-        m_velocityScale = scale;
-    }
-    const auto make = [value](char* field) { return text::FixedTo(field, value, 0, 2); };
+    const auto make = [count, scale](char* field) { return text::FixedTo(field, count * scale, 0, 2); };
     if (m_velocities.To(p, static_cast<size_t>(count + 32768), make))
         return p;
     return make(p);
@@ -227,7 +238,7 @@ char* ProfileSentences::VelocityTo(char* p, int16_t count, double scale)
 
 // A value that rounds to a count of steps clear of a tie has the text of
 // that count alone.
-char* ProfileSentences::SpeedTo(char* p, double speed)
+__attribute__((always_inline)) inline char* ProfileSentences::SpeedTo(char* p, double speed)
 {
     long long count = 0;
     const auto make = [&count](char* field) { return text::ScaledDigitsTo(field, count, 2, 0); };
@@ -236,7 +247,7 @@ char* ProfileSentences::SpeedTo(char* p, double speed)
     return text::FixedTo(p, speed, 0, 2);
 }
 
-char* ProfileSentences::DirectionTo(char* p, double direction)
+__attribute__((always_inline)) inline char* ProfileSentences::DirectionTo(char* p, double direction)
 {
     long long count = 0;
     const auto make = [&count](char* field) { return text::ScaledDigitsTo(field, count, 1, 0); };
@@ -343,12 +354,30 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
     const std::string_view clock(time, static_cast<size_t>(r.TimeTo(time) - time));
     p = SensorSentenceTo(p, file, r, clock);
 
+    const double scale = file.m_dVelocityScale;
+    if (scale != m_velocityScale) {
+        m_velocities.Clear();
+        m_velocityScale = scale;
+    }
+    m_velocities.Prepare();
+    m_speedTexts.Prepare();
+    m_directionTexts.Prepare();
+    // What every cell sentence starts with (at most 39 characters), and its
+    // share of their checksums; its room lets it be copied in steps.
+    char head[128]{};
+    char* headEnd = CopyTo(head, "$PVLMC,");
+    headEnd = CopyTo(headEnd, clock);
+    *headEnd++ = ',';
+    const std::string_view cellHead(head, static_cast<size_t>(headEnd - head));
+    const uint8_t cellHeadSum = ChecksumOf(head, headEnd);
+
     // Id 0x29 carries amplitudes only; its velocities read the same bytes.
     const size_t velocities = static_cast<size_t>(ProfileDataStart(id));
     const size_t amplitudes = id == 0x29 ? velocities : velocities + 2u * static_cast<size_t>(beams * cells);
-    const double scale = file.m_dVelocityScale;
     const bool horizontal = coordinates == 0 || coordinates == 1;
-    static const std::string_view kSpares[] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
+    // Empty fields for the beams a record lacks, copied eight bytes at a time.
+    static constexpr char kSpares[][8] = {"", ",,,,,", ",,,,", ",,,", ",,,,"};
+    static constexpr size_t kSpareLengths[] = {0, 5, 4, 3, 4};
     const auto count = [&](int b, int c) { return r.S16(velocities + 2 * static_cast<size_t>(b * cells + c)); };
     // Speeds and directions first: the cells do not wait on each other.
     m_speeds.assign(static_cast<size_t>(cells), 0.0);
@@ -367,9 +396,7 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
     m_sentenceStarts.resize(static_cast<size_t>(cells) + 1);
     for (int c = 0; c < cells; ++c) {
         m_sentenceStarts[static_cast<size_t>(c)] = static_cast<size_t>(p - first);
-        p = CopyTo(p, "$PVLMC,");
-        p = CopyTo(p, clock);
-        *p++ = ',';
+        p = text::CopyPadded(p, cellHead);
         p = text::IntTo(p, c + 1, 0);
         for (int b = 0; b < beams; ++b) {
             *p++ = ',';
@@ -378,7 +405,8 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
         if (beams == 1) {
             p = CopyTo(p, ",,,,,C");
         } else {
-            p = CopyTo(p, beams == 2 ? ",," : ",");
+            std::memcpy(p, ",,", 2);
+            p += beams == 2 ? 2 : 1;
             p = SpeedTo(p, m_speeds[static_cast<size_t>(c)]);
             *p++ = ',';
             p = DirectionTo(p, m_directions[static_cast<size_t>(c)]);
@@ -388,13 +416,14 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
             *p++ = ',';
             p = ByteTo(p, static_cast<uint8_t>(r.Byte(amplitudes + static_cast<size_t>(b * cells + c))));
         }
-        p = CopyTo(p, kSpares[beams]);
+        std::memcpy(p, kSpares[beams], 8);
+        p += kSpareLengths[beams];
         p += kSentenceEnd;
     }
     m_sentenceStarts[static_cast<size_t>(cells)] = static_cast<size_t>(p - first);
     for (size_t c = 0; c < static_cast<size_t>(cells); ++c) {
         char* const end = first + m_sentenceStarts[c + 1] - kSentenceEnd;
-        SentenceEndTo(end, ChecksumOf(first + m_sentenceStarts[c], end));
+        SentenceEndTo(end, cellHeadSum ^ XorOf(first + m_sentenceStarts[c] + cellHead.size(), end));
     }
     return {first, static_cast<size_t>(p - first)};
 }
