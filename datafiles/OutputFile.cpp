@@ -34,6 +34,7 @@ bool OutputFile::Open(const std::string& path, bool text)
 
 bool OutputFile::Close()
 {
+    Settle();
     if (m_fd < 0)
         return true;
     Flush();
@@ -47,6 +48,12 @@ bool OutputFile::Close()
 void OutputFile::Append(const char* p, size_t n)
 {
     m_length += static_cast<int64_t>(n);
+    // A text as large as the buffer goes to the file from where it is.
+    if (n >= kBufferSize) {
+        Flush();
+        WriteAll(p, n);
+        return;
+    }
     while (n > 0) {
         if (m_fill == kBufferSize)
             Flush();
@@ -60,6 +67,7 @@ void OutputFile::Append(const char* p, size_t n)
 
 void OutputFile::Write(std::string_view text)
 {
+    Settle();
     if (m_fd < 0)
         return;
     if (!m_text) {
@@ -103,23 +111,34 @@ void OutputFile::Write(std::string_view text)
 
 void OutputFile::WriteAsIs(std::string_view text)
 {
+    Settle();
+    WriteOwed(text);
+}
+
+void OutputFile::WriteOwed(std::string_view text)
+{
     if (m_fd >= 0)
         Append(text.data(), text.size());
 }
 
 void OutputFile::Flush()
 {
-    size_t done = 0;
-    while (m_error == 0 && done < m_fill) {
-        const ssize_t n = ::write(m_fd, m_buffer.get() + done, m_fill - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            Fail(n < 0 ? errno : EIO);
-        else
-            done += static_cast<size_t>(n);
-    }
+    WriteAll(m_buffer.get(), m_fill);
     m_fill = 0;
+}
+
+void OutputFile::WriteAll(const char* p, size_t n)
+{
+    size_t done = 0;
+    while (m_error == 0 && done < n) {
+        const ssize_t k = ::write(m_fd, p + done, n - done);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            Fail(k < 0 ? errno : EIO);
+        else
+            done += static_cast<size_t>(k);
+    }
 }
 
 void OutputFile::Fail(int error)
@@ -132,6 +151,7 @@ void OutputFile::Fail(int error)
 
 void OutputFile::Truncate(int64_t length)
 {
+    Settle();
     if (m_fd < 0 || length >= m_length || length < 0)
         return;
     Flush();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -187,12 +188,52 @@ double ProfileWriter::CellPosition(int id, int i) const
     return m_format.cellsFromZero ? n * CellSize(id) : n * CellSize(id) + Blanking(id);
 }
 
-struct ProfileWriter::TimeText {
-    char text[31];
-    uint8_t length; // 0 until made
+namespace {
+constexpr int kSecondsPerDay = 86400;
+}
+
+struct LocaleTimes::Slot {
+    uint8_t state; // kEmpty, kMaking or kMade, read and written atomically
+    uint8_t length;
+    char text[14]; // longer texts are made each time
 };
 
-ProfileWriter::ProfileWriter(const ProfileFormat& format) : m_format(format), m_times(nullptr, std::free)
+namespace {
+enum SlotState : uint8_t { kEmpty, kMaking, kMade };
+}
+
+LocaleTimes::LocaleTimes() : m_slots(std::make_unique<Slot[]>(kSecondsPerDay))
+{
+    static_assert(sizeof(Slot) == 16);
+}
+
+LocaleTimes::~LocaleTimes() = default;
+
+std::string_view LocaleTimes::Text(const base::SYSTEMTIME& t, std::string& spare)
+{
+    const base::CLocaleFormat& locale = base::GetLocaleFormat();
+    if (t.wHour >= 24 || t.wMinute >= 60 || t.wSecond >= 60) {
+        spare = locale.Time(t);
+        return spare;
+    }
+    Slot& slot = m_slots[(t.wHour * 60 + t.wMinute) * 60 + t.wSecond];
+    std::atomic_ref<uint8_t> state(slot.state);
+    if (state.load(std::memory_order_acquire) == kMade)
+        return {slot.text, slot.length};
+    spare = locale.Time(t);
+    uint8_t expected = kEmpty;
+    if (!spare.empty() && spare.size() <= sizeof slot.text &&
+        state.compare_exchange_strong(expected, kMaking, std::memory_order_acquire)) {
+        std::memcpy(slot.text, spare.data(), spare.size());
+        slot.length = static_cast<uint8_t>(spare.size());
+        state.store(kMade, std::memory_order_release);
+    }
+    return spare;
+}
+
+ProfileWriter::ProfileWriter(const ProfileFormat& format, LocaleTimes* times)
+    : m_format(format), m_ownTimes(times ? nullptr : std::make_unique<LocaleTimes>()),
+      m_times(times ? times : m_ownTimes.get())
 {
 }
 
@@ -458,27 +499,7 @@ void ProfileWriter::LoadCells(const uint8_t* r)
 std::string_view ProfileWriter::LocaleTime(const base::SYSTEMTIME& t)
 {
     // A time's text depends on nothing else: each second of the day is made once.
-    constexpr int kSecondsPerDay = 86400;
-    const base::CLocaleFormat& locale = base::GetLocaleFormat();
-    const int second = (t.wHour * 60 + t.wMinute) * 60 + t.wSecond;
-    if (t.wHour < 24 && t.wMinute < 60 && t.wSecond < 60) {
-        if (!m_times)
-            m_times.reset(static_cast<TimeText*>(std::calloc(kSecondsPerDay, sizeof(TimeText))));
-        if (m_times) {
-            TimeText& slot = m_times[static_cast<size_t>(second)];
-            if (slot.length == 0) {
-                const std::string time = locale.Time(t);
-                if (!time.empty() && time.size() <= sizeof slot.text) {
-                    std::memcpy(slot.text, time.data(), time.size());
-                    slot.length = static_cast<uint8_t>(time.size());
-                }
-            }
-            if (slot.length > 0)
-                return {slot.text, slot.length};
-        }
-    }
-    m_timeText = locale.Time(t);
-    return m_timeText;
+    return m_times->Text(t, m_timeText);
 }
 
 std::string_view ProfileWriter::LocaleDate(const base::SYSTEMTIME& t)

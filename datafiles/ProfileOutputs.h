@@ -39,16 +39,38 @@ struct ProfileFormat {
     std::string lineEnd = "\n";
 };
 
+// The user locale's text of each second of the day, each made once, for
+// all the writers of a run on whatever thread asks first.
+class LocaleTimes {
+public:
+    // The table is made at once, before threads share it: pages made at
+    // their first use by one of several threads cost far more.
+    LocaleTimes();
+    LocaleTimes(const LocaleTimes&) = delete;
+    LocaleTimes& operator=(const LocaleTimes&) = delete;
+    ~LocaleTimes();
+    // The text of the time of day of `t`; one that cannot be kept, or that
+    // another thread is making, is made into `spare`.
+    std::string_view Text(const base::SYSTEMTIME& t, std::string& spare);
+
+private:
+    struct Slot;
+    std::unique_ptr<Slot[]> m_slots; // one per second of the day
+};
+
 // The text lines of the raw current-profile records (ids 32, 33, 36, 40, 41
 // and 42). Each call appends to `out`; the geometry of the cells is kept
 // between calls because it changes only with the format.
 class ProfileWriter {
 public:
-    explicit ProfileWriter(const ProfileFormat& format);
+    // Writers of one run may share `times`; without it the writer keeps its own.
+    explicit ProfileWriter(const ProfileFormat& format, LocaleTimes* times = nullptr);
     ProfileWriter(const ProfileWriter&) = delete;
     ProfileWriter& operator=(const ProfileWriter&) = delete;
     ~ProfileWriter();
     const ProfileFormat& Format() const { return m_format; }
+    // The locale's time texts this writer keeps, to share with others of its run.
+    LocaleTimes& Times() const { return *m_times; }
     // Beams and cells as the run learns them from the records.
     void SetLayout(int beams, int cells);
 
@@ -119,8 +141,8 @@ private:
     int m_dateKey = -1;
     std::string m_dateText;
     std::string m_timeText; // of a time not kept
-    struct TimeText;
-    std::unique_ptr<TimeText[], void (*)(void*)> m_times;
+    std::unique_ptr<LocaleTimes> m_ownTimes;
+    LocaleTimes* m_times;
 };
 
 // Offset of the velocity array in a raw profile record.

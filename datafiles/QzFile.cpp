@@ -807,13 +807,22 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
     m_profileWriter->SetLayout(m_nBeams, m_nCells);
 
     const auto writeLines = [&](const uint8_t* record) {
-        if (bits & kExportProfile) {
+        if (m_profileTexts) {
+            const bool dat = (bits & kExportProfile) != 0;
+            const bool csv = (bits & kExportProfileCsv) != 0;
+            m_profileTexts->Add(record, static_cast<size_t>(size), m_nBeams, m_nCells, m_nBurstCounter,
+                                m_nSampleCounter, dat ? &m_outputs[Output::Data] : nullptr,
+                                csv ? &m_outputs[Output::Csv] : nullptr, csv && !m_bCsvHeaderWritten);
+            m_bVelocityWritten = m_bVelocityWritten || dat;
+            m_bCsvHeaderWritten = m_bCsvHeaderWritten || csv;
+            m_bCsvWritten = m_bCsvWritten || csv;
+        } else if (bits & kExportProfile) {
             m_line.clear();
             m_profileWriter->ProfileBlock(m_line, record, m_nBurstCounter, m_nSampleCounter);
             m_outputs.WriteAsIs(Output::Data, m_line);
             m_bVelocityWritten = true;
         }
-        if (bits & kExportProfileCsv) {
+        if (!m_profileTexts && (bits & kExportProfileCsv)) {
             base::SYSTEMTIME rt{};
             instrument::BcdClockToSystemTime(0, rt, record + 4);
             m_line.clear();
@@ -968,6 +977,9 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
         m_pWriters->WriteSummaryHeader(*this, base, bits);
     } else {
         PrepareRecords();
+        if ((bits & (kExportProfile | kExportProfileCsv)) && ProfileTextPool::DefaultWorkers() > 0)
+            m_profileTexts = std::make_unique<ProfileTextPool>(m_profileWriter->Format(), m_profileWriter->Times(),
+                                                               ProfileTextPool::DefaultWorkers());
         const auto& hw = conf.Hardware();
         if (m_bSecondGeneration && hw[4 + 6] != 'A') {
             // These instruments record bursts of samples that the converter averages.
@@ -1167,6 +1179,7 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
     if (!m_bIgnoreTimeDiscrepancies && !m_bCancelled)
         m_pWriters->OfferTruncation(*this);
     m_outputs.CloseAll(true);
+    m_profileTexts.reset();
     std::string failedPath;
     if (ok && m_outputs.FirstError(&failedPath)) {
         fail(std::string(FileNameOf(failedPath)) + "\r" + std::strerror(m_outputs.FirstError()));

@@ -5,6 +5,7 @@
 #include "datafiles/ExportFileTypes.h"
 #include "datafiles/OutputSet.h"
 #include "datafiles/ProfileOutputs.h"
+#include "datafiles/ProfileTextPool.h"
 #include "datafiles/RecordReader.h"
 #include "datafiles/RecordScanning.h"
 #include "instrument/BeamGeometry.h"
@@ -226,6 +227,8 @@ private:
     std::unique_ptr<ConversionWriters> m_defaultWriters;
     ConversionWriters* m_pWriters = nullptr;
     std::unique_ptr<ProfileWriter> m_profileWriter;
+    // The run's .dat and .csv texts, made on worker threads; none on one processor.
+    std::unique_ptr<ProfileTextPool> m_profileTexts;
 
     // Run state.
     bool m_bHavePrevious = false;
