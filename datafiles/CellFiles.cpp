@@ -6,6 +6,7 @@
 #include "instrument/DataStructure.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace datafiles {
 namespace {
@@ -77,6 +78,39 @@ void CellFiles::WriteBeamLines(CQzFile& file, Output first, std::string_view pre
     }
 }
 
+void CellFiles::MakeTexts()
+{
+    // Zeroed: a velocity text not made yet starts with '\0'.
+    m_velocityTexts = std::make_unique<Text[]>(65536);
+    m_byteTexts = std::make_unique<Text[]>(256);
+    for (int v = 0; v < 256; ++v) {
+        char field[text::kFieldRoom];
+        text::FieldTo<1, kByteWidth>(field, v * 10);
+        std::memcpy(m_byteTexts[static_cast<size_t>(v)].data(), field, kByteWidth);
+    }
+}
+
+// "%8.3f" of a count of mm/s, eight characters for every count, each text
+// made on first use.
+__attribute__((always_inline)) inline char* CellFiles::VelocityTo(char* p, int16_t count)
+{
+    Text& t = m_velocityTexts[static_cast<size_t>(count + 32768)];
+    if (t[0] == '\0') [[unlikely]] {
+        char field[text::kFieldRoom];
+        text::FieldTo<3, 8>(field, count);
+        std::memcpy(t.data(), field, t.size());
+    }
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
+}
+
+// "%6.1f" of a byte.
+__attribute__((always_inline)) inline char* CellFiles::ByteTo(char* p, uint8_t value)
+{
+    std::memcpy(p, m_byteTexts[value].data(), sizeof(Text));
+    return p + kByteWidth;
+}
+
 void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileTypes bits, int burst, int ensemble)
 {
     CellFiles().Write(file, r, size, bits, burst, ensemble);
@@ -85,6 +119,8 @@ void WriteCellFiles(CQzFile& file, const uint8_t* r, size_t size, ExportFileType
 void CellFiles::Write(CQzFile& file, const uint8_t* r, size_t size, ExportFileTypes bits, int burst, int ensemble)
 {
     const int id = r[1];
+    if (!m_velocityTexts)
+        MakeTexts();
     if ((bits & kExportSensors) && file.Profiles() && size >= 30) {
         base::SYSTEMTIME t{};
         instrument::BcdClockToSystemTime(0, t, r + 4);
@@ -121,7 +157,7 @@ void CellFiles::Write(CQzFile& file, const uint8_t* r, size_t size, ExportFileTy
             const int precision = fine ? 4 : 3;
             if (decimals == 3 && precision == 3)
                 WriteBeamLines(file, Output::Velocity1, prefix, beams, cells,
-                               [&](char* p, int i) { return text::FieldTo<3, 8>(p, count(i)); });
+                               [&](char* p, int i) { return VelocityTo(p, count(i)); });
             else
                 WriteBeamLines(file, Output::Velocity1, prefix, beams, cells,
                                [&](char* p, int i) { return text::ScaledTo(p, count(i), decimals, 8, precision); });
@@ -130,8 +166,7 @@ void CellFiles::Write(CQzFile& file, const uint8_t* r, size_t size, ExportFileTy
     }
     const auto bytes = [&](Output first, int start) {
         const uint8_t* a = r + start;
-        WriteBeamLines(file, first, prefix, beams, cells,
-                       [&](char* p, int i) { return text::FieldTo<1, 6>(p, a[i] * 10); });
+        WriteBeamLines(file, first, prefix, beams, cells, [&](char* p, int i) { return ByteTo(p, a[i]); });
     };
     if (bits & kExportAmplitude) {
         if (inside(arrays.amplitudes, 1))

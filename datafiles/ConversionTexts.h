@@ -4,6 +4,7 @@
 #include "datafiles/OutputSet.h"
 #include "datafiles/StateLog.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,7 @@ private:
     double m_velocityScale = 0;
     FieldTexts m_speedTexts{8192};     // by hundredths
     FieldTexts m_directionTexts{4096}; // by tenths
+    FieldTexts m_cellNumbers{256};
     // The sentences of a record, made in place; it only ever grows.
     std::vector<char> m_buffer;
     // Per cell of the record: speed, direction and where its sentence starts.
@@ -99,9 +101,16 @@ public:
 private:
     template <class Value>
     void WriteBeamLines(CQzFile& file, Output first, std::string_view prefix, int beams, int cells, Value value);
+    void MakeTexts();
+    char* VelocityTo(char* p, int16_t count);
+    char* ByteTo(char* p, uint8_t value);
 
     std::vector<char> m_line;
     std::string m_sensorLine;
+    using Text = std::array<char, 8>;
+    std::unique_ptr<Text[]> m_velocityTexts; // by count + 32768
+    static constexpr int kByteWidth = 6;
+    std::unique_ptr<Text[]> m_byteTexts; // the first kByteWidth characters count
 };
 
 // The conversion's own texts: repaired and truncated copies, the summary

@@ -362,6 +362,7 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
     m_velocities.Prepare();
     m_speedTexts.Prepare();
     m_directionTexts.Prepare();
+    m_cellNumbers.Prepare();
     // What every cell sentence starts with (at most 39 characters), and its
     // share of their checksums; its room lets it be copied in steps.
     char head[128]{};
@@ -397,7 +398,9 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
     for (int c = 0; c < cells; ++c) {
         m_sentenceStarts[static_cast<size_t>(c)] = static_cast<size_t>(p - first);
         p = text::CopyPadded(p, cellHead);
-        p = text::IntTo(p, c + 1, 0);
+        const auto number = [c](char* field) { return text::IntTo(field, c + 1, 0); };
+        if (!m_cellNumbers.To(p, static_cast<size_t>(c), number))
+            p = number(p);
         for (int b = 0; b < beams; ++b) {
             *p++ = ',';
             p = VelocityTo(p, count(b, c), scale);
