@@ -9,6 +9,9 @@
 namespace datafiles {
 namespace {
 constexpr size_t kBufferSize = 256 * 1024;
+// Texts at least this long are written from where they are: copying them
+// costs more than the extra write.
+constexpr size_t kDirectWrite = kBufferSize / 4;
 }
 
 OutputFile::~OutputFile()
@@ -48,8 +51,7 @@ bool OutputFile::Close()
 void OutputFile::Append(const char* p, size_t n)
 {
     m_length += static_cast<int64_t>(n);
-    // A text as large as the buffer goes to the file from where it is.
-    if (n >= kBufferSize) {
+    if (n >= kDirectWrite) {
         Flush();
         WriteAll(p, n);
         return;

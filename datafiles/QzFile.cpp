@@ -468,6 +468,7 @@ void CQzFile::PrepareRecords()
     format.separator = m_strBlank;
     format.csvSeparator = m_strDelimiter;
     format.lineEnd = "\r\n"; // the blocks go to their files as they are
+    m_profileTexts.reset(); // its writers share the old writer's texts
     m_profileWriter = std::make_unique<ProfileWriter>(format);
 }
 
