@@ -266,21 +266,31 @@ template <int Decimals, int Width> struct FieldHalves {
 
 template <int Decimals, int Width> inline const FieldHalves<Decimals, Width> kFieldHalves{};
 
+template <int Decimals> char* CountTo(char* dst, long long count, int width);
+
+// Whole parts wider than this take their digits one by one: their table
+// would be too large to make in every program that links these fields.
+constexpr int kWidestTableWhole = 5;
+
 // "%W.Pf" of count x 10^-P ("%Wd" for P = 0) for a width that every field
 // of the lines fills: two table halves, no digit arithmetic.
 template <int Decimals, int Width> inline __attribute__((always_inline)) char* FieldTo(char* dst, long long count)
 {
     using Halves = FieldHalves<Decimals, Width>;
     static_assert(Halves::kWholeWidth >= 2 && Halves::kWholeWidth <= 8 && Decimals <= 3);
-    const Halves& halves = kFieldHalves<Decimals, Width>;
-    const auto m = static_cast<unsigned long long>(count < 0 ? -count : count);
-    const unsigned long long whole = m / Halves::kFractions;
-    if (whole >= Halves::kWholeLimit)
-        return LongScaledDigitsTo(dst, count, Decimals, Width);
-    std::memcpy(dst, halves.whole[2 * whole + (count < 0)].data(), 8);
-    if constexpr (Decimals > 0)
-        std::memcpy(dst + Halves::kWholeWidth, halves.fraction[m % Halves::kFractions].data(), 8);
-    return dst + Width;
+    if constexpr (Halves::kWholeWidth > kWidestTableWhole) {
+        return CountTo<Decimals>(dst, count, Width);
+    } else {
+        const Halves& halves = kFieldHalves<Decimals, Width>;
+        const auto m = static_cast<unsigned long long>(count < 0 ? -count : count);
+        const unsigned long long whole = m / Halves::kFractions;
+        if (whole >= Halves::kWholeLimit)
+            return LongScaledDigitsTo(dst, count, Decimals, Width);
+        std::memcpy(dst, halves.whole[2 * whole + (count < 0)].data(), 8);
+        if constexpr (Decimals > 0)
+            std::memcpy(dst + Halves::kWholeWidth, halves.fraction[m % Halves::kFractions].data(), 8);
+        return dst + Width;
+    }
 }
 
 // "%W.Pf" of count x 10^-P ("%Wd" for P = 0), as ScaledDigitsTo.

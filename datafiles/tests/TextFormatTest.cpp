@@ -101,6 +101,7 @@ TEST(TextFormat, TableFieldsMatchTheCLibrary)
     ExpectFieldsLikePrintf<2, 7>(-1200000, 1200000, 13);
     ExpectFieldsLikePrintf<3, 7>(-120000, 120000, 1);
     ExpectFieldsLikePrintf<3, 7>(-17000000, 17000000, 9973);
+    ExpectFieldsLikePrintf<3, 10>(-1700000000, 1700000000, 999983); // wider than any table
     for (double v : {0.0, -0.0004, -0.0005, 359.995, 359.999, 0.0005, 2.675, 1e-9, -12.3456, 123456.789}) {
         char field[datafiles::text::kFieldRoom];
         char* end = datafiles::text::FixedTo<2, 7>(field, v);
