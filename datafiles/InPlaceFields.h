@@ -111,17 +111,14 @@ public:
     LineBuffer& operator=(const LineBuffer&) = delete;
     ~LineBuffer() { Spill(); }
 
-    LineBuffer& Text(std::string_view text)
+    [[gnu::always_inline]] LineBuffer& Text(std::string_view text)
     {
-        if (text.size() > text::kFieldRoom) {
-            Spill();
-            m_out += text;
-            return *this;
-        }
+        if (text.size() > text::kFieldRoom)
+            return LongText(text);
         m_p = text::SeparatorTo(Room(), text);
         return *this;
     }
-    LineBuffer& Sep() { return Text(m_sep); }
+    [[gnu::always_inline]] LineBuffer& Sep() { return Text(m_sep); }
     LineBuffer& Char(char c)
     {
         *Room() = c;
@@ -129,13 +126,13 @@ public:
         return *this;
     }
     // "%W.Pf", -9 when the value is not a number.
-    template <int Precision, int Width> LineBuffer& Fixed(double v)
+    template <int Precision, int Width> [[gnu::always_inline]] LineBuffer& Fixed(double v)
     {
         m_p = FixedTo<Precision, Width>(Room(), v);
         return *this;
     }
     // "%Wd" of a whole value, -9 when it is missing.
-    template <int Width> LineBuffer& Int(double v)
+    template <int Width> [[gnu::always_inline]] LineBuffer& Int(double v)
     {
         m_p = IntTo<Width>(Room(), v);
         return *this;
@@ -162,11 +159,17 @@ private:
     static constexpr size_t kRoom = 512;
 
     // Where the next field goes, with text::kFieldRoom bytes free.
-    char* Room()
+    [[gnu::always_inline]] char* Room()
     {
         if (static_cast<size_t>(m_buffer + kRoom - m_p) < text::kFieldRoom)
             Spill();
         return m_p;
+    }
+    LineBuffer& LongText(std::string_view text)
+    {
+        Spill();
+        m_out += text;
+        return *this;
     }
     void Spill()
     {

@@ -157,7 +157,9 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
     args.record = r;
     args.size = size;
     args.valid = valid;
-    args.time = ClockOf(r);
+    // Wave samples carry no clock: a sample time counts on from its burst's.
+    if (id != 48 && id != 54)
+        args.time = ClockOf(r);
     const auto open = [&](int forId, const std::string& with, int beams) {
         return m_outputs.OpenFor(forId, bits, beams, with, m_bEnuOutput, errorText);
     };
