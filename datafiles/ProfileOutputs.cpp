@@ -106,6 +106,20 @@ char* VelocityTo(char* p, int count, int decimals, int precision)
     return text::FieldTo<3, 7>(p, count);
 }
 
+// The separators between the columns of a cell line.
+struct OneCharSeparator {
+    char c;
+    char* To(char* p) const
+    {
+        *p = c;
+        return p + 1;
+    }
+};
+struct TextSeparator {
+    std::string_view text;
+    char* To(char* p) const { return text::SeparatorTo(p, text); }
+};
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kAtanSteps = 32;
@@ -546,43 +560,77 @@ void ProfileWriter::ProfileBlock(std::string& out, const uint8_t* r, int burst, 
     p = text::IntTo(p, cells, 3);
     p = text::SeparatorTo(p, lineEnd);
     if (fits) {
-        const bool hr = id == kHighResolutionId;
-        const int data = ProfileDataStart(id);
-        const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
-        const int precision = hr && m_format.fineVelocity ? 4 : 3;
-        const int amplitudes = data + (id == kAmplitudeOnlyId ? 0 : 2 * n);
-        const auto amplitude = [&](uint8_t value) {
-            p = text::SeparatorTo(p, sep);
-            std::memcpy(p, kAmplitudeTexts[value].data(), 8);
-            p += kAmplitudeWidth;
-        };
-        for (int c = 0; c < cells; ++c) {
-            const auto cell = static_cast<size_t>(c);
-            p = text::CopyPadded(p, g->columns[cell]);
-            for (int b = 0; b < beams; ++b) {
-                p = text::SeparatorTo(p, sep);
-                p = VelocityTo(p, VelocityCount(r, id, data, b * cells + c), decimals, precision);
-            }
-            for (int b = 0; b < beams; ++b)
-                amplitude(r[amplitudes + b * cells + c]);
-            if (hr) {
-                for (int b = 0; b < beams; ++b)
-                    amplitude(r[amplitudes + n + b * cells + c]);
-            }
-            p = text::SeparatorTo(p, sep);
-            p = text::CopyPadded(p, m_speeds[cell]);
-            p = text::SeparatorTo(p, sep);
-            p = text::CopyPadded(p, m_directions[cell]);
-            if (hr) {
-                for (int k = 0; k < 6; ++k) {
-                    p = text::SeparatorTo(p, sep);
-                    *p++ = '0';
-                }
-            }
-            p = text::SeparatorTo(p, lineEnd);
-        }
+        // The usual one-character separator and millimetre velocities get
+        // a loop of their own: the cell lines are most of the run's work.
+        const bool oneChar = sep.size() == 1;
+        const bool millimetres = VelocityDecimals() == 3 && VelocityPrecision(id) == 3 && id != kAmplitudeOnlyId;
+        if (oneChar && millimetres)
+            p = CellLinesTo<true>(p, r, *g, OneCharSeparator{sep[0]});
+        else if (oneChar)
+            p = CellLinesTo<false>(p, r, *g, OneCharSeparator{sep[0]});
+        else
+            p = CellLinesTo<false>(p, r, *g, TextSeparator{sep});
     }
     out.append(first, static_cast<size_t>(p - first));
+}
+
+int ProfileWriter::VelocityDecimals() const
+{
+    return m_format.velocityScale < 0.0005 ? 4 : 3;
+}
+
+int ProfileWriter::VelocityPrecision(int id) const
+{
+    return id == kHighResolutionId && m_format.fineVelocity ? 4 : 3;
+}
+
+template <bool Millimetres, class Separator>
+char* ProfileWriter::CellLinesTo(char* p, const uint8_t* r, const Geometry& g, const Separator& sep) const
+{
+    const std::string_view lineEnd = m_format.lineEnd;
+    const int id = r[1];
+    const int beams = m_format.beams;
+    const int cells = m_format.cells;
+    const int n = beams * cells;
+    const bool hr = id == kHighResolutionId;
+    const int data = ProfileDataStart(id);
+    const int decimals = VelocityDecimals();
+    const int precision = VelocityPrecision(id);
+    const int amplitudes = data + (id == kAmplitudeOnlyId ? 0 : 2 * n);
+    const auto amplitude = [&](uint8_t value) {
+        p = sep.To(p);
+        std::memcpy(p, kAmplitudeTexts[value].data(), 8);
+        p += kAmplitudeWidth;
+    };
+    for (int c = 0; c < cells; ++c) {
+        const auto cell = static_cast<size_t>(c);
+        p = text::CopyPadded(p, g.columns[cell]);
+        for (int b = 0; b < beams; ++b) {
+            p = sep.To(p);
+            if constexpr (Millimetres)
+                p = text::FieldTo<3, 7>(p, S16(r, data + 2 * (b * cells + c)));
+            else
+                p = VelocityTo(p, VelocityCount(r, id, data, b * cells + c), decimals, precision);
+        }
+        for (int b = 0; b < beams; ++b)
+            amplitude(r[amplitudes + b * cells + c]);
+        if (hr) {
+            for (int b = 0; b < beams; ++b)
+                amplitude(r[amplitudes + n + b * cells + c]);
+        }
+        p = sep.To(p);
+        p = text::CopyPadded(p, m_speeds[cell]);
+        p = sep.To(p);
+        p = text::CopyPadded(p, m_directions[cell]);
+        if (hr) {
+            for (int k = 0; k < 6; ++k) {
+                p = sep.To(p);
+                *p++ = '0';
+            }
+        }
+        p = text::SeparatorTo(p, lineEnd);
+    }
+    return p;
 }
 
 void ProfileWriter::CsvLine(std::string& out, const base::SYSTEMTIME& t, const uint8_t* r, bool withHeader)
@@ -668,7 +716,7 @@ void ProfileWriter::Hr2Line(std::string& out, const base::SYSTEMTIME& t, const u
 {
     const std::string& sep = m_format.separator;
     const bool fine = m_format.fineVelocity;
-    const int decimals = m_format.velocityScale < 0.0005 ? 4 : 3;
+    const int decimals = VelocityDecimals();
     char date[8 * text::kFieldRoom];
     out.append(date, static_cast<size_t>(DateTo(date, t, sep) - date));
     out += '.';

@@ -125,6 +125,11 @@ private:
     void LoadCells(const uint8_t* record);
     // Room for the sensor line, its separators included.
     size_t SensorRoom() const;
+    // The cell lines of a block, each ended by the format's line end.
+    template <bool Millimetres, class Separator>
+    char* CellLinesTo(char* p, const uint8_t* record, const Geometry& geometry, const Separator& separator) const;
+    int VelocityDecimals() const;
+    int VelocityPrecision(int id) const;
 
     ProfileFormat m_format;
     Geometry m_geometry;
