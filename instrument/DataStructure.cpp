@@ -33,23 +33,10 @@ bool IsValidId(uint8_t id)
 
 uint16_t CalcChecksum(const uint8_t* words, size_t count)
 {
-    // Four words at a time: two 32-bit lanes each take a pair of words, and
-    // are folded before they could overflow. The carries above bit 15
-    // vanish in the final truncation either way.
-    constexpr uint64_t kEvenWords = 0x0000FFFF0000FFFFULL;
-    constexpr size_t kFoldEvery = 1 << 14; // blocks: 2^17 per block, 2^31 per lane
-    uint64_t sum = kChecksumSeed;
-    size_t i = 0;
-    while (i + 4 <= count) {
-        uint64_t lanes = 0;
-        for (size_t blocks = 0; blocks < kFoldEvery && i + 4 <= count; ++blocks, i += 4) {
-            uint64_t block;
-            std::memcpy(&block, words + 2 * i, sizeof block);
-            lanes += (block & kEvenWords) + ((block >> 16) & kEvenWords);
-        }
-        sum += (lanes & 0xFFFFFFFF) + (lanes >> 32);
-    }
-    for (; i < count; ++i)
+    // Only the low 16 bits count, and a wider sum wraps to the same ones:
+    // the plain loop over the words is one the compiler makes parallel.
+    uint32_t sum = kChecksumSeed;
+    for (size_t i = 0; i < count; ++i)
         sum += ReadU16(words + 2 * i);
     return static_cast<uint16_t>(sum);
 }
