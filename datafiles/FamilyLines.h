@@ -20,6 +20,8 @@ std::string FormatBurstPointLine(CQzFile& file, const LineArgs& args);
 std::string FormatVelocimeterSensorLine(const CQzFile& file, const LineArgs& args);
 std::string FormatVelocimeterHeaderTail(const CQzFile& file);
 std::string FormatVelocimeterLine(const CQzFile& file, const LineArgs& args);
+// The same appended to `out`; a line that ends there (`args.xyz`) ends in `lineEnd`.
+void AppendVelocimeterLine(const CQzFile& file, const LineArgs& args, std::string& out, std::string_view lineEnd);
 std::string FormatLabHeaderText(const LineArgs& args);
 std::string FormatLabVelocityLine(const CQzFile& file, const LineArgs& args);
 // The two .adv header blocks, once a run; empty afterwards.
@@ -29,6 +31,10 @@ std::string WriteAdvRecord(const CQzFile& file, const LineArgs& args);
 // The inertial unit's columns and the attitude that ends their line.
 std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine);
 std::string FormatAttitudeLine(const CQzFile& file, double heading, double pitch, double roll);
+// The same appended to `out`, a line's end written as `lineEnd`.
+void AppendImuColumns(CQzFile& file, const LineArgs& args, bool endLine, std::string& out, std::string_view lineEnd);
+void AppendAttitudeLine(const CQzFile& file, double heading, double pitch, double roll, std::string& out,
+                        std::string_view lineEnd);
 
 // Wave bursts.
 std::string FormatWaveHeaderLine(const CQzFile& file, const LineArgs& args);

@@ -53,6 +53,13 @@ const MessageKind* KindOf(double kind)
 
 std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine)
 {
+    std::string line;
+    AppendImuColumns(file, args, endLine, line, "\n");
+    return line;
+}
+
+void AppendImuColumns(CQzFile& file, const LineArgs& args, bool endLine, std::string& out, std::string_view lineEnd)
+{
     const Fields r(args.record, args.size);
     const MessageKind* kind = KindOf(r.U8(5));
     const double countByte = r.U8(4);
@@ -62,15 +69,17 @@ std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine)
     file.m_nImuCounter = file.m_nImuWrap * 256 + c;
 
     const std::string_view sep = file.m_strBlank;
-    const std::string_view end = endLine ? std::string_view("\n") : sep;
-    if (!kind)
-        return std::string(end);
+    const std::string_view end = endLine ? lineEnd : sep;
+    if (!kind) {
+        out += end;
+        return;
+    }
     double timer = r.U32(kind->timerAt) / 62500.0;
     const int rate = file.plan[planning::kRateSetting];
     // An index the table lacks keeps the unit's own timer.
     if ((file.conf.GetHardwareWord(18) & kCountedTimer) && rate >= 0 && rate <= 6)
         timer = file.m_nImuCounter * kRatePeriods[rate];
-    return lines::BuildLine(kMostValues + 2, sep, [&](char* p) {
+    lines::BuildLineInto(out, kMostValues + 2, sep, [&](char* p) {
         p = lines::IntTo<5>(p, file.m_nImuCounter + 1);
         p = lines::FixedTo<3, 10>(p, sep, timer);
         size_t at = 6;
@@ -99,13 +108,20 @@ std::string FormatImuColumns(CQzFile& file, const LineArgs& args, bool endLine)
 
 std::string FormatAttitudeLine(const CQzFile& file, double heading, double pitch, double roll)
 {
+    std::string line;
+    AppendAttitudeLine(file, heading, pitch, roll, line, "\n");
+    return line;
+}
+
+void AppendAttitudeLine(const CQzFile& file, double heading, double pitch, double roll, std::string& out,
+                        std::string_view lineEnd)
+{
     const std::string_view sep = file.m_strBlank;
-    return lines::BuildLine(3, sep, [&](char* p) {
+    lines::BuildLineInto(out, 4, sep, [&](char* p) {
         p = lines::FixedTo<1, 5>(p, heading);
         p = lines::FixedTo<1, 5>(p, sep, pitch);
         p = lines::FixedTo<1, 5>(p, sep, roll);
-        *p++ = '\n';
-        return p;
+        return text::SeparatorTo(p, lineEnd);
     });
 }
 

@@ -88,17 +88,26 @@ template <int Width> [[gnu::always_inline]] inline char* IntTo(char* dst, std::s
 }
 
 // A line of at most `columns` columns, each after a separator, built by
-// `build(char* dst) -> end` in a buffer on the stack while it fits.
-template <class Build> std::string BuildLine(int columns, std::string_view sep, Build build)
+// `build(char* dst) -> end` in a buffer on the stack while it fits and
+// appended to `out`.
+template <class Build> void BuildLineInto(std::string& out, int columns, std::string_view sep, Build build)
 {
     constexpr size_t kStackRoom = 4096;
     const size_t room = static_cast<size_t>(columns) * (sep.size() + text::kFieldRoom) + text::kFieldRoom;
     if (room <= kStackRoom) {
         char buffer[kStackRoom];
-        return std::string(buffer, build(buffer));
+        out.append(buffer, build(buffer));
+        return;
     }
     std::vector<char> buffer(room);
-    return std::string(buffer.data(), build(buffer.data()));
+    out.append(buffer.data(), build(buffer.data()));
+}
+
+template <class Build> std::string BuildLine(int columns, std::string_view sep, Build build)
+{
+    std::string line;
+    BuildLineInto(line, columns, sep, build);
+    return line;
 }
 
 // A line built in place in a buffer of its own and appended to a text, with

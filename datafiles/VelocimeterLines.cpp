@@ -101,6 +101,13 @@ std::string FormatVelocimeterHeaderTail(const CQzFile& file)
 
 std::string FormatVelocimeterLine(const CQzFile& file, const LineArgs& args)
 {
+    std::string line;
+    AppendVelocimeterLine(file, args, line, "\n");
+    return line;
+}
+
+void AppendVelocimeterLine(const CQzFile& file, const LineArgs& args, std::string& out, std::string_view lineEnd)
+{
     // A lost record with nothing to stand in for it reads as missing.
     const Fields r(args.record, args.record ? args.size : 0);
     const bool missing = !args.record;
@@ -126,7 +133,7 @@ std::string FormatVelocimeterLine(const CQzFile& file, const LineArgs& args)
         return lines::IntTo<5>(p, sep, count);
     };
 
-    return lines::BuildLine(18, sep, [&](char* p) {
+    lines::BuildLineInto(out, 18, sep, [&](char* p) {
         p = lines::IntTo<5>(p, args.burst);
         p = lines::IntTo<5>(p, sep, args.sample + 1);
         for (double v : velocity)
@@ -141,7 +148,7 @@ std::string FormatVelocimeterLine(const CQzFile& file, const LineArgs& args)
         p = analog(p, r.U16(8), 0);
         p = analog(p, r.U8(5) * 256 + r.U8(2), 1);
         p = lines::IntTo<2>(p, sep, args.valid && !missing ? 0 : 1);
-        return text::SeparatorTo(p, args.xyz ? std::string_view("\n") : sep);
+        return text::SeparatorTo(p, args.xyz ? lineEnd : sep);
     });
 }
 
