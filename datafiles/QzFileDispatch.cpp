@@ -288,7 +288,9 @@ bool CQzFile::ConvertRecord(const uint8_t* r, int size, bool valid, const std::s
         m_nLastVelocitySize = std::min<int>(size, 64);
         if (!(bits & kExportVelocity))
             return true;
-        if (!open(16, numbered(m_nBurstFileCounter + 1), m_nBeams))
+        // Every sample comes here: the prefix is not copied when it is the run's own.
+        if (!(burstFiles ? open(16, NumberedPrefix(base, m_nBurstFileCounter + 1), m_nBeams)
+                         : open(16, prefix, m_nBeams)))
             return false;
         const int count = r[3];
         if (count < (m_nSampleCounter & 0xFF))
