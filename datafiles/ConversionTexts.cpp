@@ -108,6 +108,16 @@ bool ConversionTexts::AppendLine(CQzFile& file, RecordLine kind, const LineArgs&
     case RecordLine::WaveSampleCounted:
         AppendWaveSampleLine(file, args, kind == RecordLine::WaveSampleTimed, out, "\r\n");
         return true;
+    case RecordLine::VelocimeterVelocity:
+        AppendVelocimeterLine(file, args, out, "\r\n");
+        return true;
+    case RecordLine::ImuRaw:
+    case RecordLine::ImuColumns:
+        AppendImuColumns(file, args, kind == RecordLine::ImuRaw, out, "\r\n");
+        return true;
+    case RecordLine::ImuAttitude:
+        AppendAttitudeLine(file, args.heading, args.pitch, args.roll, out, "\r\n");
+        return true;
     default:
         return ConversionWriters::AppendLine(file, kind, args, out);
     }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -200,6 +201,8 @@ private:
     bool ConvertImu(LineArgs& args, const base::OleDateTime* from, const base::OleDateTime* to, int* status,
                     std::string& errorText);
     void WriteLine(Output output, RecordLine kind, const LineArgs& args);
+    // A text whose line ends are CR LF already when `asIs`.
+    void WriteText(Output output, std::string_view text, bool asIs);
     bool ConvertAveragedProfile(const uint8_t* record, int size, const std::string& prefix,
                                 const base::OleDateTime* from, const base::OleDateTime* to, int* status,
                                 std::string& errorText);
@@ -270,6 +273,8 @@ private:
     std::string m_strLabHeader;
     base::CSystemTime m_previousTime43, m_firstTime43, m_lastTime43;
     std::string m_line;
+    // The inertial unit's columns and attitude, the end of both velocity files' lines.
+    std::string m_imuLine;
 };
 
 } // namespace datafiles

@@ -48,10 +48,15 @@ void CQzFile::WriteLine(Output output, RecordLine kind, const LineArgs& args)
     if (!m_outputs.IsOpen(output))
         return;
     m_line.clear();
-    if (m_pWriters->AppendLine(*this, kind, args, m_line))
-        m_outputs.WriteAsIs(output, m_line);
+    WriteText(output, m_line, m_pWriters->AppendLine(*this, kind, args, m_line));
+}
+
+void CQzFile::WriteText(Output output, std::string_view text, bool asIs)
+{
+    if (asIs)
+        m_outputs.WriteAsIs(output, text);
     else
-        m_outputs.Write(output, m_line);
+        m_outputs.Write(output, text);
 }
 
 const uint8_t* CQzFile::Substitute(int id)
@@ -110,19 +115,20 @@ bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const ba
         }
     }
     double enu[3] = {0, 0, 0};
-    try {
-        m_insData.ComputeAttitude(xyz, enu, args.heading, args.pitch, args.roll);
-    } catch (const math::matrix_error& e) {
-        errorText = e.what();
-        return false;
-    }
+    m_insData.ComputeAttitude(xyz, enu, args.heading, args.pitch, args.roll);
     if (!(bits & kExportVelocity) || !VelocimeterWindow(from, to, status))
         return true;
     // The unit's columns and the attitude end the line of both files alike.
-    const std::string columns = m_pWriters->FormatLine(*this, RecordLine::ImuColumns, args);
-    const std::string attitude = m_pWriters->FormatLine(*this, RecordLine::ImuAttitude, args);
-    m_outputs.Write(Output::Data, columns);
-    m_outputs.Write(Output::Data, attitude);
+    m_imuLine.clear();
+    const bool columnsAsIs = m_pWriters->AppendLine(*this, RecordLine::ImuColumns, args, m_imuLine);
+    const size_t columnsEnd = m_imuLine.size();
+    const bool attitudeAsIs = m_pWriters->AppendLine(*this, RecordLine::ImuAttitude, args, m_imuLine);
+    const auto writeImuLine = [&](Output o) {
+        const std::string_view line = m_imuLine;
+        WriteText(o, line.substr(0, columnsEnd), columnsAsIs);
+        WriteText(o, line.substr(columnsEnd), attitudeAsIs);
+    };
+    writeImuLine(Output::Data);
     if (!m_outputs.IsOpen(Output::EnuData))
         return true;
     // The velocity line once more, east-north-up, with the unit's columns.
@@ -139,8 +145,7 @@ bool CQzFile::ConvertImu(LineArgs& args, const base::OleDateTime* from, const ba
     velocity.temperature = m_bHaveLastSystem ? S16(m_lastSystem.data(), 20) * 0.01 : 0;
     velocity.xyz = false;
     WriteLine(Output::EnuData, RecordLine::VelocimeterVelocity, velocity);
-    m_outputs.Write(Output::EnuData, columns);
-    m_outputs.Write(Output::EnuData, attitude);
+    writeImuLine(Output::EnuData);
     m_nEnuLength = m_outputs[Output::EnuData].Length();
     return true;
 }
