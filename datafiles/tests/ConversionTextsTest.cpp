@@ -288,6 +288,33 @@ TEST_F(ConversionTextsTest, CellFilesPerBeamWithScaleAndDelimiter)
     EXPECT_FALSE(m_file.m_bVelocityWritten); // that one is the .dat file's
 }
 
+TEST_F(ConversionTextsTest, CellFileDelimiterWithALineFeedReachesTheFileAsCrLfLikeTheLineEnds)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    kit::Append(bytes, Profile(0x21, 3, 2, 1));
+    ASSERT_TRUE(Open(Write("n.qvf", bytes)));
+    using namespace datafiles;
+    struct Case {
+        const char* delimiter;
+        const char* v1;
+        const char* a2;
+    };
+    const Case cases[] = {
+        {"\n", "   0.100\r\n  -0.250\r\n   0.100\r\n  -0.250\r\n", "  70.0\r\n  80.0\r\n  70.0\r\n  80.0\r\n"},
+        {"|\n", "   0.100|\r\n  -0.250\r\n   0.100|\r\n  -0.250\r\n", "  70.0|\r\n  80.0\r\n  70.0|\r\n  80.0\r\n"},
+        // Its own CR stays before the one the file adds.
+        {"\r\n", "   0.100\r\r\n  -0.250\r\n   0.100\r\r\n  -0.250\r\n",
+         "  70.0\r\r\n  80.0\r\n  70.0\r\r\n  80.0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.delimiter)));
+        ASSERT_TRUE(Convert(kExportVelocity | kExportAmplitude, c.delimiter));
+        EXPECT_EQ(Output(".v1"), c.v1);
+        EXPECT_EQ(Output(".a2"), c.a2);
+    }
+}
+
 TEST_F(ConversionTextsTest, CellFileValuesAndCountersOfEachRecordKind)
 {
     struct Case {
