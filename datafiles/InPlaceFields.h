@@ -39,15 +39,14 @@ template <int Precision, int Width> [[gnu::always_inline]] inline char* FineTo(c
         return general();
     const auto floor = static_cast<uint32_t>(scaled);
     const double fraction = scaled - floor;
-    if (!(fraction < 0.5 - text::kNearTie || fraction > 0.5 + text::kNearTie))
+    if (!(std::fabs(fraction - 0.5) > text::kNearTie))
         return general();
     const uint32_t steps = floor + (fraction > 0.5);
     const uint32_t whole = steps / kSteps;
     if (whole >= Whole::kWholeLimit)
         return general();
-    // A value that rounds to zero keeps the sign the general field gives it:
-    // with four decimals a negative zero reads as zero.
-    const bool negative = Precision == 4 ? value < 0 : std::signbit(value);
+    // A value that rounds to zero keeps its sign, as the C library prints it.
+    const bool negative = std::signbit(value);
     std::memcpy(dst, text::kFieldHalves<0, Width - Precision - 1>.whole[2 * whole + negative].data(), 8);
     char* const end = dst + Width;
     uint32_t decimals = steps % kSteps;

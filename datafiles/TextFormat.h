@@ -200,7 +200,8 @@ inline __attribute__((always_inline)) bool RoundedCount(double value, int precis
     if (!(std::fabs(fraction - 0.5) > kNearTie))
         return false;
     const long long n = static_cast<long long>(whole) + (fraction > 0.5);
-    if (n == 0 && value < 0)
+    // A negative zero prints its sign, as whatever rounds to zero from below.
+    if (n == 0 && std::signbit(value))
         return false;
     count = value < 0 ? -n : n;
     return true;

@@ -53,8 +53,9 @@ namespace {
 // would differ from the C library.
 TEST(TextFormat, FixedAgreesWithTheCLibraryOnHardValues)
 {
-    const double values[] = {0.0005, 0.0015,  0.0025,  1.0005,      2.675,     -2.675,       0.125, -0.125, 0.375, 1e-7,
-                             -1e-7,  -0.0004, 359.995, 89.99999999, 0.1 + 0.2, 1234567.8905, -0.5,  0.5,    1.5,   2.5};
+    const double values[] = {-0.0,        0.0005,    0.0015,       0.0025, 1.0005, 2.675,   -2.675,
+                             0.125,       -0.125,    0.375,        1e-7,   -1e-7,  -0.0004, 359.995,
+                             89.99999999, 0.1 + 0.2, 1234567.8905, -0.5,   0.5,    1.5,     2.5};
     for (double v : values) {
         for (int precision = 0; precision <= 4; ++precision) {
             char format[16];
@@ -102,7 +103,7 @@ TEST(TextFormat, TableFieldsMatchTheCLibrary)
     ExpectFieldsLikePrintf<3, 7>(-120000, 120000, 1);
     ExpectFieldsLikePrintf<3, 7>(-17000000, 17000000, 9973);
     ExpectFieldsLikePrintf<3, 10>(-1700000000, 1700000000, 999983); // wider than any table
-    for (double v : {0.0, -0.0004, -0.0005, 359.995, 359.999, 0.0005, 2.675, 1e-9, -12.3456, 123456.789}) {
+    for (double v : {0.0, -0.0, -0.0004, -0.0005, 359.995, 359.999, 0.0005, 2.675, 1e-9, -12.3456, 123456.789}) {
         char field[datafiles::text::kFieldRoom];
         char* end = datafiles::text::FixedTo<2, 7>(field, v);
         EXPECT_EQ(std::string(field, end), Printf("%7.2f", v)) << v;
