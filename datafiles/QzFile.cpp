@@ -18,6 +18,19 @@ using instrument::ReadU16;
 namespace datafiles {
 namespace {
 
+// The text with every line feed preceded by a carriage return, as a file
+// written in text mode holds it.
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 constexpr uint8_t kSecondGenHeaderId = 0xB0;
 constexpr double kHalfSecond = 0.5 / 86400.0;
 
@@ -465,9 +478,11 @@ void CQzFile::PrepareRecords()
     format.analog[0] = m_pAnalog[0];
     format.analog[1] = m_pAnalog[1];
     format.production = m_bProduction;
-    format.separator = m_strBlank;
-    format.csvSeparator = m_strDelimiter;
-    format.lineEnd = "\r\n"; // the blocks go to their files as they are
+    // The blocks go to their files as they are: a line feed of a separator
+    // is made CR LF here, as the files make every other one.
+    format.separator = WithCrLf(m_strBlank);
+    format.csvSeparator = WithCrLf(m_strDelimiter);
+    format.lineEnd = "\r\n";
     m_profileTexts.reset(); // its writers share the old writer's texts
     m_profileWriter = std::make_unique<ProfileWriter>(format);
 }

@@ -315,6 +315,28 @@ TEST_F(ConversionTextsTest, CellFileDelimiterWithALineFeedReachesTheFileAsCrLfLi
     }
 }
 
+// The .csv lines go to their file as they are made: a line feed in the
+// delimiter still reaches it as CR LF, never alone.
+TEST_F(ConversionTextsTest, CsvDelimiterWithALineFeedReachesTheFileAsCrLf)
+{
+    kit::Bytes bytes = kit::ClassicHeader();
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    kit::Append(bytes, Profile(0x21, 3, 2, 1));
+    ASSERT_TRUE(Open(Write("n.qvf", bytes)));
+    ASSERT_TRUE(Convert(datafiles::kExportProfileCsv, "|\n"));
+    const std::string csv = Output(".csv");
+    size_t separators = 0;
+    for (size_t at = csv.find("|\r\n"); at != std::string::npos; at = csv.find("|\r\n", at + 1))
+        ++separators;
+    // A header and two records, 13 items each: 12 separators a line.
+    EXPECT_EQ(separators, 3u * 12u);
+    for (size_t i = 0; i < csv.size(); ++i) {
+        if (csv[i] == '\n') {
+            ASSERT_TRUE(i > 0 && csv[i - 1] == '\r') << "bare line feed at " << i;
+        }
+    }
+}
+
 TEST_F(ConversionTextsTest, CellFileValuesAndCountersOfEachRecordKind)
 {
     struct Case {
