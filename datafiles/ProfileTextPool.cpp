@@ -61,7 +61,7 @@ void ProfileTextPool::Add(const uint8_t* record, size_t size, int beams, int cel
         Own(csv);
     }
     Batch& batch = *m_current;
-    batch.items.push_back({batch.records.size(), size, beams, cells, burst, ensemble, csvHeader});
+    batch.items.push_back({batch.records.size(), beams, cells, burst, ensemble, csvHeader});
     batch.records.insert(batch.records.end(), record, record + size);
     if (batch.items.size() >= m_batchRecords)
         Submit();

@@ -49,8 +49,7 @@ public:
 
 private:
     struct Item {
-        size_t offset = 0;
-        size_t size = 0;
+        size_t offset = 0; // in the batch's records
         int beams = 0;
         int cells = 0;
         int burst = 0;

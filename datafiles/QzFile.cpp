@@ -993,9 +993,10 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
         m_pWriters->WriteSummaryHeader(*this, base, bits);
     } else {
         PrepareRecords();
-        if ((bits & (kExportProfile | kExportProfileCsv)) && ProfileTextPool::DefaultWorkers() > 0)
-            m_profileTexts = std::make_unique<ProfileTextPool>(m_profileWriter->Format(), m_profileWriter->Times(),
-                                                               ProfileTextPool::DefaultWorkers());
+        const int workers = ProfileTextPool::DefaultWorkers();
+        if ((bits & (kExportProfile | kExportProfileCsv)) && workers > 0)
+            m_profileTexts =
+                std::make_unique<ProfileTextPool>(m_profileWriter->Format(), m_profileWriter->Times(), workers);
         const auto& hw = conf.Hardware();
         if (m_bSecondGeneration && hw[4 + 6] != 'A') {
             // These instruments record bursts of samples that the converter averages.
