@@ -3,9 +3,10 @@
 // a velocimeter file with its inertial unit and a wave file with every
 // output on; then
 // writes as many bytes as the conversion wrote with plain writes into the
-// same folder. Reports the input rate (MB/s), the
+// same folder, each side after a sync. Reports the input rate (MB/s), the
 // processor time (user + system) per input MB, the wall times of both, their
-// ratio and the process's peak memory.
+// ratio (of the averages, and of each side's best run) and the process's
+// peak memory.
 //
 // QUORVEL_CONVERT_INPUT names the input file: it is generated when missing
 // and kept, so that two builds convert the same bytes (bench/compare-convert).
@@ -17,7 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -276,8 +279,13 @@ void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes 
     ProcessorTime processor;
     double wall = 0;
     double plainWall = 0;
+    // A virtual machine's disk comes and goes: each side's best run too.
+    double bestWall = HUGE_VAL;
+    double bestPlainWall = HUGE_VAL;
     int64_t written = 0;
     for (auto _ : state) {
+        // Neither timed side pays for the other's pages still owed to the disk.
+        ::sync();
         const ProcessorTime processorStart = ProcessorSeconds();
         const double wallStart = WallSeconds();
         {
@@ -293,7 +301,9 @@ void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes 
             if (!file.Convert(output, &from, &to, bits, false, true, false, true, false, false, false, ";", nullptr))
                 state.SkipWithError("conversion failed");
         }
-        wall += WallSeconds() - wallStart;
+        const double converted = WallSeconds() - wallStart;
+        wall += converted;
+        bestWall = std::min(bestWall, converted);
         const ProcessorTime processorEnd = ProcessorSeconds();
         processor.user += processorEnd.user - processorStart.user;
         processor.system += processorEnd.system - processorStart.system;
@@ -302,11 +312,14 @@ void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes 
             KeepOutputs(folder, firstInput,
                         fs::path(kept) / (std::to_string(static_cast<int>(family)) + "-" + std::to_string(bits)));
         RemoveOutputs(folder, firstInput);
+        ::sync();
 
         const double plainStart = WallSeconds();
         if (!PlainWrite((folder / "plain.bin").string(), written))
             state.SkipWithError("plain write failed");
-        plainWall += WallSeconds() - plainStart;
+        const double plain = WallSeconds() - plainStart;
+        plainWall += plain;
+        bestPlainWall = std::min(bestPlainWall, plain);
         RemoveOutputs(folder, firstInput);
     }
     const auto runs = static_cast<double>(state.iterations());
@@ -323,6 +336,7 @@ void Convert(benchmark::State& state, Family family, datafiles::ExportFileTypes 
     state.counters["wall_s"] = wall / runs;
     state.counters["plain_write_s"] = plainWall / runs;
     state.counters["wall_over_plain"] = plainWall > 0 ? wall / plainWall : 0;
+    state.counters["best_wall_over_plain"] = bestPlainWall > 0 ? bestWall / bestPlainWall : 0;
     state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     if (ownFolder) {
         std::error_code ec;
