@@ -19,30 +19,31 @@ class CQzConf;
 namespace datafiles {
 
 class OutputFile;
+struct ProfileFormat;
+
+// What a raw profile record's sentences read besides its bytes: the run's
+// own values, and the plan's layout as the record finds it.
+struct SentenceRun {
+    std::string headSerial; // as the head block holds it
+    double velocityScale = 0;
+    const ProfileFormat* format = nullptr; // the profile writer's, if any
+};
+struct SentenceLayout {
+    int type = -1;
+    unsigned planBeams = 0, planCells = 0;
+    double blankingCm = 0, cellSizeM = 0; // the plan's, along the beam
+    int coordinates = 0;
+    int beams = 1, cells = 1; // the record's
+};
+SentenceRun SentenceRunOf(const CQzFile& file);
+SentenceLayout SentenceLayoutOf(const CQzFile& file);
 
 // The sentences of raw profile records. What repeats from record to record
 // is made once: the info sentence, and the text of each velocity count.
 class ProfileSentences {
 public:
-    ProfileSentences();
-    ProfileSentences(const ProfileSentences&) = delete;
-    ProfileSentences& operator=(const ProfileSentences&) = delete;
-    ~ProfileSentences();
-    // The record's sentences, each ended by CR LF as the file holds it; valid
-    // until the next call.
-    std::string_view Format(const CQzFile& file, const uint8_t* record, size_t size);
-
-private:
-    struct Info {
-        int type = -1;
-        std::string headSerial; // as the head block holds it
-        unsigned beams = 0, cells = 0;
-        double blanking = 0, cellSize = 0;
-        int coordinates = 0;
-        bool operator==(const Info&) const = default;
-    };
     // Field texts of at most seven characters by an index, each made on
-    // first use.
+    // first use, or all at once for several threads to read.
     class FieldTexts {
     public:
         explicit FieldTexts(size_t size) : m_size(size) {}
@@ -53,8 +54,14 @@ private:
         // `make` (writing at a field's room, returning the end) when it is
         // new; false with nothing written for an index outside or a longer text.
         template <class Make> bool To(char*& p, size_t i, Make make);
+        // Makes every slot, `make` taking the field's room and the index.
+        template <class Make> void MakeAll(Make make);
+        // Writes the text of slot `i` at `p` and moves `p` past it; false with
+        // nothing written for a slot never made.
+        bool Copy(char*& p, size_t i) const;
 
     private:
+        template <class Make> bool Fill(size_t i, Make make);
         struct Slot {
             char text[7];
             uint8_t length; // 0 until made
@@ -63,7 +70,33 @@ private:
         std::unique_ptr<Slot[]> m_slots;
     };
 
-    const std::string& InfoSentence(const Info& info, const instrument::CQzConf& conf);
+    // The text of every velocity count at `scale`, made at once.
+    struct VelocityTexts {
+        double scale = 0;
+        FieldTexts texts{65536}; // by count + 32768
+    };
+    static std::shared_ptr<const VelocityTexts> MakeVelocityTexts(double scale);
+
+    // Sentences that read their velocity texts from `shared` at its scale,
+    // so that the sentences of several threads keep one table.
+    explicit ProfileSentences(std::shared_ptr<const VelocityTexts> shared = nullptr);
+    ProfileSentences(const ProfileSentences&) = delete;
+    ProfileSentences& operator=(const ProfileSentences&) = delete;
+    ~ProfileSentences();
+    // The record's sentences, each ended by CR LF as the file holds it; valid
+    // until the next call.
+    std::string_view Format(const CQzFile& file, const uint8_t* record, size_t size);
+    std::string_view Format(const SentenceRun& run, const SentenceLayout& layout, const uint8_t* record, size_t size);
+
+private:
+    struct Info {
+        int type = -1;
+        unsigned beams = 0, cells = 0;
+        double blanking = 0, cellSize = 0;
+        int coordinates = 0;
+        bool operator==(const Info&) const = default;
+    };
+    const std::string& InfoSentence(const Info& info, const std::string& headSerial);
     // "%.2f" of count x scale, at `p`.
     char* VelocityTo(char* p, int16_t count, double scale);
     // "%.2f" of a speed and "%.1f" of a direction.
@@ -79,7 +112,9 @@ private:
     bool m_layoutKnown = false;
     double m_verticalBlanking = 0, m_verticalCellSize = 0;
     Info m_info;
+    std::string m_infoHeadSerial;
     std::string m_infoSentence;
+    std::shared_ptr<const VelocityTexts> m_sharedVelocities;
     FieldTexts m_velocities{65536}; // by count + 32768
     double m_velocityScale = 0;
     FieldTexts m_speedTexts{8192};     // by hundredths
@@ -91,6 +126,8 @@ private:
     std::vector<double> m_speeds, m_directions;
     std::vector<size_t> m_sentenceStarts;
 };
+
+std::string NmeaHeadSerial(const std::string& headSerial);
 
 // The per-beam cell files and the sensor line of raw profile records, each
 // line made in place in a buffer kept from record to record.
@@ -156,6 +193,8 @@ std::string GetBeamCellDistanceText(const CQzFile& file);
 std::string GetWaveProcessingText(const CQzFile& file);
 // The wave library version the hardware block keeps, as a number.
 double WaveLibraryVersion(const std::string& stored);
+
+std::string NmeaHeadSerial(const std::string& headSerial);
 
 // The per-beam cell files of a raw profile record of `size` bytes.
 void WriteCellFiles(CQzFile& file, const uint8_t* record, size_t size, ExportFileTypes bits, int burst, int sample);

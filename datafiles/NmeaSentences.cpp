@@ -159,10 +159,9 @@ char* ByteTo(char* p, uint8_t value)
 }
 
 // The sensor sentence of a record.
-char* SensorSentenceTo(char* p, const CQzFile& file, const RecordView& r, std::string_view clock)
+char* SensorSentenceTo(char* p, const ProfileFormat* format, const RecordView& r, std::string_view clock)
 {
     const bool highResolution = r.Byte(1) == 0x2A;
-    const ProfileFormat* format = file.Profiles() ? &file.Profiles()->Format() : nullptr;
     const double temperature = r.S16(28) * 0.01;
     const long long pressure = static_cast<long long>(r.Byte(24)) * 65536 + r.U16(26);
     double soundSpeed = r.U16(16) * 0.1;
@@ -201,7 +200,10 @@ char* SensorSentenceTo(char* p, const CQzFile& file, const RecordView& r, std::s
 
 } // namespace
 
-ProfileSentences::ProfileSentences() = default;
+ProfileSentences::ProfileSentences(std::shared_ptr<const VelocityTexts> shared) : m_sharedVelocities(std::move(shared))
+{
+}
+
 ProfileSentences::~ProfileSentences() = default;
 
 void ProfileSentences::FieldTexts::Prepare()
@@ -210,7 +212,7 @@ void ProfileSentences::FieldTexts::Prepare()
         m_slots = std::make_unique<Slot[]>(m_size);
 }
 
-template <class Make> bool ProfileSentences::FieldTexts::To(char*& p, size_t i, Make make)
+template <class Make> bool ProfileSentences::FieldTexts::Fill(size_t i, Make make)
 {
     if (i >= m_size)
         return false;
@@ -223,16 +225,49 @@ template <class Make> bool ProfileSentences::FieldTexts::To(char*& p, size_t i, 
         std::memcpy(slot.text, field, n);
         slot.length = static_cast<uint8_t>(n);
     }
-    std::memcpy(p, slot.text, sizeof slot.text);
-    p += slot.length;
     return true;
+}
+
+template <class Make> bool ProfileSentences::FieldTexts::To(char*& p, size_t i, Make make)
+{
+    return Fill(i, make) && Copy(p, i);
+}
+
+template <class Make> void ProfileSentences::FieldTexts::MakeAll(Make make)
+{
+    Prepare();
+    for (size_t i = 0; i < m_size; ++i)
+        Fill(i, [&](char* field) { return make(field, i); });
+}
+
+bool ProfileSentences::FieldTexts::Copy(char*& p, size_t i) const
+{
+    if (!m_slots || i >= m_size || m_slots[i].length == 0)
+        return false;
+    std::memcpy(p, m_slots[i].text, sizeof m_slots[i].text);
+    p += m_slots[i].length;
+    return true;
+}
+
+std::shared_ptr<const ProfileSentences::VelocityTexts> ProfileSentences::MakeVelocityTexts(double scale)
+{
+    auto made = std::make_shared<VelocityTexts>();
+    made->scale = scale;
+    made->texts.MakeAll(
+        [scale](char* field, size_t i) { return text::FixedTo(field, (static_cast<int>(i) - 32768) * scale, 0, 2); });
+    return made;
 }
 
 __attribute__((always_inline)) inline char* ProfileSentences::VelocityTo(char* p, int16_t count, double scale)
 {
     const auto make = [count, scale](char* field) { return text::FixedTo(field, count * scale, 0, 2); };
-    if (m_velocities.To(p, static_cast<size_t>(count + 32768), make))
+    const auto slot = static_cast<size_t>(count + 32768);
+    if (m_sharedVelocities && m_sharedVelocities->scale == scale) {
+        if (m_sharedVelocities->texts.Copy(p, slot))
+            return p;
+    } else if (m_velocities.To(p, slot, make)) {
         return p;
+    }
     return make(p);
 }
 
@@ -257,12 +292,13 @@ __attribute__((always_inline)) inline char* ProfileSentences::DirectionTo(char* 
     return text::FixedTo(p, direction, 0, 1);
 }
 
-const std::string& ProfileSentences::InfoSentence(const Info& info, const instrument::CQzConf& conf)
+const std::string& ProfileSentences::InfoSentence(const Info& info, const std::string& headSerial)
 {
-    if (!(info == m_info) || m_infoSentence.empty()) {
+    if (!(info == m_info) || headSerial != m_infoHeadSerial || m_infoSentence.empty()) {
         m_info = info;
+        m_infoHeadSerial = headSerial;
         m_infoSentence = base::AppendNmeaChecksum(FormatText("$PVLMI,%d,%s,%u,%u,%.2f,%.2f,%d", info.type,
-                                                             NmeaHeadSerial(conf).c_str(), info.beams, info.cells,
+                                                             NmeaHeadSerial(headSerial).c_str(), info.beams, info.cells,
                                                              info.blanking, info.cellSize, info.coordinates));
         m_infoSentence.insert(m_infoSentence.size() - 1, 1, '\r');
     }
@@ -291,8 +327,13 @@ SpectrumHead ReadSpectrumHead(const RecordView& r, size_t valuesAt, size_t value
 
 std::string NmeaHeadSerial(const instrument::CQzConf& conf)
 {
+    return NmeaHeadSerial(conf.GetHeadSerial());
+}
+
+std::string NmeaHeadSerial(const std::string& headSerial)
+{
     std::string serial;
-    for (const char c : conf.GetHeadSerial()) {
+    for (const char c : headSerial) {
         if (c == ' ')
             continue;
         // Characters that would end a field or the sentence, or no text at all.
@@ -308,14 +349,37 @@ void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* rec
     out += sentences.Format(file, record, size);
 }
 
+SentenceRun SentenceRunOf(const CQzFile& file)
+{
+    return {file.conf.GetHeadSerial(), file.m_dVelocityScale, file.Profiles() ? &file.Profiles()->Format() : nullptr};
+}
+
+SentenceLayout SentenceLayoutOf(const CQzFile& file)
+{
+    const planning::CConfig& plan = file.plan;
+    return {static_cast<int>(plan[planning::kInstrumentType]),
+            static_cast<unsigned>(plan[planning::kBeams]),
+            static_cast<unsigned>(plan[planning::kCells]),
+            plan[planning::kBlanking],
+            plan[planning::kCellSize],
+            plan[planning::kCoordinates],
+            file.m_nBeams,
+            file.m_nCells};
+}
+
 std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* record, size_t size)
+{
+    return Format(SentenceRunOf(file), SentenceLayoutOf(file), record, size);
+}
+
+std::string_view ProfileSentences::Format(const SentenceRun& run, const SentenceLayout& plan, const uint8_t* record,
+                                          size_t size)
 {
     const RecordView r(record, size);
     const int id = r.Byte(1);
     const bool highResolution = id == 0x2A;
-    const planning::CConfig& plan = file.plan;
-    const double blankingCm = plan[planning::kBlanking];
-    const double cellSizeM = plan[planning::kCellSize];
+    const double blankingCm = plan.blankingCm;
+    const double cellSizeM = plan.cellSizeM;
     // The plan's layout seldom changes: its vertical values are worked out once.
     const Layout layout{highResolution, blankingCm, cellSizeM};
     if (!(layout == m_layout) || !m_layoutKnown) {
@@ -331,18 +395,12 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
     }
     const double blanking = m_verticalBlanking;
     const double cellSize = m_verticalCellSize;
-    const int coordinates = plan[planning::kCoordinates];
-    Info info{static_cast<int>(plan[planning::kInstrumentType]),
-              file.conf.GetHeadSerial(),
-              static_cast<unsigned>(plan[planning::kBeams]),
-              static_cast<unsigned>(plan[planning::kCells]),
-              blanking,
-              cellSize,
-              coordinates};
-    const std::string& infoSentence = InfoSentence(info, file.conf);
+    const int coordinates = plan.coordinates;
+    const Info info{plan.type, plan.planBeams, plan.planCells, blanking, cellSize, coordinates};
+    const std::string& infoSentence = InfoSentence(info, run.headSerial);
 
-    const int beams = std::clamp(file.m_nBeams, 1, 4);
-    const int cells = std::max(file.m_nCells, 1);
+    const int beams = std::clamp(plan.beams, 1, 4);
+    const int cells = std::max(plan.cells, 1);
     // Sixteen fields at most in each sentence.
     constexpr size_t kSentenceRoom = 16 * text::kFieldRoom;
     const size_t room = infoSentence.size() + (static_cast<size_t>(cells) + 1) * kSentenceRoom;
@@ -352,14 +410,15 @@ std::string_view ProfileSentences::Format(const CQzFile& file, const uint8_t* re
     char* p = CopyTo(first, infoSentence);
     char time[7 * text::kFieldRoom];
     const std::string_view clock(time, static_cast<size_t>(r.TimeTo(time) - time));
-    p = SensorSentenceTo(p, file, r, clock);
+    p = SensorSentenceTo(p, run.format, r, clock);
 
-    const double scale = file.m_dVelocityScale;
+    const double scale = run.velocityScale;
     if (scale != m_velocityScale) {
         m_velocities.Clear();
         m_velocityScale = scale;
     }
-    m_velocities.Prepare();
+    if (!m_sharedVelocities || m_sharedVelocities->scale != scale)
+        m_velocities.Prepare();
     m_speedTexts.Prepare();
     m_directionTexts.Prepare();
     m_cellNumbers.Prepare();

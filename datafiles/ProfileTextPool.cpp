@@ -7,8 +7,27 @@
 namespace datafiles {
 namespace {
 // More workers than this gain little: the run's own thread and the writes
-// become the limit.
-constexpr unsigned kMostWorkers = 4;
+// of the ".dat" file become the limit.
+constexpr unsigned kMostWorkers = 6;
+
+// The pool's lock is held for a few instructions at a time: spinning for it
+// costs far less than the sleep and wake-up of a thread that blocks on it.
+std::unique_lock<std::mutex> Acquire(std::mutex& mutex)
+{
+    std::unique_lock lock(mutex, std::try_to_lock);
+    for (int spins = 0; !lock.owns_lock() && spins < 200; ++spins) {
+        __builtin_ia32_pause();
+        lock.try_lock();
+    }
+    if (!lock.owns_lock())
+        lock.lock();
+    return lock;
+}
+
+void Reacquire(std::unique_lock<std::mutex>& lock)
+{
+    lock = Acquire(*lock.release());
+}
 } // namespace
 
 int ProfileTextPool::DefaultWorkers()
@@ -17,13 +36,22 @@ int ProfileTextPool::DefaultWorkers()
     return static_cast<int>(processors > 1 ? std::min(processors - 1, kMostWorkers) : 0);
 }
 
-ProfileTextPool::ProfileTextPool(const ProfileFormat& format, LocaleTimes& times, int workers, size_t batchRecords)
-    : m_batchRecords(std::max<size_t>(batchRecords, 1)), m_inFlightLimit(static_cast<size_t>(std::max(workers, 1)) + 2)
+ProfileTextPool::ProfileTextPool(const ProfileFormat& format, LocaleTimes& times, const SentenceRun* sentences,
+                                 int workers, size_t batchTexts)
+    : m_batchTexts(std::max<size_t>(batchTexts, 1)), m_inFlightLimit(static_cast<size_t>(std::max(workers, 1)) + 1),
+      m_format(format),
+      m_makesSentences(sentences != nullptr), m_sentences{sentences ? sentences->headSerial : std::string(),
+                                                          sentences ? sentences->velocityScale : 0, &m_format}
 {
+    // The workers read one table of velocity texts: one each would cost
+    // more memory than the rest of the run.
+    std::shared_ptr<const ProfileSentences::VelocityTexts> velocities;
+    if (sentences)
+        velocities = ProfileSentences::MakeVelocityTexts(sentences->velocityScale);
     for (int i = 0; i < std::max(workers, 1); ++i)
-        m_writers.push_back(std::make_unique<ProfileWriter>(format, &times));
-    for (auto& writer : m_writers)
-        m_threads.emplace_back([this, w = writer.get()] { Work(*w); });
+        m_workers.push_back(std::make_unique<Worker>(format, times, velocities));
+    for (auto& worker : m_workers)
+        m_threads.emplace_back([this, w = worker.get()] { Work(*w); });
 }
 
 ProfileTextPool::~ProfileTextPool()
@@ -48,28 +76,29 @@ void ProfileTextPool::Own(OutputFile* file)
     }
 }
 
-void ProfileTextPool::Add(const uint8_t* record, size_t size, int beams, int cells, int burst, int ensemble,
-                          OutputFile* dat, OutputFile* csv, bool csvHeader)
+void ProfileTextPool::Add(const uint8_t* bytes, size_t size, const Record& record, const Files& to)
 {
-    if (m_current && (m_current->dat != dat || m_current->csv != csv))
+    const std::array<OutputFile*, kLanes> files{to.dat, to.csv, to.nmea};
+    if (m_current && m_current->files != files)
         Submit();
     if (!m_current) {
         m_current = NewBatch();
-        m_current->dat = dat;
-        m_current->csv = csv;
-        Own(dat);
-        Own(csv);
+        m_current->files = files;
+        const auto unused = static_cast<size_t>(std::count(files.begin(), files.end(), nullptr));
+        m_current->lanesUsed = std::max<size_t>(kLanes - unused, 1);
+        for (OutputFile* file : files)
+            Own(file);
     }
     Batch& batch = *m_current;
-    batch.items.push_back({batch.records.size(), beams, cells, burst, ensemble, csvHeader});
-    batch.records.insert(batch.records.end(), record, record + size);
-    if (batch.items.size() >= m_batchRecords)
+    batch.items.push_back({batch.records.size(), size, record});
+    batch.records.insert(batch.records.end(), bytes, bytes + size);
+    if (batch.items.size() * batch.lanesUsed >= m_batchTexts || batch.records.size() * batch.lanesUsed >= kBatchBytes)
         Submit();
 }
 
 std::unique_ptr<ProfileTextPool::Batch> ProfileTextPool::NewBatch()
 {
-    std::lock_guard lock(m_mutex);
+    const auto lock = Acquire(m_mutex);
     if (m_spare.empty())
         return std::make_unique<Batch>();
     std::unique_ptr<Batch> batch = std::move(m_spare.back());
@@ -81,7 +110,7 @@ void ProfileTextPool::Submit()
 {
     if (!m_current)
         return;
-    std::unique_lock lock(m_mutex);
+    auto lock = Acquire(m_mutex);
     // Memory stays flat: a run that reads faster than its texts are made
     // waits, until half the batches in flight are written.
     if (InFlight() >= m_inFlightLimit)
@@ -98,7 +127,7 @@ void ProfileTextPool::Submit()
 void ProfileTextPool::Drain()
 {
     Submit();
-    std::unique_lock lock(m_mutex);
+    auto lock = Acquire(m_mutex);
     WaitUntilInFlight(lock, 0);
 }
 
@@ -109,7 +138,7 @@ void ProfileTextPool::WaitUntilInFlight(std::unique_lock<std::mutex>& lock, size
     m_wakeRunAt.reset();
 }
 
-void ProfileTextPool::Work(ProfileWriter& writer)
+void ProfileTextPool::Work(Worker& worker)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -125,54 +154,80 @@ void ProfileTextPool::Work(ProfileWriter& writer)
         lock.unlock();
         if (more)
             m_workReady.notify_one();
-        Format(writer, *batch);
-        lock.lock();
-        const uint64_t sequence = batch->sequence;
-        m_formatted.emplace(sequence, std::move(batch));
-        if (!m_writing && sequence == m_written)
-            WriteReady(lock);
+        Format(worker, *batch);
+        Reacquire(lock);
+        m_formatted.emplace(batch->sequence, std::move(batch));
+        WriteReady(lock);
     }
 }
 
-void ProfileTextPool::Format(ProfileWriter& writer, Batch& batch)
+void ProfileTextPool::Format(Worker& worker, Batch& batch) const
 {
+    ProfileWriter& writer = worker.writer;
     for (const Item& item : batch.items) {
-        const uint8_t* record = batch.records.data() + item.offset;
-        writer.SetLayout(item.beams, item.cells);
-        if (batch.dat)
-            writer.ProfileBlock(batch.datText, record, item.burst, item.ensemble);
-        if (batch.csv) {
+        const uint8_t* bytes = batch.records.data() + item.offset;
+        const Record& record = item.record;
+        writer.SetLayout(record.beams, record.cells);
+        if (batch.files[kDatLane])
+            writer.ProfileBlock(batch.texts[kDatLane], bytes, record.burst, record.ensemble);
+        if (batch.files[kCsvLane]) {
             base::SYSTEMTIME t{};
-            instrument::BcdClockToSystemTime(0, t, record + 4);
-            writer.CsvLine(batch.csvText, t, record, item.csvHeader);
+            instrument::BcdClockToSystemTime(0, t, bytes + 4);
+            writer.CsvLine(batch.texts[kCsvLane], t, bytes, record.csvHeader);
         }
+        if (batch.files[kNmeaLane])
+            batch.texts[kNmeaLane] += worker.sentences.Format(m_sentences, record.sentences, bytes, item.size);
     }
 }
 
 void ProfileTextPool::WriteReady(std::unique_lock<std::mutex>& lock)
 {
-    m_writing = true;
-    for (auto next = m_formatted.find(m_written); next != m_formatted.end(); next = m_formatted.find(m_written)) {
-        std::unique_ptr<Batch> batch = std::move(next->second);
-        m_formatted.erase(next);
-        // The files are the writer's alone: the run's thread touches them
-        // only after a drain, and no other worker writes meanwhile.
+    for (bool wrote = true; wrote;) {
+        wrote = false;
+        for (size_t i = 0; i < kLanes; ++i) {
+            LaneProgress& lane = m_lanes[i];
+            if (!lane.writing && m_formatted.count(lane.written)) {
+                WriteLane(lock, lane, i);
+                wrote = true;
+            }
+        }
+    }
+}
+
+void ProfileTextPool::WriteLane(std::unique_lock<std::mutex>& lock, LaneProgress& lane, size_t index)
+{
+    lane.writing = true;
+    for (auto next = m_formatted.find(lane.written); next != m_formatted.end(); next = m_formatted.find(lane.written)) {
+        Batch& batch = *next->second;
+        // A lane's file is its writer's alone: the run's thread touches it
+        // only after a drain, and no other worker writes it meanwhile.
         lock.unlock();
-        if (batch->dat)
-            batch->dat->WriteOwed(batch->datText);
-        if (batch->csv)
-            batch->csv->WriteOwed(batch->csvText);
+        if (OutputFile* file = batch.files[index])
+            file->WriteOwed(batch.texts[index]);
+        batch.texts[index].clear();
+        Reacquire(lock);
+        ++lane.written;
+        Retire();
+    }
+    lane.writing = false;
+}
+
+void ProfileTextPool::Retire()
+{
+    const uint64_t written =
+        std::min_element(m_lanes.begin(), m_lanes.end(), [](const LaneProgress& a, const LaneProgress& b) {
+            return a.written < b.written;
+        })->written;
+    for (; m_retired < written; ++m_retired) {
+        auto done = m_formatted.find(m_retired);
+        std::unique_ptr<Batch> batch = std::move(done->second);
+        m_formatted.erase(done);
         batch->records.clear();
         batch->items.clear();
-        batch->datText.clear();
-        batch->csvText.clear();
-        lock.lock();
-        ++m_written;
         m_spare.push_back(std::move(batch));
-        if (m_wakeRunAt && InFlight() <= *m_wakeRunAt)
-            m_progress.notify_one();
     }
-    m_writing = false;
+    if (m_wakeRunAt && InFlight() <= *m_wakeRunAt)
+        m_progress.notify_one();
 }
 
 } // namespace datafiles

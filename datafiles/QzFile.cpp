@@ -823,31 +823,44 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
     m_profileWriter->SetLayout(m_nBeams, m_nCells);
 
     const auto writeLines = [&](const uint8_t* record) {
+        const bool nmea = (bits & kExportNmea) && m_outputs.IsOpen(Output::Nmea);
         if (m_profileTexts) {
             const bool dat = (bits & kExportProfile) != 0;
             const bool csv = (bits & kExportProfileCsv) != 0;
-            m_profileTexts->Add(record, static_cast<size_t>(size), m_nBeams, m_nCells, m_nBurstCounter,
-                                m_nSampleCounter, dat ? &m_outputs[Output::Data] : nullptr,
-                                csv ? &m_outputs[Output::Csv] : nullptr, csv && !m_bCsvHeaderWritten);
+            const bool pooledNmea = nmea && m_profileTexts->MakesSentences();
+            const ProfileTextPool::Record texts{m_nBeams,
+                                                m_nCells,
+                                                m_nBurstCounter,
+                                                m_nSampleCounter,
+                                                csv && !m_bCsvHeaderWritten,
+                                                pooledNmea ? SentenceLayoutOf(*this) : SentenceLayout{}};
+            m_profileTexts->Add(record, static_cast<size_t>(size), texts,
+                                {dat ? &m_outputs[Output::Data] : nullptr, csv ? &m_outputs[Output::Csv] : nullptr,
+                                 pooledNmea ? &m_outputs[Output::Nmea] : nullptr});
             m_bVelocityWritten = m_bVelocityWritten || dat;
             m_bCsvHeaderWritten = m_bCsvHeaderWritten || csv;
             m_bCsvWritten = m_bCsvWritten || csv;
-        } else if (bits & kExportProfile) {
-            m_line.clear();
-            m_profileWriter->ProfileBlock(m_line, record, m_nBurstCounter, m_nSampleCounter);
-            m_outputs.WriteAsIs(Output::Data, m_line);
-            m_bVelocityWritten = true;
+            m_bNmeaWritten = m_bNmeaWritten || pooledNmea;
+            if (pooledNmea)
+                return;
+        } else {
+            if (bits & kExportProfile) {
+                m_line.clear();
+                m_profileWriter->ProfileBlock(m_line, record, m_nBurstCounter, m_nSampleCounter);
+                m_outputs.WriteAsIs(Output::Data, m_line);
+                m_bVelocityWritten = true;
+            }
+            if (bits & kExportProfileCsv) {
+                base::SYSTEMTIME rt{};
+                instrument::BcdClockToSystemTime(0, rt, record + 4);
+                m_line.clear();
+                m_profileWriter->CsvLine(m_line, rt, record, !m_bCsvHeaderWritten);
+                m_bCsvHeaderWritten = true;
+                m_outputs.WriteAsIs(Output::Csv, m_line);
+                m_bCsvWritten = true;
+            }
         }
-        if (!m_profileTexts && (bits & kExportProfileCsv)) {
-            base::SYSTEMTIME rt{};
-            instrument::BcdClockToSystemTime(0, rt, record + 4);
-            m_line.clear();
-            m_profileWriter->CsvLine(m_line, rt, record, !m_bCsvHeaderWritten);
-            m_bCsvHeaderWritten = true;
-            m_outputs.WriteAsIs(Output::Csv, m_line);
-            m_bCsvWritten = true;
-        }
-        if ((bits & kExportNmea) && m_outputs.IsOpen(Output::Nmea)) {
+        if (nmea) {
             m_pWriters->WriteProfileNmea(*this, record, m_nBurstCounter, m_nSampleCounter);
             m_bNmeaWritten = true;
         }
@@ -994,9 +1007,14 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
     } else {
         PrepareRecords();
         const int workers = ProfileTextPool::DefaultWorkers();
-        if ((bits & (kExportProfile | kExportProfileCsv)) && workers > 0)
-            m_profileTexts =
-                std::make_unique<ProfileTextPool>(m_profileWriter->Format(), m_profileWriter->Times(), workers);
+        // The pool makes the sentences of the run's own writers; other
+        // writers make theirs on the run's thread.
+        const bool pooledNmea = (bits & kExportNmea) && m_pWriters == m_defaultWriters.get();
+        if (((bits & (kExportProfile | kExportProfileCsv)) || pooledNmea) && workers > 0) {
+            const SentenceRun sentences = SentenceRunOf(*this);
+            m_profileTexts = std::make_unique<ProfileTextPool>(m_profileWriter->Format(), m_profileWriter->Times(),
+                                                               pooledNmea ? &sentences : nullptr, workers);
+        }
         const auto& hw = conf.Hardware();
         if (m_bSecondGeneration && hw[4 + 6] != 'A') {
             // These instruments record bursts of samples that the converter averages.

@@ -49,10 +49,20 @@ datafiles::ProfileFormat Format()
     return format;
 }
 
-// What one writer on the run's own thread writes.
-void Serial(const std::vector<Record>& records, std::string& dat, std::string& csv)
+const datafiles::SentenceRun kRun{"A,1 ", 0.001, nullptr};
+
+datafiles::SentenceLayout SentenceLayout(const Record& record)
+{
+    return {2, 3, static_cast<unsigned>(record.cells), 50, 1.0, 1, 3, record.cells};
+}
+
+// What writers on the run's own thread write.
+void Serial(const std::vector<Record>& records, std::string& dat, std::string& csv, std::string& nmea)
 {
     ProfileWriter writer(Format());
+    datafiles::ProfileSentences sentences;
+    const datafiles::ProfileFormat format = Format();
+    const datafiles::SentenceRun run{kRun.headSerial, kRun.velocityScale, &format};
     for (size_t i = 0; i < records.size(); ++i) {
         const uint8_t* r = records[i].bytes.data();
         writer.SetLayout(3, records[i].cells);
@@ -60,7 +70,13 @@ void Serial(const std::vector<Record>& records, std::string& dat, std::string& c
         base::SYSTEMTIME t{};
         instrument::BcdClockToSystemTime(0, t, r + 4);
         writer.CsvLine(csv, t, r, i == 0);
+        nmea += sentences.Format(run, SentenceLayout(records[i]), r, records[i].bytes.size());
     }
+}
+
+ProfileTextPool::Record PoolRecord(const Record& record, int ensemble, bool csvHeader)
+{
+    return {3, record.cells, 0, ensemble, csvHeader, SentenceLayout(record)};
 }
 
 // Many small batches over several workers, a layout change and the run's
@@ -72,20 +88,23 @@ TEST(ProfileTextPool, FilesHoldTheSerialTextsInOrder)
     const std::vector<Record> records = Records(500);
     std::string dat;
     std::string csv;
-    Serial(records, dat, csv);
+    std::string nmea;
+    Serial(records, dat, csv, nmea);
 
     TempDir dir;
     OutputFile datFile;
     OutputFile csvFile;
+    OutputFile nmeaFile;
     ASSERT_TRUE(datFile.Open(dir.File("out.dat")));
     ASSERT_TRUE(csvFile.Open(dir.File("out.csv")));
+    ASSERT_TRUE(nmeaFile.Open(dir.File("out.nmea")));
     std::string expectedDat;
     {
         ProfileWriter own(Format());
-        ProfileTextPool pool(Format(), own.Times(), 3, 7);
+        ProfileTextPool pool(Format(), own.Times(), &kRun, 3, 7);
         for (size_t i = 0; i < records.size(); ++i) {
-            pool.Add(records[i].bytes.data(), records[i].bytes.size(), 3, records[i].cells, 0, static_cast<int>(i),
-                     &datFile, &csvFile, i == 0);
+            pool.Add(records[i].bytes.data(), records[i].bytes.size(),
+                     PoolRecord(records[i], static_cast<int>(i), i == 0), {&datFile, &csvFile, &nmeaFile});
             if (i == 250) {
                 // The run's own text waits for every block before it.
                 datFile.WriteAsIs("-- mark --\r\n");
@@ -93,6 +112,7 @@ TEST(ProfileTextPool, FilesHoldTheSerialTextsInOrder)
         }
         EXPECT_TRUE(datFile.Close());
         EXPECT_TRUE(csvFile.Close());
+        EXPECT_TRUE(nmeaFile.Close());
     }
     base::SetLocaleFormat(nullptr);
 
@@ -106,6 +126,8 @@ TEST(ProfileTextPool, FilesHoldTheSerialTextsInOrder)
     expectedDat = dat.substr(0, serialBlocks.size()) + "-- mark --\r\n" + dat.substr(serialBlocks.size());
     EXPECT_EQ(ReadText(dir.File("out.dat")), expectedDat);
     EXPECT_EQ(ReadText(dir.File("out.csv")), csv);
+    EXPECT_EQ(ReadText(dir.File("out.nmea")), nmea);
+    EXPECT_NE(nmea.find("$PVLMI,2,A_1,3,4,"), std::string::npos) << nmea.substr(0, 200);
 }
 
 // A file that fails on the workers' side reports its error to the run,
@@ -118,9 +140,9 @@ TEST(ProfileTextPool, AWriteFailureReachesTheRun)
     OutputFile full;
     ASSERT_TRUE(full.Open("/dev/full"));
     ProfileWriter own(Format());
-    ProfileTextPool pool(Format(), own.Times(), 2, 5);
+    ProfileTextPool pool(Format(), own.Times(), nullptr, 2, 5);
     for (size_t i = 0; i < records.size(); ++i)
-        pool.Add(records[i].bytes.data(), records[i].bytes.size(), 3, records[i].cells, 0, 0, &full, nullptr, false);
+        pool.Add(records[i].bytes.data(), records[i].bytes.size(), PoolRecord(records[i], 0, false), {&full});
     EXPECT_EQ(full.Error(), ENOSPC);
     EXPECT_FALSE(full.Close());
 }
