@@ -6,9 +6,9 @@
 
 namespace datafiles {
 namespace {
-// More workers than this gain little: the run's own thread and the writes
-// of the ".dat" file become the limit.
-constexpr unsigned kMostWorkers = 6;
+// More workers than this gain little, the run's own thread and the writes
+// of the ".dat" file being the limit, and each keeps its own buffers.
+constexpr unsigned kMostWorkers = 4;
 
 // The pool's lock is held for a few instructions at a time: spinning for it
 // costs far less than the sleep and wake-up of a thread that blocks on it.
