@@ -10,13 +10,23 @@ namespace {
 // of the ".dat" file being the limit, and each keeps its own buffers.
 constexpr unsigned kMostWorkers = 4;
 
+// Tells the processor that this thread waits, so that it spares the core.
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // The pool's lock is held for a few instructions at a time: spinning for it
 // costs far less than the sleep and wake-up of a thread that blocks on it.
 std::unique_lock<std::mutex> Acquire(std::mutex& mutex)
 {
     std::unique_lock lock(mutex, std::try_to_lock);
     for (int spins = 0; !lock.owns_lock() && spins < 200; ++spins) {
-        __builtin_ia32_pause();
+        Pause();
         lock.try_lock();
     }
     if (!lock.owns_lock())
