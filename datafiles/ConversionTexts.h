@@ -127,8 +127,6 @@ private:
     std::vector<size_t> m_sentenceStarts;
 };
 
-std::string NmeaHeadSerial(const std::string& headSerial);
-
 // The per-beam cell files and the sensor line of raw profile records, each
 // line made in place in a buffer kept from record to record.
 class CellFiles {
@@ -194,8 +192,6 @@ std::string GetWaveProcessingText(const CQzFile& file);
 // The wave library version the hardware block keeps, as a number.
 double WaveLibraryVersion(const std::string& stored);
 
-std::string NmeaHeadSerial(const std::string& headSerial);
-
 // The per-beam cell files of a raw profile record of `size` bytes.
 void WriteCellFiles(CQzFile& file, const uint8_t* record, size_t size, ExportFileTypes bits, int burst, int sample);
 void UpdateBoundaryDistances(CQzFile& file);
@@ -204,7 +200,9 @@ void UpdateBoundaryDistances(CQzFile& file);
 double BoundaryRange(double path);
 
 // Sentences.
+// The head serial as a sentence field: no spaces, nothing that ends a field.
 std::string NmeaHeadSerial(const instrument::CQzConf& conf);
+std::string NmeaHeadSerial(const std::string& headSerial);
 void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* record, size_t size);
 std::string FormatNmeaWaveParameters(const uint8_t* record, size_t size);
 std::string FormatNmeaWaveBands(const uint8_t* record, size_t size);

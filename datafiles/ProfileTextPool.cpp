@@ -209,13 +209,14 @@ void ProfileTextPool::WriteLane(std::unique_lock<std::mutex>& lock, LaneProgress
     lane.writing = true;
     for (auto next = m_formatted.find(lane.written); next != m_formatted.end(); next = m_formatted.find(lane.written)) {
         Batch& batch = *next->second;
-        // A lane's file is its writer's alone: the run's thread touches it
-        // only after a drain, and no other worker writes it meanwhile.
-        lock.unlock();
-        if (OutputFile* file = batch.files[index])
+        if (OutputFile* file = batch.files[index]) {
+            // A lane's file is its writer's alone: the run's thread touches
+            // it only after a drain, and no other worker writes it meanwhile.
+            lock.unlock();
             file->WriteOwed(batch.texts[index]);
-        batch.texts[index].clear();
-        Reacquire(lock);
+            batch.texts[index].clear();
+            Reacquire(lock);
+        }
         ++lane.written;
         Retire();
     }

@@ -824,10 +824,10 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
 
     const auto writeLines = [&](const uint8_t* record) {
         const bool nmea = (bits & kExportNmea) && m_outputs.IsOpen(Output::Nmea);
+        const bool pooledNmea = nmea && m_profileTexts && m_profileTexts->MakesSentences();
         if (m_profileTexts) {
             const bool dat = (bits & kExportProfile) != 0;
             const bool csv = (bits & kExportProfileCsv) != 0;
-            const bool pooledNmea = nmea && m_profileTexts->MakesSentences();
             const ProfileTextPool::Record texts{m_nBeams,
                                                 m_nCells,
                                                 m_nBurstCounter,
@@ -841,8 +841,6 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
             m_bCsvHeaderWritten = m_bCsvHeaderWritten || csv;
             m_bCsvWritten = m_bCsvWritten || csv;
             m_bNmeaWritten = m_bNmeaWritten || pooledNmea;
-            if (pooledNmea)
-                return;
         } else {
             if (bits & kExportProfile) {
                 m_line.clear();
@@ -860,7 +858,7 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
                 m_bCsvWritten = true;
             }
         }
-        if (nmea) {
+        if (nmea && !pooledNmea) {
             m_pWriters->WriteProfileNmea(*this, record, m_nBurstCounter, m_nSampleCounter);
             m_bNmeaWritten = true;
         }

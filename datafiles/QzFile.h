@@ -230,7 +230,8 @@ private:
     std::unique_ptr<ConversionWriters> m_defaultWriters;
     ConversionWriters* m_pWriters = nullptr;
     std::unique_ptr<ProfileWriter> m_profileWriter;
-    // The run's .dat and .csv texts, made on worker threads; none on one processor.
+    // The run's .dat and .csv texts and its sentences, made on worker threads;
+    // none on one processor.
     std::unique_ptr<ProfileTextPool> m_profileTexts;
 
     // Run state.
