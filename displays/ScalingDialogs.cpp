@@ -1,5 +1,6 @@
 #include "displays/ScalingDialogs.h"
 
+#include "platform/qt/DialogKit.h"
 #include "resources/DialogIds.h"
 
 #include <QCheckBox>
@@ -36,14 +37,14 @@ QString Number(double value)
 // A field that must hold a number; the focus goes there when it does not.
 bool ReadDouble(QLineEdit* edit, double& value, QString& error)
 {
-    bool ok = false;
-    const double v = edit->text().trimmed().toDouble(&ok);
-    if (!ok) {
+    const std::optional<double> v = platform::FiniteNumber(edit->text());
+    if (!v) {
         error = "Please enter a number.";
         edit->setFocus();
+        edit->selectAll();
         return false;
     }
-    value = v;
+    value = *v;
     return true;
 }
 

@@ -8,8 +8,12 @@
 #include "tools/sim/SimCore.h"
 #include "tools/sim/SimLinks.h"
 
+#include "platform/qt/testkit/Screenshot.h"
+
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -135,6 +139,35 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
     ASSERT_EQ(file.size(), devlink::kFileConfigSize + recorded.size());
     EXPECT_EQ(file.substr(devlink::kFileConfigSize), std::string(recorded.begin(), recorded.end()));
     EXPECT_FALSE(doc.m_link.IsOpen());
+}
+
+TEST_F(RecorderApp, TheMaxSizeTakesOnlyAFiniteSizeInItsRange)
+{
+    CDeployApp& program = StartOnSim();
+    app::CDeployDoc& doc = program.Document();
+    std::vector<std::string> refused;
+    bool stayedOpen = true, selected = true;
+    WhenShown<devlink::CDataRetrievalDlg>([&](devlink::CDataRetrievalDlg& dialog) {
+        Control<QCheckBox>(dialog, devlink::CDataRetrievalDlg::IDC_SPLIT_FILE)->click();
+        auto* maxSize = Control<QLineEdit>(dialog, devlink::CDataRetrievalDlg::IDC_MAX_SIZE);
+        auto* done = Control<QPushButton>(dialog, 1);
+        for (const char* text : {"nan", "inf", "1e300", "0", "-2", "2000000"}) {
+            maxSize->setText(text);
+            const size_t asked = prompts.back()->texts.size();
+            done->click();
+            stayedOpen = stayedOpen && dialog.isVisible();
+            selected = selected && maxSize->selectedText() == maxSize->text();
+            refused.push_back(prompts.back()->texts.size() == asked + 1 ? prompts.back()->texts.back() : "");
+        }
+        platform::testkit::SaveScreenshot(dialog, "retrieval-dialog");
+        maxSize->setText("2.5");
+        done->click();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(32775));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(refused, std::vector<std::string>(6, "Please enter a number between 0.001 and 1048576."));
+    EXPECT_EQ(doc.m_settings.m_maxFileSize, 2.5);
 }
 
 } // namespace

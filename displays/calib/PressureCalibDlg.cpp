@@ -2,6 +2,7 @@
 
 #include "instrument/ConfigTypes.h"
 #include "link/QzComm.h"
+#include "platform/qt/DialogKit.h"
 #include "records/SensorData.h"
 #include "resources/DialogIds.h"
 
@@ -97,10 +98,8 @@ bool CPressureCalibDlg::OnInitDialog()
 
 void CPressureCalibDlg::OnDepthEdited()
 {
-    bool ok = false;
-    const double typed = m_depthEdit->text().trimmed().toDouble(&ok);
-    if (ok)
-        m_depth = std::clamp(typed, 0.0, kMaxDepth);
+    if (const std::optional<double> typed = platform::FiniteNumber(m_depthEdit->text()))
+        m_depth = std::clamp(*typed, 0.0, kMaxDepth);
     m_depthEdit->setText(QString::number(m_depth, 'g', 12));
 }
 

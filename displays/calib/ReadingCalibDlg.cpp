@@ -241,15 +241,16 @@ void CTempScalingDlg::LoadControls()
 
 bool CTempScalingDlg::OnOK()
 {
-    bool maxOk = false, minOk = false;
-    const double max = m_maxEdit->text().trimmed().toDouble(&maxOk);
-    const double min = m_minEdit->text().trimmed().toDouble(&minOk);
-    if (!maxOk || !minOk) {
-        (maxOk ? m_minEdit : m_maxEdit)->setFocus();
+    const std::optional<double> max = platform::FiniteNumber(m_maxEdit->text());
+    const std::optional<double> min = platform::FiniteNumber(m_minEdit->text());
+    if (!max || !min) {
+        QLineEdit* wrong = max ? m_minEdit : m_maxEdit;
+        wrong->setFocus();
+        wrong->selectAll();
         return false;
     }
-    m_max = max;
-    m_min = min;
+    m_max = *max;
+    m_min = *min;
     return true;
 }
 

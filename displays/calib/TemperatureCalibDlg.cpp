@@ -1,6 +1,7 @@
 #include "displays/calib/TemperatureCalibDlg.h"
 
 #include "link/QzComm.h"
+#include "platform/qt/DialogKit.h"
 #include "records/SensorData.h"
 #include "resources/DialogIds.h"
 
@@ -97,10 +98,8 @@ bool CTemperatureCalibDlg::OnInitDialog()
 
 void CTemperatureCalibDlg::ReadControls()
 {
-    bool ok = false;
-    const double typed = m_knownEdit->text().trimmed().toDouble(&ok);
-    if (ok)
-        m_known = typed;
+    if (const std::optional<double> typed = platform::FiniteNumber(m_knownEdit->text()))
+        m_known = *typed;
     m_knownEdit->setText(QString::number(m_known, 'g', 12));
 }
 

@@ -31,6 +31,10 @@ namespace {
 
 constexpr double kBytesPerMb = 1048576.0;
 constexpr double kDefaultAmountKb = 100;
+// A piece is at least the link's smallest piece, and no recorder holds a terabyte.
+constexpr double kMinPieceMb = 0.001, kMaxPieceMb = 1048576;
+// Amounts and offsets in kB, within a terabyte, so that their bytes fit the addresses.
+constexpr double kMaxKb = 1073741824;
 constexpr uint16_t kFailed = 0x8000;
 constexpr char kDataFilter[] = "Quorvel Files (*.qvf);;Data Files (*.qvf *.qrw *.qrb *.qsv *.qbd *.qmo *.qtp *.qdn "
                                "*.dat);;All Files (*)";
@@ -309,7 +313,7 @@ void CDataRetrievalDlg::accept()
 {
     m_bSplitFile = m_split->isChecked();
     m_bIncludeHeader = m_header->isChecked();
-    if (m_prompt && !platform::ReadNumber(m_maxSize, 0, std::numeric_limits<double>::max(), m_dMaxSize, *m_prompt))
+    if (!ReadMaxSize())
         return;
     QDialog::accept();
 }
@@ -369,7 +373,7 @@ void CDataRetrievalDlg::RetrieveFile()
         request.defaultExtension = "qvf";
         request.filter = kDataFilter;
     }
-    if (m_split->isChecked() && !ReadKb(m_maxSize, m_dMaxSize))
+    if (m_split->isChecked() && !ReadMaxSize())
         return;
     const std::string path = m_chooseSavePath ? m_chooseSavePath(request) : std::string();
     if (path.empty())
@@ -408,7 +412,12 @@ CDataRetrievalDlg::Range CDataRetrievalDlg::DumpRange(uint64_t base, double offs
 
 bool CDataRetrievalDlg::ReadKb(QLineEdit* edit, double& value)
 {
-    return m_prompt && platform::ReadNumber(edit, 0, std::numeric_limits<double>::max(), value, *m_prompt);
+    return m_prompt && platform::ReadNumber(edit, 0, kMaxKb, value, *m_prompt);
+}
+
+bool CDataRetrievalDlg::ReadMaxSize()
+{
+    return m_prompt && platform::ReadNumber(m_maxSize, kMinPieceMb, kMaxPieceMb, m_dMaxSize, *m_prompt);
 }
 
 void CDataRetrievalDlg::DumpMemory()

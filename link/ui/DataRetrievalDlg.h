@@ -102,6 +102,7 @@ private:
     void Tell(const std::string& text);
     void ShowSpace();
     bool ReadKb(QLineEdit* edit, double& value);
+    bool ReadMaxSize();
     uint64_t RecorderSize() const;
     bool IsSdRecorder() const;
 

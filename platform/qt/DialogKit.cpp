@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace platform {
 
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, const QString& okText)
@@ -34,18 +36,26 @@ bool Refuse(QLineEdit* edit, const std::string& text, Prompt& prompt)
 
 } // namespace
 
-bool ReadNumber(QLineEdit* edit, double min, double max, double& value, Prompt& prompt)
+std::optional<double> FiniteNumber(const QString& text)
 {
     bool ok = false;
-    const double number = edit->text().trimmed().toDouble(&ok);
-    if (!ok)
-        return Refuse(edit, "Please enter a number.", prompt);
-    if (number < min || number > max)
+    const double number = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+bool ReadNumber(QLineEdit* edit, double min, double max, double& value, Prompt& prompt)
+{
+    const std::optional<double> number = FiniteNumber(edit->text());
+    const bool bounded = std::isfinite(min) && std::isfinite(max);
+    if (!number || !(*number >= min && *number <= max))
         return Refuse(edit,
-                      "Please enter a number between " + QString::number(min).toStdString() + " and " +
-                          QString::number(max).toStdString() + ".",
+                      bounded ? "Please enter a number between " + QString::number(min, 'g', 15).toStdString() +
+                                    " and " + QString::number(max, 'g', 15).toStdString() + "."
+                              : std::string("Please enter a number."),
                       prompt);
-    value = number;
+    value = *number;
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 class QDialog;
 class QLineEdit;
@@ -28,9 +30,16 @@ template <typename W> W* Named(W* widget, int id)
 // OK and Cancel (ids 1 and 2) wired to accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, const QString& okText = {});
 
+// A typed number, or nothing when the text is none or is not finite: "nan",
+// "inf" and figures beyond a double are no value a user means.
+std::optional<double> FiniteNumber(const QString& text);
+
+// The bound of a field that takes any finite number on that side.
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
 // The data exchange of a numeric edit on OK: the value when the text is a
-// number within the range; otherwise the user is told the range, the edit
-// takes the focus and the result is false.
+// finite number within the range; otherwise the user is told the range, the
+// edit takes the focus with its text selected and the result is false.
 bool ReadNumber(QLineEdit* edit, double min, double max, double& value, Prompt& prompt);
 bool ReadInteger(QLineEdit* edit, int64_t min, int64_t max, int64_t& value, Prompt& prompt);
 

@@ -1,5 +1,6 @@
 #include "records/ui/AnalogScalingDlg.h"
 
+#include "platform/qt/DialogKit.h"
 #include "resources/DialogIds.h"
 
 #include <QComboBox>
@@ -108,14 +109,13 @@ bool CAnalogScalingDlg::OnOK()
                                                           {c.engineeringMax, &in.engineeringMax},
                                                           {c.offset, &in.offset}};
         for (const auto& [edit, value] : numbers) {
-            bool ok = false;
-            const double v = edit->text().trimmed().toDouble(&ok);
-            if (!ok) {
+            const std::optional<double> v = platform::FiniteNumber(edit->text());
+            if (!v) {
                 edit->setFocus();
                 edit->selectAll();
                 return false;
             }
-            *value = v;
+            *value = *v;
         }
         in.conversion = c.conversion->currentIndex();
         in.label = c.label->text();

@@ -99,7 +99,7 @@ bool CZunProcessingDlg::OnOK()
 {
     int64_t cell = 0, average = 0, warning = 0;
     double speed = 0, factor = 0, offset = 0;
-    constexpr double kAny = 1e308;
+    constexpr double kAny = platform::kNoLimit;
     if (!platform::ReadInteger(m_cell, 0, kMaxCellNumber, cell, *m_prompt) ||
         !platform::ReadNumber(m_normSpeed, -kAny, kAny, speed, *m_prompt) ||
         !platform::ReadInteger(m_average, 0, kMaxAverageInterval, average, *m_prompt) ||

@@ -188,6 +188,23 @@ TEST_F(Retrieval, ASplitDownloadNamesItsFirstAndLastPiece)
               "1, CRC errors: 2");
 }
 
+TEST_F(Retrieval, ASplitDownloadStartsOnlyWithAFiniteMaxSize)
+{
+    SetFiles({{0, Entry("SITE", 4, 0x8000, 0x8000 + 3 * 1024)}});
+    auto dialog = Open();
+    Control<QCheckBox>(*dialog, Dlg::IDC_SPLIT_FILE)->setChecked(true);
+    dialog->OnSplitFile();
+    savePath = dir.Path("site.qvf");
+    Select(*dialog, "SITE01.QVF");
+    for (const char* text : {"nan", "-inf", "1e300", "0"}) {
+        Control<QLineEdit>(*dialog, Dlg::IDC_MAX_SIZE)->setText(text);
+        dialog->OnRetrieve();
+        EXPECT_EQ(LastAsked(), "Please enter a number between 0.001 and 1048576.") << text;
+    }
+    EXPECT_TRUE(requests.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("site_1.qvf")));
+}
+
 TEST_F(Retrieval, ACancelledDownloadShowsNothingAndPutsTheRateBack)
 {
     SetFiles({{0, Entry("SITE", 4, 0x8000, 0x20000)}});
