@@ -235,7 +235,7 @@ void CMainFrame::PruneMenu(QMenu* menu) const
         if (action->menu())
             PruneMenu(action->menu());
     }
-    if (modemRemoved && menu->title().contains(QStringLiteral("Communication")))
+    if (modemRemoved && QString(menu->title()).remove('&').contains(QStringLiteral("Communication")))
         for (QAction* action : menu->actions())
             if (action->isSeparator()) {
                 menu->removeAction(action);

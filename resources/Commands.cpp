@@ -13,8 +13,9 @@ constexpr std::string_view kFile = "&File";
 constexpr std::string_view kDeployment = "&Deployment";
 constexpr std::string_view kPlanning = "&Deployment/&Planning";
 constexpr std::string_view kOnline = "&Online";
-constexpr std::string_view kCommunication = "&Communication";
-constexpr std::string_view kConfiguration = "C&onfiguration";
+// Menu-bar letters differ from each other and from the commands' Alt keys.
+constexpr std::string_view kCommunication = "Co&mmunication";
+constexpr std::string_view kConfiguration = "Confi&guration";
 constexpr std::string_view kPlayback = "&Playback";
 constexpr std::string_view kView = "&View";
 constexpr std::string_view kColorScheme = "&View/Color scheme";
@@ -60,7 +61,7 @@ constexpr CommandEntry kCommands[] = {
     {cmd::kStartWithRecorder, "Start &With Recorder", "", kOnline},
     {cmd::kStartSensors, "Start Se&nsors", "", kOnline},
     {32904, "St&art Distance Check", "Ctrl+K", kOnline},
-    {32901, "St&art Single Wave Burst ", "", kOnline},
+    {32901, "Start S&ingle Wave Burst ", "", kOnline},
     {32834, "Start Pro&be Check", "Ctrl+L", kOnline},
     {cmd::kStartRangeCheck, "Start R&ange Check", "", kOnline},
     {cmd::kStartTest, "Start &Test", "", kOnline},
@@ -86,7 +87,7 @@ constexpr CommandEntry kCommands[] = {
     {cmd::kDialModem, "&Dial Modem", "", kCommunication},
     {cmd::kHangUp, "&Hang Up", "", kCommunication},
     {0, "", "", kCommunication},
-    {32900, "Serial &CT Sensor...", "", kCommunication},
+    {32900, "Serial CT Se&nsor...", "", kCommunication},
     {32883, "&Auxilary Devices...", "", kCommunication},
     {32939, "Analog Inputs...", "", kCommunication},
     {cmd::kSdMemoryCard, "SD &Memory Card...", "", kCommunication},
@@ -97,7 +98,7 @@ constexpr CommandEntry kCommands[] = {
     {32902, "&Dorvanel Probe...", "", kConfiguration},
     {32903, "&Gain Table...", "", kConfiguration},
     {0, "", "", kConfiguration},
-    {32833, "&Filter...", "", kConfiguration},
+    {32833, "F&ilter...", "", kConfiguration},
     {32885, "&Zun Processing...", "", kConfiguration},
 
     {cmd::kPlaybackFile, "Playback &File...", "", kPlayback},

@@ -141,7 +141,7 @@ TEST_F(FrameTest, MenusShowHiddenCommandsOnlyWhenTheOptionsAskForThem)
         EXPECT_EQ(ids.count(cmd::kStartDataCollection), 1u);
     }
     // The modem's entries go with the separator before them.
-    QMenu* communication = TopMenu("&Communication");
+    QMenu* communication = TopMenu("Co&mmunication");
     ASSERT_NE(communication, nullptr);
     int separators = 0;
     for (QAction* action : communication->actions())

@@ -29,7 +29,7 @@ TEST(Commands, MenuTextsCarryTheirAccelerators)
     const Case cases[] = {
         {32771, "&Serial Port...\tAlt+S"},         {32915, "&Connect\tAlt+C"},
         {32780, "&Start Data Collection\tCtrl+G"}, {32886, "Mar&k...\tF7"},
-        {32901, "St&art Single Wave Burst "},      {59392, "&Toolbar"},
+        {32901, "Start S&ingle Wave Burst "},      {59392, "&Toolbar"},
     };
     for (const auto& c : cases) {
         const CommandEntry* entry = resources::FindCommand(c.id);
