@@ -253,23 +253,34 @@ bool CGraphState::IsDrawn(int subset, int point) const
     return IsDrawnValue(m_x[Index(subset, point)], m_y[Index(subset, point)], MissingMarkers());
 }
 
-std::vector<std::vector<GraphPoint>> CGraphState::Runs(int subset) const
+std::vector<std::vector<GraphPoint>> CGraphState::Runs(int subset, int first, int end, bool* joins) const
 {
     std::vector<std::vector<GraphPoint>> runs;
+    if (joins)
+        *joins = false;
     if (subset < 0 || subset >= m_subsets)
         return runs;
+    first = std::clamp(first, 0, m_points);
+    end = std::clamp(end, first, m_points);
     // the markers once, not once a point: runs are taken ten times a second
     const Markers markers = MissingMarkers();
+    const double* x = m_x.data() + Index(subset, 0);
+    const double* y = m_y.data() + Index(subset, 0);
     bool inRun = false;
-    for (int p = 0; p < m_points; ++p) {
-        if (!IsDrawnValue(m_x[Index(subset, p)], m_y[Index(subset, p)], markers)) {
+    for (int p = first; p < end; ++p) {
+        if (!IsDrawnValue(x[p], y[p], markers)) {
             inRun = false;
             continue;
         }
         if (!inRun)
             runs.emplace_back();
         inRun = true;
-        runs.back().push_back({m_x[Index(subset, p)], m_y[Index(subset, p)]});
+        runs.back().push_back({x[p], y[p]});
+    }
+    if (inRun && end < m_points && IsDrawnValue(x[end], y[end], markers)) {
+        runs.back().push_back({x[end], y[end]});
+        if (joins)
+            *joins = true;
     }
     return runs;
 }
@@ -300,38 +311,6 @@ bool CGraphState::Extent(int firstSubset, int endSubset, double& xMin, double& x
 int CGraphState::FirstRightSubset() const
 {
     return m_subsets - std::clamp(GetInt(graphprop::kRightSubsets), 0, m_subsets);
-}
-
-std::vector<GraphPoint> CutToColumns(const std::vector<GraphPoint>& run, double xMin, double xMax, int columns)
-{
-    if (columns <= 0 || !(xMax > xMin) || run.size() <= static_cast<size_t>(columns) * 4)
-        return run;
-    std::vector<GraphPoint> out;
-    out.reserve(static_cast<size_t>(columns) * 4);
-    const double perColumn = columns / (xMax - xMin);
-    const auto columnOf = [&](const GraphPoint& p) { return static_cast<long>(std::floor((p.x - xMin) * perColumn)); };
-    size_t start = 0;
-    while (start < run.size()) {
-        // the points of one column, in their order
-        const long column = columnOf(run[start]);
-        size_t end = start + 1;
-        while (end < run.size() && columnOf(run[end]) == column)
-            ++end;
-        size_t lo = start, hi = start;
-        for (size_t i = start; i < end; ++i) {
-            if (run[i].y < run[lo].y)
-                lo = i;
-            if (run[i].y > run[hi].y)
-                hi = i;
-        }
-        size_t keep[] = {start, lo, hi, end - 1};
-        std::sort(std::begin(keep), std::end(keep));
-        for (size_t k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[k - 1])
-                out.push_back(run[keep[k]]);
-        start = end;
-    }
-    return out;
 }
 
 } // namespace displays

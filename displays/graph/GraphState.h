@@ -47,7 +47,10 @@ public:
     bool IsDrawn(int subset, int point) const;
     // The drawn points of a subset, as runs of neighbours; a missing point
     // ends a run.
-    std::vector<std::vector<GraphPoint>> Runs(int subset) const;
+    std::vector<std::vector<GraphPoint>> Runs(int subset) const { return Runs(subset, 0, m_points); }
+    // The same among points [first, end); the last run takes point `end` too
+    // when the line goes on to it, and says so in `joins`.
+    std::vector<std::vector<GraphPoint>> Runs(int subset, int first, int end, bool* joins = nullptr) const;
     // The extent of the drawn points of the given subsets; false when none is drawn.
     bool Extent(int firstSubset, int endSubset, double& xMin, double& xMax, double& yMin, double& yMax) const;
     // Subsets drawn against the right axis: the last ones.
@@ -73,10 +76,5 @@ private:
     int m_points = 0;
     std::vector<double> m_x, m_y; // subset by subset
 };
-
-// A run cut to what a chart of `columns` pixel columns over [xMin, xMax]
-// can show: the first, last, lowest and highest point of every column,
-// in their order.
-std::vector<GraphPoint> CutToColumns(const std::vector<GraphPoint>& run, double xMin, double xMax, int columns);
 
 } // namespace displays

@@ -84,8 +84,8 @@ struct CQtChartsGraph::Chart {
     QAbstractAxis* x = nullptr; // one of the two
     QValueAxis* y = nullptr;
     QValueAxis* right = nullptr;
-    // the lines of each subset, one per run of drawn points
-    std::vector<std::vector<QLineSeries*>> lines;
+    // the lines of each subset and block of points, one per piece of line
+    std::vector<std::vector<std::vector<QLineSeries*>>> lines;
     // earlier traces kept by preserving draws, oldest first
     std::deque<std::vector<QLineSeries*>> layers;
     // the marker lines, vertical ones first
@@ -125,16 +125,40 @@ CQtChartsGraph::CQtChartsGraph(QWidget* parent, int controlId)
         if (m_dirty && isVisible())
             PushData();
     });
+    // a zoom, its undo and a new size move the pixel columns the lines are cut to
+    connect(chart, &QChart::plotAreaChanged, this, &CQtChartsGraph::SchedulePush);
+    connect(m_chart->values, &QValueAxis::rangeChanged, this, &CQtChartsGraph::SchedulePush);
+    connect(m_chart->dates, &QDateTimeAxis::rangeChanged, this, &CQtChartsGraph::SchedulePush);
     m_chart->refresh.start(kRefreshMs);
     Reinitialize();
 }
 
 CQtChartsGraph::~CQtChartsGraph() = default;
 
+void CQtChartsGraph::SchedulePush()
+{
+    m_dirty = true;
+    if (m_pushQueued)
+        return;
+    m_pushQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pushQueued = false;
+        if (m_dirty && isVisible())
+            PushData();
+    });
+}
+
+void CQtChartsGraph::SetCutting(bool on)
+{
+    m_cut.SetCutting(on);
+    m_dirty = true;
+}
+
 void CQtChartsGraph::SetInt(int property, int32_t value)
 {
     m_state.SetInt(property, value);
     m_dirty = m_dirty || property == graphprop::kSubsets || property == graphprop::kPoints;
+    m_restyle = m_restyle || property == graphprop::kRightSubsets;
 }
 
 void CQtChartsGraph::SetDouble(int property, double value)
@@ -147,17 +171,40 @@ void CQtChartsGraph::SetArray(int property, const std::vector<double>& values)
     m_state.SetArray(property, values);
     m_datesOnX = m_datesOnX || property == graphprop::kXDateData || property == graphprop::kAppendX;
     m_dirty = true;
+    switch (property) {
+    case graphprop::kXData:
+    case graphprop::kXDateData:
+    case graphprop::kYData:
+    case graphprop::kAppendX:
+    case graphprop::kAppendY:
+    case graphprop::kMissingX:
+    case graphprop::kMissingY:
+        m_cut.TouchAll();
+        break;
+    case graphprop::kSubsetColors:
+        m_restyle = true;
+        break;
+    default:
+        break;
+    }
 }
 
 void CQtChartsGraph::SetElement(int property, int index, double value)
 {
     m_state.SetElement(property, index, value);
     m_dirty = true;
+    if (property == graphprop::kXData || property == graphprop::kXDateData || property == graphprop::kYData)
+        m_cut.Touch(0, index, index);
+    else if (property == graphprop::kMissingX || property == graphprop::kMissingY)
+        m_cut.TouchAll();
+    else if (property == graphprop::kSubsetColors)
+        m_restyle = true;
 }
 
 void CQtChartsGraph::SetElementText(int property, int index, const std::string& text)
 {
     m_state.SetElementText(property, index, text);
+    m_restyle = m_restyle || property == graphprop::kSubsetLabels;
 }
 
 void CQtChartsGraph::SetCell(int property, int subset, int point, double value)
@@ -165,6 +212,7 @@ void CQtChartsGraph::SetCell(int property, int subset, int point, double value)
     m_state.SetCell(property, subset, point, value);
     m_datesOnX = m_datesOnX || property == graphprop::kXDateData;
     m_dirty = true;
+    m_cut.Touch(subset, point, point);
 }
 
 void CQtChartsGraph::ApplyLooks()
@@ -233,85 +281,130 @@ void CQtChartsGraph::ApplySchemeColours()
 void CQtChartsGraph::Reinitialize()
 {
     ApplyLooks();
-    PushData();
+    // the ranges first: the lines are cut to the columns of what is shown
     ApplyRanges();
+    m_restyle = true;
+    PushData();
 }
 
 void CQtChartsGraph::Rebuild()
 {
+    // the lines that changed repaint themselves, and only where they lie
     PushData();
-    m_chart->view->viewport()->update();
 }
 
-int CQtChartsGraph::Columns() const
+ColumnGrid CQtChartsGraph::Grid() const
 {
-    const int plot = static_cast<int>(m_chart->chart->plotArea().width());
-    return plot > 10 ? plot : std::max(width(), 640);
+    const auto [x0, x1] = ShownXRange();
+    const QRectF plot = m_chart->chart->plotArea();
+    if (plot.width() > 10)
+        return {x0, x1, plot.left(), plot.width()};
+    return {x0, x1, 0, static_cast<double>(std::max(width(), 640))}; // not laid out yet
+}
+
+QLineSeries* CQtChartsGraph::NewLine(bool inLegend)
+{
+    auto* line = new QLineSeries();
+    line->setUseOpenGL(false);
+    m_chart->chart->addSeries(line);
+    line->attachAxis(m_chart->x);
+    line->attachAxis(m_chart->y);
+    // only the first line of a subset stands in the legend
+    if (!inLegend)
+        for (QLegendMarker* marker : m_chart->chart->legend()->markers(line))
+            marker->setVisible(false);
+    return line;
+}
+
+void CQtChartsGraph::DropLines(std::vector<QLineSeries*>& lines)
+{
+    for (QLineSeries* line : lines) {
+        m_chart->chart->removeSeries(line);
+        delete line;
+    }
+    lines.clear();
+}
+
+void CQtChartsGraph::Restyle()
+{
+    m_restyle = false;
+    const auto colours = m_state.GetArray(graphprop::kSubsetColors);
+    const int firstRight = m_state.FirstRightSubset();
+    for (size_t s = 0; s < m_chart->lines.size(); ++s) {
+        // the last subsets go against the right axis while there is one
+        QValueAxis* vertical = static_cast<int>(s) >= firstRight && m_chart->right ? m_chart->right : m_chart->y;
+        QValueAxis* other = vertical == m_chart->y ? m_chart->right : m_chart->y;
+        const QString name =
+            QString::fromStdString(m_state.GetElementText(graphprop::kSubsetLabels, static_cast<int>(s)));
+        for (const auto& block : m_chart->lines[s])
+            for (QLineSeries* line : block) {
+                if (!line->attachedAxes().contains(vertical)) {
+                    if (other)
+                        line->detachAxis(other);
+                    line->attachAxis(vertical);
+                }
+                line->setName(name);
+                if (s < colours.size())
+                    line->setColor(ColorFromReference(static_cast<uint32_t>(colours[s])));
+            }
+    }
+}
+
+void CQtChartsGraph::ShowBlock(int subset, int block)
+{
+    const auto& pieces = m_cut.Blocks(subset)[static_cast<size_t>(block)].pieces;
+    auto& lines = m_chart->lines[static_cast<size_t>(subset)][static_cast<size_t>(block)];
+    // the first block keeps a line, empty or not, for the legend
+    const size_t wanted = std::max(pieces.size(), block == 0 ? size_t{1} : size_t{0});
+    bool added = false;
+    while (lines.size() < wanted) {
+        lines.push_back(NewLine(block == 0 && lines.empty()));
+        added = true;
+    }
+    while (lines.size() > wanted) {
+        m_chart->chart->removeSeries(lines.back());
+        delete lines.back();
+        lines.pop_back();
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        QList<QPointF> points;
+        if (i < pieces.size()) {
+            points.reserve(static_cast<qsizetype>(pieces[i].size()));
+            for (const GraphPoint& p : pieces[i])
+                points.append(
+                    QPointF(m_datesOnX ? (p.x - kUnixEpochSerial) * kMsPerDay - m_chart->dateOffsetMs : p.x, p.y));
+        }
+        lines[i]->replace(points);
+    }
+    m_restyle = m_restyle || added;
 }
 
 void CQtChartsGraph::PushData()
 {
     m_dirty = false;
-    m_chart->dateOffsetMs = QDateTime::currentDateTime().offsetFromUtc() * 1000.0;
-    const auto colours = m_state.GetArray(graphprop::kSubsetColors);
-    const int subsets = m_state.Subsets();
-    const int firstRight = m_state.FirstRightSubset();
+    const double offset = QDateTime::currentDateTime().offsetFromUtc() * 1000.0;
+    if (offset != m_chart->dateOffsetMs) {
+        m_chart->dateOffsetMs = offset;
+        m_cut.TouchAll();
+    }
+    const auto changed = m_cut.Update(m_state, Grid());
     auto& lines = m_chart->lines;
-    // a subset that went away takes its lines along
-    while (static_cast<int>(lines.size()) > subsets) {
-        for (QLineSeries* line : lines.back()) {
-            m_chart->chart->removeSeries(line);
-            delete line;
-        }
-        lines.pop_back();
+    // a subset or a block that went away takes its lines along
+    const size_t subsets = static_cast<size_t>(m_cut.Subsets());
+    for (size_t s = subsets; s < lines.size(); ++s)
+        for (auto& block : lines[s])
+            DropLines(block);
+    lines.resize(subsets);
+    for (size_t s = 0; s < subsets; ++s) {
+        const size_t blocks = m_cut.Blocks(static_cast<int>(s)).size();
+        for (size_t b = blocks; b < lines[s].size(); ++b)
+            DropLines(lines[s][b]);
+        lines[s].resize(blocks);
     }
-    lines.resize(static_cast<size_t>(subsets));
-
-    const auto [shownMin, shownMax] = XRange();
-    const int columns = Columns();
-    for (int s = 0; s < subsets; ++s) {
-        const auto runs = m_state.Runs(s);
-        auto& pieces = lines[static_cast<size_t>(s)];
-        while (pieces.size() < runs.size()) {
-            auto* line = new QLineSeries();
-            line->setUseOpenGL(false);
-            m_chart->chart->addSeries(line);
-            line->attachAxis(m_chart->x);
-            line->attachAxis(m_chart->y);
-            // only the first piece of a subset stands in the legend
-            if (!pieces.empty())
-                for (QLegendMarker* marker : m_chart->chart->legend()->markers(line))
-                    marker->setVisible(false);
-            pieces.push_back(line);
-        }
-        while (pieces.size() > runs.size()) {
-            m_chart->chart->removeSeries(pieces.back());
-            delete pieces.back();
-            pieces.pop_back();
-        }
-        // the last subsets go against the right axis while there is one
-        QValueAxis* vertical = s >= firstRight && m_chart->right ? m_chart->right : m_chart->y;
-        for (QLineSeries* line : pieces)
-            if (!line->attachedAxes().contains(vertical)) {
-                if (QValueAxis* other = vertical == m_chart->y ? m_chart->right : m_chart->y)
-                    line->detachAxis(other);
-                line->attachAxis(vertical);
-            }
-        const QString name = QString::fromStdString(m_state.GetElementText(graphprop::kSubsetLabels, s));
-        for (size_t r = 0; r < runs.size(); ++r) {
-            const auto cut = CutToColumns(runs[r], shownMin, shownMax, columns); // the columns of the shown range
-            QList<QPointF> points;
-            points.reserve(static_cast<qsizetype>(cut.size()));
-            for (const GraphPoint& p : cut)
-                points.append(
-                    QPointF(m_datesOnX ? (p.x - kUnixEpochSerial) * kMsPerDay - m_chart->dateOffsetMs : p.x, p.y));
-            QLineSeries* line = pieces[r];
-            line->replace(points);
-            line->setName(name);
-            if (static_cast<size_t>(s) < colours.size())
-                line->setColor(ColorFromReference(static_cast<uint32_t>(colours[static_cast<size_t>(s)])));
-        }
-    }
+    for (const auto& [s, b] : changed)
+        ShowBlock(s, b);
+    if (m_restyle || m_cut.WasWhole())
+        Restyle();
     DrawMarkers();
 }
 
@@ -420,10 +513,11 @@ void CQtChartsGraph::DrawMarkers()
     for (size_t i = 0; i < wanted.size(); ++i) {
         const Marker& m = wanted[i];
         const double x = m_datesOnX ? (m.at - kUnixEpochSerial) * kMsPerDay - m_chart->dateOffsetMs : m.at;
-        if (m.vertical)
-            lines[i]->replace(QList<QPointF>{{x, y0}, {x, y1}});
-        else
-            lines[i]->replace(QList<QPointF>{{x0, m.at}, {x1, m.at}});
+        const QList<QPointF> ends =
+            m.vertical ? QList<QPointF>{{x, y0}, {x, y1}} : QList<QPointF>{{x0, m.at}, {x1, m.at}};
+        // a line replaced repaints where it was and where it goes
+        if (lines[i]->points() != ends)
+            lines[i]->replace(ends);
         QPen pen(m.colour);
         pen.setStyle(Qt::DashLine);
         lines[i]->setPen(pen);
@@ -453,19 +547,20 @@ void CQtChartsGraph::TakeLayer()
     // the present lines become a trace of their own, drawn fainter
     std::vector<QLineSeries*> layer;
     for (const auto& subset : m_chart->lines)
-        for (QLineSeries* line : subset) {
-            auto* copy = new QLineSeries();
-            copy->replace(line->points());
-            QColor faint = line->color();
-            faint.setAlpha(110);
-            copy->setColor(faint);
-            m_chart->chart->addSeries(copy);
-            for (QAbstractAxis* axis : line->attachedAxes())
-                copy->attachAxis(axis);
-            for (QLegendMarker* marker : m_chart->chart->legend()->markers(copy))
-                marker->setVisible(false);
-            layer.push_back(copy);
-        }
+        for (const auto& block : subset)
+            for (QLineSeries* line : block) {
+                auto* copy = new QLineSeries();
+                copy->replace(line->points());
+                QColor faint = line->color();
+                faint.setAlpha(110);
+                copy->setColor(faint);
+                m_chart->chart->addSeries(copy);
+                for (QAbstractAxis* axis : line->attachedAxes())
+                    copy->attachAxis(axis);
+                for (QLegendMarker* marker : m_chart->chart->legend()->markers(copy))
+                    marker->setVisible(false);
+                layer.push_back(copy);
+            }
     m_chart->layers.push_back(std::move(layer));
     while (m_chart->layers.size() > static_cast<size_t>(kMaxLayers)) {
         for (QLineSeries* line : m_chart->layers.front()) {
@@ -564,9 +659,25 @@ std::vector<CQtChartsGraph::Line> CQtChartsGraph::DrawnLines() const
     for (const auto& layer : m_chart->layers)
         for (QLineSeries* line : layer)
             add(-1, true, line);
-    for (size_t s = 0; s < m_chart->lines.size(); ++s)
-        for (QLineSeries* line : m_chart->lines[s])
-            add(static_cast<int>(s), false, line);
+    for (size_t s = 0; s < m_chart->lines.size(); ++s) {
+        // a line held in several blocks is one line on show
+        bool joins = false;
+        for (size_t b = 0; b < m_chart->lines[s].size(); ++b) {
+            const auto& block = m_chart->lines[s][b];
+            for (size_t i = 0; i < block.size(); ++i) {
+                if (block[i]->count() == 0)
+                    continue;
+                if (i == 0 && joins && !out.empty()) {
+                    const QList<QPointF> points = block[i]->points();
+                    out.back().points.insert(out.back().points.end(), points.begin() + 1, points.end());
+                } else {
+                    add(static_cast<int>(s), false, block[i]);
+                }
+            }
+            const auto& cut = m_cut.Blocks(static_cast<int>(s));
+            joins = b < cut.size() && cut[b].joinsNext;
+        }
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displays/graph/CutLines.h"
 #include "displays/graph/Graph.h"
 #include "displays/graph/GraphState.h"
 
@@ -12,14 +13,16 @@
 #include <utility>
 #include <vector>
 
+class QLineSeries;
 class QPrinter;
 
 namespace displays {
 
 // A graph window drawn with Qt's chart module; the only place that knows
 // it. Cells go to the graph's own arrays; a 10 Hz refresh pushes what
-// changed to the lines of a visible graph, each run of drawn points cut to
-// what the chart's pixel columns can show.
+// changed to the lines of a visible graph, cut to what the chart's pixel
+// columns can show, block by block so that only the blocks new samples fall
+// in are drawn again.
 class CQtChartsGraph final : public QWidget, public CGraph {
 public:
     static constexpr int kRefreshMs = 100;
@@ -79,6 +82,8 @@ public:
     std::vector<std::pair<bool, double>> DrawnMarkers() const;
     QString Title() const;
     const CGraphState& State() const { return m_state; }
+    // Lines cut to the pixel columns (as always) or every point handed on, for comparing pictures.
+    void SetCutting(bool on);
 
 private:
     struct Chart;
@@ -87,13 +92,21 @@ private:
     void ApplyLooks();
     void ApplySchemeColours();
     void DrawMarkers();
-    int Columns() const;
     void TakeLayer();
+    void SchedulePush();
+    ColumnGrid Grid() const;
+    QLineSeries* NewLine(bool inLegend);
+    void DropLines(std::vector<QLineSeries*>& lines);
+    void ShowBlock(int subset, int block);
+    void Restyle();
 
     CGraphState m_state;
     const int m_controlId;
     bool m_dirty = false;
+    bool m_restyle = true;
+    bool m_pushQueued = false;
     bool m_datesOnX = false;
+    CCutLines m_cut;
     std::unique_ptr<Chart> m_chart;
 };
 

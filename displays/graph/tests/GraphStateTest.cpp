@@ -1,4 +1,5 @@
 #include "displays/graph/GraphState.h"
+#include "displays/graph/CutLines.h"
 #include "displays/graph/Graph.h"
 
 #include <gtest/gtest.h>
@@ -109,15 +110,17 @@ TEST(GraphStateTest, RunsAreCutToTheFirstLastLowestAndHighestOfEachColumn)
     std::vector<GraphPoint> run;
     for (int i = 0; i < 57600; ++i)
         run.push_back({i / 16.0, std::sin(i * 0.01) + (i == 30001 ? 5.0 : 0.0)});
-    const auto cut = CutToColumns(run, 0, 3600, 800);
+    const auto cut = CutToColumns(run, ColumnGrid{0, 3600, 0, 800});
     EXPECT_LE(cut.size(), 3200u);
     EXPECT_EQ(cut.front(), run.front());
     EXPECT_EQ(cut.back(), run.back());
     EXPECT_NE(std::find(cut.begin(), cut.end(), run[30001]), cut.end()) << "a spike survives";
     EXPECT_TRUE(std::is_sorted(cut.begin(), cut.end(), [](auto& a, auto& b) { return a.x < b.x; }));
-    // a run that fits is drawn as it is
-    const std::vector<GraphPoint> small(run.begin(), run.begin() + 100);
-    EXPECT_EQ(CutToColumns(small, 0, 3600, 800), small);
+    // a run of one point a column is drawn as it is
+    std::vector<GraphPoint> sparse;
+    for (int i = 0; i < 100; ++i)
+        sparse.push_back({i * 36.0, std::sin(i * 0.3)});
+    EXPECT_EQ(CutToColumns(sparse, ColumnGrid{0, 3600, 0, 800}), sparse);
 }
 
 } // namespace

@@ -22,6 +22,23 @@ namespace {
 
 using namespace graphprop;
 
+// Two subsets of the given points, red and green, with manual scales
+// from 0 to xMax and from -1 to 1.
+void SetUpTwoBeams(CQtChartsGraph& graph, int points, double xMax)
+{
+    graph.SetText(kTitle, "Velocity - Cell 1");
+    graph.SetInt(kSubsets, 2);
+    graph.SetInt(kPoints, points);
+    graph.SetArray(kSubsetColors, {double(0xFF0000FFu), double(0xFF00FF00u)});
+    graph.SetArray(kMissingY, {kMissingValue});
+    graph.SetInt(kXScale, kScaleManual);
+    graph.SetDouble(kXMin, 0);
+    graph.SetDouble(kXMax, xMax);
+    graph.SetInt(kYScale, kScaleManual);
+    graph.SetDouble(kYMin, -1);
+    graph.SetDouble(kYMax, 1);
+}
+
 // A graph of two subsets and 50 points, shown at 640 x 400, with manual scales.
 class Charting : public testing::Test {
 protected:
@@ -29,22 +46,12 @@ protected:
     {
         TestApp();
         graph.resize(640, 400);
-        graph.SetText(kTitle, "Velocity - Cell 1");
+        SetUpTwoBeams(graph, 50, 49);
         graph.SetText(kSubtitle, "              Pressure: 1.000 dbar||");
         graph.SetText(kXAxisLabel, "Time (s)");
         graph.SetText(kYAxisLabel, "m/s");
-        graph.SetInt(kSubsets, 2);
-        graph.SetInt(kPoints, 50);
         graph.SetElementText(kSubsetLabels, 0, "Beam 1");
         graph.SetElementText(kSubsetLabels, 1, "Beam 2");
-        graph.SetArray(kSubsetColors, {double(0xFF0000FFu), double(0xFF00FF00u)});
-        graph.SetArray(kMissingY, {kMissingValue});
-        graph.SetInt(kXScale, kScaleManual);
-        graph.SetDouble(kXMin, 0);
-        graph.SetDouble(kXMax, 49);
-        graph.SetInt(kYScale, kScaleManual);
-        graph.SetDouble(kYMin, -1);
-        graph.SetDouble(kYMax, 1);
         for (int p = 0; p < 50; ++p) {
             graph.SetCell(kXData, 0, p, p);
             graph.SetCell(kYData, 0, p, 0.8 * std::sin(p * 0.2));
@@ -218,6 +225,86 @@ TEST_F(Charting, ExportsThePictureAndTheDrawnCells)
     EXPECT_EQ(lines.front(), "Subset;Point;X;Y");
     EXPECT_EQ(lines.size(), 1 + 50 + 45); // the five missing cells are left out
     EXPECT_EQ(lines.back(), "1;49;49;-0.5");
+}
+
+// An hour of two beams at 16 points a second on a sweep 1200 pixels wide,
+// with noise, a spike on the first beam and a minute's gap on the second.
+void FillHourSweep(CQtChartsGraph& graph)
+{
+    constexpr int kHour = 3600 * 16;
+    graph.resize(1200, 500);
+    SetUpTwoBeams(graph, kHour, 3600);
+    uint32_t noise = 12345;
+    auto jitter = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return (static_cast<double>(noise >> 8) / double(1 << 24) - 0.5) * 0.1;
+    };
+    for (int p = 0; p < kHour; ++p)
+        for (int s = 0; s < 2; ++s) {
+            const bool gap = s == 1 && p >= 20000 && p < 20000 + 60 * 16;
+            const double spike = s == 0 && p == 40000 ? 0.9 : 0.0;
+            graph.SetCell(kXData, s, p, p / 16.0);
+            graph.SetCell(kYData, s, p, gap ? kMissingValue : 0.5 * std::sin(p * 0.0005 + 2 * s) + jitter() + spike);
+        }
+    graph.Reinitialize();
+    graph.show();
+}
+
+size_t DrawnPoints(const CQtChartsGraph& graph)
+{
+    size_t points = 0;
+    for (const auto& line : graph.DrawnLines())
+        points += line.points.size();
+    return points;
+}
+
+TEST(ChartPicture, LinesCutToThePixelColumnsDrawWhatEveryPointDraws)
+{
+    TestApp();
+    CQtChartsGraph every(nullptr, 100), cut(nullptr, 101);
+    every.SetCutting(false);
+    FillHourSweep(every);
+    FillHourSweep(cut);
+    QApplication::processEvents(); // both lay themselves out and push their lines
+    every.Rebuild();
+    cut.Rebuild();
+    EXPECT_EQ(DrawnPoints(every), 2u * 57600 - 60 * 16);
+    EXPECT_LT(DrawnPoints(cut), 2u * 4 * 1200) << "at most four points a pixel column";
+    platform::testkit::SaveScreenshot(every, "ChartHourEveryPoint");
+    platform::testkit::SaveScreenshot(cut, "ChartHourCut");
+
+    const QImage a = every.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage b = cut.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(a.size(), b.size());
+    // The pen is two pixels wide and drawn without antialiasing: where the
+    // cut line takes a slightly different course inside a pixel column, the
+    // edge pixel of the pen may fall one pixel over. Every other pixel is the same.
+    auto nearSame = [](const QImage& image, int x, int y, QRgb colour) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u >= 0 && v >= 0 && u < image.width() && v < image.height() && image.pixel(u, v) == colour)
+                    return true;
+            }
+        return false;
+    };
+    QImage diff(a.size(), QImage::Format_RGB32);
+    diff.fill(Qt::white);
+    int differing = 0, lineOf = 0, stray = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            lineOf += a.pixel(x, y) != qRgb(255, 255, 255);
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            ++differing;
+            diff.setPixel(x, y, qRgb(0, 0, 0));
+            stray += !nearSame(b, x, y, a.pixel(x, y)) || !nearSame(a, x, y, b.pixel(x, y));
+        }
+    const char* folder = std::getenv("QUORVEL_ARTEFACTS");
+    diff.save(QDir(folder ? folder : QDir::temp().filePath("quorvel-artefacts")).filePath("ChartHourDifference.png"));
+    EXPECT_EQ(stray, 0) << differing << " pixels differ";
+    EXPECT_LT(differing, lineOf / 100) << "of " << lineOf;
+    std::printf("%d of %d pixels differ\n", differing, a.width() * a.height());
 }
 
 TEST(RecordingGraphTest, RecordsTheSetUpInOrderAndKeepsTheCells)

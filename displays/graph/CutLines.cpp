@@ -1,0 +1,150 @@
+#include "displays/graph/CutLines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace displays {
+
+namespace {
+
+// Columns this far outside the plot still count one by one, so that a pen's
+// width reaching into the plot is drawn from the points themselves.
+constexpr double kMarginColumns = 3;
+// Blocks a subset is held in, at most (and at least kMinBlock points each).
+constexpr unsigned kBlocks = 64;
+constexpr int kMinBlock = 512;
+
+} // namespace
+
+long ColumnGrid::ColumnOf(double x) const
+{
+    const double column = std::floor(left + (x - xMin) * (width / (xMax - xMin)) + 0.5);
+    return static_cast<long>(
+        std::clamp(column, std::floor(left) - kMarginColumns, std::ceil(left + width) + kMarginColumns));
+}
+
+std::vector<GraphPoint> CutToColumns(const std::vector<GraphPoint>& run, const ColumnGrid& grid)
+{
+    if (!grid.Valid())
+        return run;
+    std::vector<GraphPoint> out;
+    out.reserve(std::min(run.size(), static_cast<size_t>(grid.width + 2 * kMarginColumns + 2) * 4));
+    size_t start = 0;
+    long column = run.empty() ? 0 : grid.ColumnOf(run[0].x);
+    while (start < run.size()) {
+        // the points of one column, in their order
+        size_t end = start + 1;
+        long next = column;
+        while (end < run.size() && (next = grid.ColumnOf(run[end].x)) == column)
+            ++end;
+        size_t lo = start, hi = start;
+        for (size_t i = start + 1; i < end; ++i) {
+            if (run[i].y < run[lo].y)
+                lo = i;
+            if (run[i].y > run[hi].y)
+                hi = i;
+        }
+        size_t keep[] = {start, lo, hi, end - 1};
+        std::sort(std::begin(keep), std::end(keep));
+        for (size_t k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1])
+                out.push_back(run[keep[k]]);
+        start = end;
+        column = next;
+    }
+    return out;
+}
+
+void CCutLines::Touch(int subset, int first, int last)
+{
+    if (subset < 0 || first > last)
+        return;
+    if (static_cast<size_t>(subset) >= m_touched.size())
+        m_touched.resize(static_cast<size_t>(subset) + 1, {1, 0});
+    auto& [lo, hi] = m_touched[static_cast<size_t>(subset)];
+    if (lo > hi) {
+        lo = first;
+        hi = last;
+    } else {
+        lo = std::min(lo, first);
+        hi = std::max(hi, last);
+    }
+}
+
+void CCutLines::SetCutting(bool on)
+{
+    m_cutting = on;
+    m_all = true;
+}
+
+int CCutLines::BlockSizeFor(int points)
+{
+    // a power of two, so that a growing graph keeps its blocks for a while
+    return std::max(kMinBlock, static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max(points, 1))) / kBlocks));
+}
+
+std::vector<std::pair<int, int>> CCutLines::Update(const CGraphState& state, const ColumnGrid& grid)
+{
+    const int points = state.Points();
+    const int subsets = state.Subsets();
+    const int blockSize = BlockSizeFor(points);
+    const bool cut = m_cutting && grid.Valid() && points > kPointsPerColumn * std::ceil(grid.width);
+    m_wasWhole = m_all || grid != m_grid || cut != m_cut || blockSize != m_blockSize || subsets != Subsets();
+    if (!m_wasWhole && points != m_points)
+        // cells keep their places as the points grow or shrink: only the blocks from the old end on change
+        for (int s = 0; s < subsets; ++s)
+            Touch(s, std::max(std::min(points, m_points) - 1, 0), std::max(points, m_points) - 1);
+    const size_t blocks = static_cast<size_t>((points + blockSize - 1) / blockSize);
+    m_grid = grid;
+    m_cut = cut;
+    m_points = points;
+    m_blockSize = blockSize;
+    m_all = false;
+
+    std::vector<std::pair<int, int>> done;
+    if (m_wasWhole)
+        m_blocks.assign(static_cast<size_t>(subsets), {});
+    m_touched.resize(static_cast<size_t>(subsets), {1, 0});
+    for (int s = 0; s < subsets; ++s) {
+        auto& own = m_blocks[static_cast<size_t>(s)];
+        own.resize(blocks);
+        int firstBlock = 0, lastBlock = static_cast<int>(blocks) - 1;
+        auto& [lo, hi] = m_touched[static_cast<size_t>(s)];
+        if (!m_wasWhole) {
+            if (lo > hi || points == 0)
+                continue;
+            // the block before a touched first point ends with that point
+            firstBlock = std::clamp(lo - 1, 0, points - 1) / blockSize;
+            lastBlock = std::clamp(hi, 0, points - 1) / blockSize;
+        }
+        lo = 1, hi = 0;
+        for (int b = firstBlock; b <= lastBlock; ++b) {
+            Recompute(state, s, b);
+            done.emplace_back(s, b);
+        }
+    }
+    return done;
+}
+
+void CCutLines::Recompute(const CGraphState& state, int subset, int block)
+{
+    const int first = block * m_blockSize;
+    Block& out = m_blocks[static_cast<size_t>(subset)][static_cast<size_t>(block)];
+    out.pieces = state.Runs(subset, first, std::min(first + m_blockSize, m_points), &out.joinsNext);
+    if (!m_cut)
+        return;
+    for (size_t r = 0; r < out.pieces.size(); ++r) {
+        auto& piece = out.pieces[r];
+        // the next block's first point stays as it is, to join the two
+        const bool join = out.joinsNext && r + 1 == out.pieces.size();
+        const GraphPoint next = piece.back();
+        if (join)
+            piece.pop_back();
+        piece = CutToColumns(piece, m_grid);
+        if (join)
+            piece.push_back(next);
+    }
+}
+
+} // namespace displays
