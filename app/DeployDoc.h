@@ -606,6 +606,8 @@ private:
     void OpenInViewer(const std::string& path);
     // The Zun record's parameters from the settings and the plan.
     void ApplyZunProcessing();
+    // The protocol guard values of the settings, given to the link; a malformed one is refused.
+    void LoadGuardValues();
     // The modem values of the settings into the link.
     void PassModemSettings();
     // The link's time-outs, latency timer and RTS control from the settings.

@@ -1,6 +1,7 @@
 #include "app/DeployDoc.h"
 #include "app/DocumentHost.h"
 
+#include "link/ProtocolConstants.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
 
@@ -26,6 +27,7 @@ void CDeployDoc::LoadSettings()
     m_link.Conf().SetUserBit(kUserModeWord, kSerialOutputBit, true);
     m_link.m_breakMode = m_settings.m_break;
     m_link.m_autoConnect = m_settings.m_baudSearch;
+    LoadGuardValues();
 
     if (!m_link.Open(LinkDescription())) {
         Prompt().Ask(PortOpenFailureText(LinkDescription(), m_link.GetLastError()), platform::Buttons::Ok,
@@ -37,6 +39,16 @@ void CDeployDoc::LoadSettings()
     PassModemSettings();
     m_link.m_dataFileExtension = ".qvf";
     m_link.Close();
+}
+
+void CDeployDoc::LoadGuardValues()
+{
+    std::vector<devlink::protocol::RefusedGuardValue> refused;
+    m_link.SetProtocolConstants(
+        devlink::protocol::LoadProtocolConstants(*m_services.profile, SettingsSection(), &refused));
+    if (!refused.empty())
+        Prompt().Ask(devlink::protocol::RefusedGuardValuesText(refused), platform::Buttons::Ok,
+                     platform::Icon::Warning);
 }
 
 void CDeployDoc::PassModemSettings()

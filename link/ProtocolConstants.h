@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Profile;
@@ -62,7 +63,8 @@ struct ProtocolConstants {
     uint16_t bootUpperGuard[2] = {0x5519, 0xA6C3};
 };
 
-// Settings key of each guard value; the words take 0 to 65535.
+// Settings key of each guard value: the confirmation is six printable
+// characters, each word four hexadecimal digits ("5AB1").
 constexpr char kKeySoftBreakConfirm[] = "SoftBreakConfirm";
 constexpr char kKeyKeepBaudGuard1[] = "KeepBaudGuard1";
 constexpr char kKeyKeepBaudGuard2[] = "KeepBaudGuard2";
@@ -74,7 +76,27 @@ constexpr char kKeyBootLowerGuard2[] = "BootLowerGuard2";
 constexpr char kKeyBootUpperGuard1[] = "BootUpperGuard1";
 constexpr char kKeyBootUpperGuard2[] = "BootUpperGuard2";
 
-// The guard values of a settings section; a value of the wrong length keeps the default.
-ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const std::string& section);
+constexpr const char* kGuardKeys[] = {
+    kKeySoftBreakConfirm, kKeyKeepBaudGuard1,  kKeyKeepBaudGuard2,  kKeyFormatGuard1,    kKeyFormatGuard2,
+    kKeyFileTableGuard,   kKeyBootLowerGuard1, kKeyBootLowerGuard2, kKeyBootUpperGuard1, kKeyBootUpperGuard2};
+
+// Takes the guard value of a settings key from its text; false for an
+// unknown key or a malformed text, which leaves the value as it was.
+bool SetGuardValue(ProtocolConstants& constants, const std::string& key, const std::string& text);
+// What a key's text must be, for the message that refuses one; empty for an unknown key.
+std::string GuardValueForm(const std::string& key);
+
+// A guard value the settings hold in a form it cannot take.
+struct RefusedGuardValue {
+    std::string key;
+    std::string text;
+};
+
+// The guard values of a settings section; a malformed value keeps the
+// built-in one and is named in `refused`.
+ProtocolConstants LoadProtocolConstants(const platform::Profile& profile, const std::string& section,
+                                        std::vector<RefusedGuardValue>* refused = nullptr);
+// The message that names the refused values and the form each must take.
+std::string RefusedGuardValuesText(const std::vector<RefusedGuardValue>& refused);
 
 } // namespace devlink::protocol

@@ -56,13 +56,19 @@ int main(int argc, char* argv[])
             instrument.Edit([](sim::CSimCore& core) { core.breakConfirms = true; });
         } else if (std::strcmp(argv[i], "--ct-sensor") == 0) {
             device = &ctSensor;
+        } else if (std::strcmp(argv[i], "--guard") == 0 && i + 1 < argc) {
+            std::string expected;
+            if (!instrument.TakeGuardOption(argv[++i], expected)) {
+                std::fprintf(stderr, "%s: --guard %s: %s expected\n", argv[0], argv[i], expected.c_str());
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--compress") == 0 && i + 1 < argc && std::atof(argv[i + 1]) > 0) {
             const double factor = std::atof(argv[++i]);
             instrument.Edit([factor](sim::CSimCore& core) { core.measuring.compression = factor; });
         } else {
             std::fprintf(stderr,
                          "usage: %s [--measuring] [--sleeping] [--sensors] [--break-confirms] [--ct-sensor] "
-                         "[--compress FACTOR]\n",
+                         "[--compress FACTOR] [--guard KEY=VALUE]...\n",
                          argv[0]);
             return 2;
         }

@@ -33,6 +33,14 @@ public:
             panes.push_back(frame->StatusText(2).toStdString() + " | " + frame->StatusText(3).toStdString());
         return platform::DefaultAnswer(request.buttons, request.defaultButton);
     }
+    // Whether a message began with `start`.
+    bool Said(const std::string& start) const
+    {
+        for (const std::string& text : texts)
+            if (text.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
     app::CMainFrame* frame = nullptr;
     std::vector<std::string> texts;
     std::vector<std::string> panes;

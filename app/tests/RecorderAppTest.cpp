@@ -34,14 +34,6 @@ std::string FileText(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-bool Said(const app::testkit::WatchingPrompt& prompt, const std::string& start)
-{
-    for (const std::string& text : prompt.texts)
-        if (text.rfind(start, 0) == 0)
-            return true;
-    return false;
-}
-
 // The program on the simulated instrument: a recorder deployment from its
 // dialogs to the log, its stop, and the download of the recorder's file.
 class RecorderApp : public app::testkit::AppTest {
@@ -99,7 +91,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
     });
     ASSERT_TRUE(program.Frame().Commands().Execute(32774));
     app::testkit::WatchingPrompt& prompt = *prompts.back();
-    ASSERT_TRUE(Said(prompt, "Successful deployment!")) << testing::PrintToString(prompt.texts);
+    ASSERT_TRUE(prompt.Said("Successful deployment!")) << testing::PrintToString(prompt.texts);
     const std::string log = FileText(root / "e2e.log");
     EXPECT_NE(log.find("Deployment   : E2E\r\n"), std::string::npos) << log;
     EXPECT_EQ(log, doc.m_deploymentSummary);
@@ -107,7 +99,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
 
     instrument.SetState(devlink::protocol::kStateMeasuring);
     ASSERT_TRUE(program.Frame().Commands().Execute(32804));
-    EXPECT_TRUE(Said(prompt, "Deployment stopped!")) << testing::PrintToString(prompt.texts);
+    EXPECT_TRUE(prompt.Said("Deployment stopped!")) << testing::PrintToString(prompt.texts);
 
     devlink::RecorderFileEntry entry;
     std::memcpy(entry.name.data(), "E2E", 3);
@@ -134,7 +126,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
         dialog.accept();
     });
     ASSERT_TRUE(program.Frame().Commands().Execute(32775));
-    EXPECT_TRUE(Said(prompt, "Data saved in file:\r" + download.string())) << testing::PrintToString(prompt.texts);
+    EXPECT_TRUE(prompt.Said("Data saved in file:\r" + download.string())) << testing::PrintToString(prompt.texts);
     const std::string file = FileText(download);
     ASSERT_EQ(file.size(), devlink::kFileConfigSize + recorded.size());
     EXPECT_EQ(file.substr(devlink::kFileConfigSize), std::string(recorded.begin(), recorded.end()));

@@ -411,5 +411,45 @@ TEST(ProtocolConstants, SettingsOverrideTheGuardValues)
     EXPECT_EQ(LoadProtocolConstants(profile, "Settings").softBreakConfirm, "ABCDEF");
 }
 
+TEST(ProtocolConstants, GuardValuesTakeOnlyTheirForm)
+{
+    struct Case {
+        const char* key;
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {kKeySoftBreakConfirm, "Q7R2PX", true},  {kKeySoftBreakConfirm, "Q7R2P", false},
+        {kKeySoftBreakConfirm, "Q7 R2P", false}, {kKeySoftBreakConfirm, "Q7R2P\x01", false},
+        {kKeyFormatGuard1, "f00D", true},        {kKeyFormatGuard1, "0x12", false},
+        {kKeyFormatGuard1, "123", false},        {kKeyFormatGuard1, "-123", false},
+        {kKeyBootUpperGuard2, "FFFF", true},     {"NoSuchGuard", "1234", false},
+    };
+    for (const Case& c : cases) {
+        ProtocolConstants constants;
+        const ProtocolConstants before = constants;
+        EXPECT_EQ(SetGuardValue(constants, c.key, c.text), c.taken) << c.key << " " << c.text;
+        if (!c.taken) {
+            EXPECT_EQ(constants.softBreakConfirm, before.softBreakConfirm);
+            EXPECT_EQ(constants.formatGuard[0], before.formatGuard[0]);
+            EXPECT_EQ(constants.bootUpperGuard[1], before.bootUpperGuard[1]);
+        }
+    }
+    ProtocolConstants constants;
+    ASSERT_TRUE(SetGuardValue(constants, kKeyFormatGuard2, "f00D"));
+    EXPECT_EQ(constants.formatGuard[1], 0xF00D);
+    ASSERT_TRUE(SetGuardValue(constants, kKeyBootLowerGuard1, "0001"));
+    EXPECT_EQ(constants.bootLowerGuard[0], 1);
+
+    platform::MemoryProfile profile;
+    profile.WriteString("Settings", kKeyFileTableGuard, "7E57");
+    profile.WriteString("Settings", kKeyKeepBaudGuard2, "7E5");
+    std::vector<RefusedGuardValue> refused;
+    EXPECT_EQ(LoadProtocolConstants(profile, "Settings", &refused).fileTableGuard, 0x7E57);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].key, kKeyKeepBaudGuard2);
+    EXPECT_EQ(refused[0].text, "7E5");
+}
+
 } // namespace
 } // namespace devlink

@@ -60,6 +60,26 @@ CSimInstrument::CSimInstrument(ProtocolConstants constants)
     m_core.image = DefaultImage();
 }
 
+bool CSimInstrument::TakeGuardOption(const std::string& option, std::string& expected)
+{
+    const size_t equals = option.find('=');
+    const std::string key = option.substr(0, equals);
+    const std::string value = equals == std::string::npos ? std::string() : option.substr(equals + 1);
+    std::lock_guard lock(m_mutex);
+    if (devlink::protocol::SetGuardValue(m_core.constants, key, value))
+        return true;
+    const std::string form = devlink::protocol::GuardValueForm(key);
+    if (!form.empty()) {
+        expected = key + "=" + form;
+        return false;
+    }
+    expected = "one of";
+    for (const char* name : devlink::protocol::kGuardKeys)
+        expected += std::string(" ") + name;
+    expected += " as the key";
+    return false;
+}
+
 void CSimInstrument::Wake(uint32_t now)
 {
     m_sleeping = false;

@@ -51,6 +51,9 @@ public:
     // The blocks of the image by id (hardware, head, extended head, user).
     void SetConfigBlock(uint8_t id, std::vector<uint8_t> block);
     std::vector<uint8_t> GetConfigBlock(uint8_t id) const;
+    // Takes a guard value as "KEY=VALUE", with the program's settings key and
+    // form; false, with what was expected, for a malformed one.
+    bool TakeGuardOption(const std::string& option, std::string& expected);
     // Runs `change` on the instrument's inner state under its lock: the way
     // tests set up a recorder, an image or a fault.
     template <class F> auto Edit(F&& change)
