@@ -58,8 +58,9 @@ std::string GetCellDistanceText(const CQzFile& file)
         return GetBeamCellDistanceText(file);
     const CellTable t = TableOf(file.plan);
     std::string text = "\n\nCurrent profile cell center distance from head (m)\n" + kSeparator;
-    const double vb = planning::Round(instrument::BeamToVertical(t.blankingCm * 0.01) * 20) * 0.05;
-    const double vc = instrument::BeamToVertical(t.cellSizeM);
+    const double angle = file.BeamAngle();
+    const double vb = planning::Round(instrument::BeamToVerticalAt(angle, t.blankingCm * 0.01) * 20) * 0.05;
+    const double vc = instrument::BeamToVerticalAt(angle, t.cellSizeM);
     for (int k = t.zCell ? 0 : 1; k <= (t.zCell ? t.cells - 1 : t.cells); ++k)
         text += FormatText("%3d  %6.2f\n", k, k == 0 ? 0.0 : k * vc + vb);
     return text;
@@ -74,8 +75,8 @@ std::string GetBeamCellDistanceText(const CQzFile& file)
                        kSeparator;
     const double b = t.blankingCm * 0.01;
     const double c = t.cellSizeM;
-    const double vb = instrument::BeamToVerticalDigits(3, b);
-    const double vc = instrument::BeamToVerticalDigits(3, c);
+    const double vb = instrument::BeamToVerticalDigitsAt(file.BeamAngle(), 3, b);
+    const double vc = instrument::BeamToVerticalDigitsAt(file.BeamAngle(), 3, c);
     for (int k = t.zCell ? 0 : 1; k <= (t.zCell ? t.cells - 1 : t.cells); ++k)
         text += k == 0 ? FormatText("%3d  %7.3f  %7.3f\n", 0, 0.0, 0.0)
                        : FormatText("%3d  %7.3f  %7.3f\n", k, k * c + b, k * vc + vb);

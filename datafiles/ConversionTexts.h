@@ -3,6 +3,7 @@
 #include "datafiles/ConversionWriters.h"
 #include "datafiles/OutputSet.h"
 #include "datafiles/StateLog.h"
+#include "instrument/BeamGeometry.h"
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,8 @@ struct ProfileFormat;
 struct SentenceRun {
     std::string headSerial; // as the head block holds it
     double velocityScale = 0;
-    const ProfileFormat* format = nullptr; // the profile writer's, if any
+    const ProfileFormat* format = nullptr;            // the profile writer's, if any
+    double beamAngle = instrument::kDefaultBeamAngle; // degrees, of the file's head
 };
 struct SentenceLayout {
     int type = -1;
@@ -106,6 +108,7 @@ private:
     struct Layout {
         bool highResolution = false;
         double blankingCm = 0, cellSizeM = 0; // the plan's, along the beam
+        double beamAngle = 0;
         bool operator==(const Layout&) const = default;
     };
     Layout m_layout;

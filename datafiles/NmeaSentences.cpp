@@ -351,7 +351,8 @@ void FormatProfileNmea(const CQzFile& file, std::string& out, const uint8_t* rec
 
 SentenceRun SentenceRunOf(const CQzFile& file)
 {
-    return {file.conf.GetHeadSerial(), file.m_dVelocityScale, file.Profiles() ? &file.Profiles()->Format() : nullptr};
+    return {file.conf.GetHeadSerial(), file.m_dVelocityScale, file.Profiles() ? &file.Profiles()->Format() : nullptr,
+            file.BeamAngle()};
 }
 
 SentenceLayout SentenceLayoutOf(const CQzFile& file)
@@ -381,16 +382,17 @@ std::string_view ProfileSentences::Format(const SentenceRun& run, const Sentence
     const double blankingCm = plan.blankingCm;
     const double cellSizeM = plan.cellSizeM;
     // The plan's layout seldom changes: its vertical values are worked out once.
-    const Layout layout{highResolution, blankingCm, cellSizeM};
+    const double angle = run.beamAngle;
+    const Layout layout{highResolution, blankingCm, cellSizeM, angle};
     if (!(layout == m_layout) || !m_layoutKnown) {
         m_layout = layout;
         m_layoutKnown = true;
         if (highResolution) {
-            m_verticalBlanking = planning::Round(instrument::BeamToVertical(blankingCm * 0.01) * 20) / 20;
-            m_verticalCellSize = instrument::BeamToVertical(cellSizeM);
+            m_verticalBlanking = planning::Round(instrument::BeamToVerticalAt(angle, blankingCm * 0.01) * 20) / 20;
+            m_verticalCellSize = instrument::BeamToVerticalAt(angle, cellSizeM);
         } else {
-            m_verticalBlanking = instrument::BeamToVerticalDigits(3, blankingCm) * 0.01;
-            m_verticalCellSize = instrument::BeamToVerticalDigits(3, cellSizeM);
+            m_verticalBlanking = instrument::BeamToVerticalDigitsAt(angle, 3, blankingCm) * 0.01;
+            m_verticalCellSize = instrument::BeamToVerticalDigitsAt(angle, 3, cellSizeM);
         }
     }
     const double blanking = m_verticalBlanking;

@@ -185,15 +185,17 @@ int ProfileDataStart(int id)
 
 double ProfileWriter::Blanking(int id) const
 {
+    const double angle = m_format.beamAngle;
     if (id == kHighResolutionId)
-        return instrument::BeamToVerticalDigits(3, m_format.blankingCm) * 0.01;
-    return RoundHalfAway(instrument::BeamToVertical(m_format.blankingCm * 0.01) * 20) / 20;
+        return instrument::BeamToVerticalDigitsAt(angle, 3, m_format.blankingCm) * 0.01;
+    return RoundHalfAway(instrument::BeamToVerticalAt(angle, m_format.blankingCm * 0.01) * 20) / 20;
 }
 
 double ProfileWriter::CellSize(int id) const
 {
-    return id == kHighResolutionId ? instrument::BeamToVerticalDigits(3, m_format.cellSizeM)
-                                   : instrument::BeamToVertical(m_format.cellSizeM);
+    const double angle = m_format.beamAngle;
+    return id == kHighResolutionId ? instrument::BeamToVerticalDigitsAt(angle, 3, m_format.cellSizeM)
+                                   : instrument::BeamToVerticalAt(angle, m_format.cellSizeM);
 }
 
 double ProfileWriter::CellPosition(int id, int i) const

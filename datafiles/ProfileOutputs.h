@@ -2,6 +2,7 @@
 
 #include "base/SystemTime.h"
 #include "datafiles/TextFormat.h"
+#include "instrument/BeamGeometry.h"
 #include "records/AnalogInput.h"
 
 #include <cstdint>
@@ -17,15 +18,16 @@ namespace datafiles {
 struct ProfileFormat {
     int beams = 3;
     int cells = 1;
-    double velocityScale = 0.001; // m/s per count
-    bool fineVelocity = false;    // user mode word bit 4: 0.1 mm/s
-    bool distanceMode = false;    // user word 68 bit 8
-    bool cellsFromZero = false;   // user word 68 bit 15
-    bool analogInput2 = false;    // user word 70 has one of 0x222
-    bool rawPressureHead = false; // head configuration bit 10
-    double blankingCm = 0;        // plan, along the beam
-    double cellSizeM = 0;         // plan, along the beam
-    int coordinateSystem = 0;     // 0 ENU, 1 XYZ, 2 beam
+    double velocityScale = 0.001;                     // m/s per count
+    bool fineVelocity = false;                        // user mode word bit 4: 0.1 mm/s
+    bool distanceMode = false;                        // user word 68 bit 8
+    bool cellsFromZero = false;                       // user word 68 bit 15
+    bool analogInput2 = false;                        // user word 70 has one of 0x222
+    bool rawPressureHead = false;                     // head configuration bit 10
+    double blankingCm = 0;                            // plan, along the beam
+    double cellSizeM = 0;                             // plan, along the beam
+    double beamAngle = instrument::kDefaultBeamAngle; // degrees, of the file's head
+    int coordinateSystem = 0;                         // 0 ENU, 1 XYZ, 2 beam
     double salinity = 35;
     bool fixedSoundSpeed = false;
     double soundSpeed = 1500; // the plan's fixed value

@@ -51,7 +51,8 @@ ProfileTextPool::ProfileTextPool(const ProfileFormat& format, LocaleTimes& times
     : m_batchTexts(std::max<size_t>(batchTexts, 1)), m_inFlightLimit(static_cast<size_t>(std::max(workers, 1)) + 1),
       m_format(format),
       m_makesSentences(sentences != nullptr), m_sentences{sentences ? sentences->headSerial : std::string(),
-                                                          sentences ? sentences->velocityScale : 0, &m_format}
+                                                          sentences ? sentences->velocityScale : 0, &m_format,
+                                                          sentences ? sentences->beamAngle : format.beamAngle}
 {
     // The workers read one table of velocity texts: one each would cost
     // more memory than the rest of the run.

@@ -220,11 +220,11 @@ bool CQzFile::Open(std::string& path, bool verifyChecksums, bool offerRepair)
     m_nCells = std::max(m_nCells, 1);
     m_dVelocityScale = (conf.GetUserWord(58) & 0x10) ? 0.0001 : 0.001;
     if (m_bHeadVariant) {
-        m_dVerticalBlanking = instrument::BeamToVerticalDigits(3, plan[planning::kBlanking] * 0.01);
-        m_dVerticalCellSize = instrument::BeamToVerticalDigits(3, plan[planning::kCellSize]);
+        m_dVerticalBlanking = instrument::BeamToVerticalDigitsAt(m_dBeamAngle, 3, plan[planning::kBlanking] * 0.01);
+        m_dVerticalCellSize = instrument::BeamToVerticalDigitsAt(m_dBeamAngle, 3, plan[planning::kCellSize]);
     } else {
-        m_dVerticalBlanking = instrument::BeamToVertical(plan[planning::kBlanking] * 0.01);
-        m_dVerticalCellSize = instrument::BeamToVertical(plan[planning::kCellSize]);
+        m_dVerticalBlanking = instrument::BeamToVerticalAt(m_dBeamAngle, plan[planning::kBlanking] * 0.01);
+        m_dVerticalCellSize = instrument::BeamToVerticalAt(m_dBeamAngle, plan[planning::kCellSize]);
     }
     m_file.Seek(std::min<int64_t>(m_nHeaderSize, m_nFileSize));
     return true;
@@ -470,6 +470,7 @@ void CQzFile::PrepareRecords()
     format.rawPressureHead = (conf.GetHeadWord(4) & 0x400) != 0;
     format.blankingCm = plan[planning::kBlanking];
     format.cellSizeM = plan[planning::kCellSize];
+    format.beamAngle = m_dBeamAngle;
     format.coordinateSystem = plan[planning::kCoordinates];
     format.salinity = plan[planning::kSalinity];
     format.fixedSoundSpeed = plan[planning::kSoundSpeedFixed] == 1;
@@ -905,8 +906,8 @@ bool CQzFile::ConvertProfile(int id, const uint8_t* r, int size, const std::stri
             m_outputs.Write(Output::Hr2, m_line);
         }
         if (m_bKeepLayout) {
-            plan[planning::kCellSize] = instrument::VerticalToBeamFine(ReadU16(r + 48) * 0.001);
-            plan[planning::kBlanking] = instrument::VerticalToBeamFine(ReadU16(r + 50) * 0.001) * 100;
+            plan[planning::kCellSize] = instrument::VerticalToBeamFineAt(m_dBeamAngle, ReadU16(r + 48) * 0.001);
+            plan[planning::kBlanking] = instrument::VerticalToBeamFineAt(m_dBeamAngle, ReadU16(r + 50) * 0.001) * 100;
         }
     }
 
@@ -1004,7 +1005,7 @@ bool CQzFile::Convert(std::string& outputName, base::OleDateTime* from, base::Ol
         m_pWriters->WriteSummaryHeader(*this, base, bits);
     } else {
         PrepareRecords();
-        const int workers = ProfileTextPool::DefaultWorkers();
+        const int workers = m_nProfileWorkers < 0 ? ProfileTextPool::DefaultWorkers() : m_nProfileWorkers;
         // The pool makes the sentences of the run's own writers; other
         // writers make theirs on the run's thread.
         const bool pooledNmea = (bits & kExportNmea) && m_pWriters == m_defaultWriters.get();

@@ -74,6 +74,12 @@ public:
     // and the run fails as cancelled. The flag must outlive the runs.
     void SetCancelFlag(const std::atomic<bool>* cancel) { m_pCancel = cancel; }
     bool WasCancelled() const { return m_bCancelled; }
+    // The workers that make a run's profile texts; below 0, as many as the
+    // machine gives (ProfileTextPool::DefaultWorkers), 0 none.
+    void SetProfileWorkers(int workers) { m_nProfileWorkers = workers; }
+    // The beam angle of the open file's head, in degrees: every distance of
+    // its conversion is worked out with it.
+    double BeamAngle() const { return m_dBeamAngle; }
     void PrepareRecords();
     static bool IsHeaderOnly(ExportFileTypes bits) { return datafiles::IsHeaderOnly(bits); }
     // The window and discrepancy test: status -1 skip, +1 past the end, 0 convert.
@@ -222,6 +228,7 @@ private:
     std::string m_strPath;
     int64_t m_nFileSize = 0;
     double m_dBeamAngle = instrument::kDefaultBeamAngle;
+    int m_nProfileWorkers = -1;
     const std::atomic<bool>* m_pCancel = nullptr;
     bool m_bCancelled = false;
     std::array<uint8_t, kScanWindow + 4> m_buffer{};

@@ -130,8 +130,11 @@ private:
     uint8_t UserByte(size_t offset) const { return m_file.conf.User()[offset]; }
     bool HighResolution() const { return IsHighResolutionPlan(m_file); }
     bool ZCell() const { return Plan(kZCell) != 0; }
-    double Vertical(double alongBeam) const { return instrument::BeamToVertical(alongBeam); }
-    double Vertical3(double alongBeam) const { return instrument::BeamToVerticalDigits(3, alongBeam); }
+    double Vertical(double alongBeam) const { return instrument::BeamToVerticalAt(m_file.BeamAngle(), alongBeam); }
+    double Vertical3(double alongBeam) const
+    {
+        return instrument::BeamToVerticalDigitsAt(m_file.BeamAngle(), 3, alongBeam);
+    }
 
     void Statistics();
     void SinglePointSetup();

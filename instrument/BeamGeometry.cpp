@@ -16,9 +16,9 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 // From 2^52 on every double is a whole number.
 constexpr double kFirstWholeOnly = 4503599627370496.0;
 
-double BeamCosine()
+double BeamCosine(double angle)
 {
-    return std::cos(BeamAngle / kDegreesPerRadian);
+    return std::cos(angle / kDegreesPerRadian);
 }
 
 // Half away from zero by truncating and comparing the remainder with 0.5, in
@@ -87,22 +87,37 @@ float FitVertex(const uint8_t* a, int first, int last, int centre)
 
 double BeamToVertical(double alongBeam)
 {
-    return RoundToDigits(alongBeam * BeamCosine(), 2);
+    return BeamToVerticalAt(BeamAngle, alongBeam);
 }
 
 double VerticalToBeam(double vertical)
 {
-    return RoundToDigits(vertical / BeamCosine(), 2);
+    return RoundToDigits(vertical / BeamCosine(BeamAngle), 2);
 }
 
 double BeamToVerticalDigits(int digits, double alongBeam)
 {
-    return RoundToDigits(alongBeam * BeamCosine(), digits);
+    return BeamToVerticalDigitsAt(BeamAngle, digits, alongBeam);
 }
 
 double VerticalToBeamFine(double vertical)
 {
-    return RoundToDigits(vertical / BeamCosine(), 5);
+    return VerticalToBeamFineAt(BeamAngle, vertical);
+}
+
+double BeamToVerticalAt(double angle, double alongBeam)
+{
+    return RoundToDigits(alongBeam * BeamCosine(angle), 2);
+}
+
+double BeamToVerticalDigitsAt(double angle, int digits, double alongBeam)
+{
+    return RoundToDigits(alongBeam * BeamCosine(angle), digits);
+}
+
+double VerticalToBeamFineAt(double angle, double vertical)
+{
+    return RoundToDigits(vertical / BeamCosine(angle), 5);
 }
 
 float FindEchoPeak(const uint8_t* a, int n)

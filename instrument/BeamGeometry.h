@@ -10,7 +10,8 @@ constexpr double kDefaultBeamAngle = 25.0;
 
 // The beam slant angle in degrees behind every along-beam to vertical
 // conversion: 25, or 20 for the heads that say so. Each thread keeps its own,
-// so that a file converted on a worker leaves the window's angle alone.
+// so that a file converted on a worker leaves the window's angle alone; a
+// conversion's own threads never read it, but take the file's angle.
 extern thread_local double BeamAngle;
 
 // Rounded half away from zero to 0.01.
@@ -20,6 +21,11 @@ double VerticalToBeam(double vertical);
 double BeamToVerticalDigits(int digits, double alongBeam);
 // Rounded to 5 decimals.
 double VerticalToBeamFine(double vertical);
+// The same at the angle given: what converts a file's distances, on any
+// thread, takes the file's angle with it.
+double BeamToVerticalAt(double angle, double alongBeam);
+double BeamToVerticalDigitsAt(double angle, int digits, double alongBeam);
+double VerticalToBeamFineAt(double angle, double vertical);
 
 // Position of the echo peak in `count` amplitude samples, or -1.
 float FindEchoPeak(const uint8_t* samples, int count);

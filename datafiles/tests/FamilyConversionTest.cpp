@@ -17,20 +17,9 @@ namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
 using datafiles::testing::ReadText;
 using datafiles::testing::TempDir;
+using datafiles::testing::TextLines;
 using datafiles::testing::WriteBytes;
 using namespace datafiles;
-
-std::vector<std::string> TextLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 size_t ColumnCount(const std::string& line)
 {
