@@ -206,6 +206,13 @@ bool CQzFile::Open(std::string& path, bool verifyChecksums, bool offerRepair)
     plan[planning::kSecondGenInstrument] = m_bSecondGeneration ? 1 : 0;
     plan[planning::kHeadVariant] = m_bHeadVariant ? 1 : 0;
     plan.FromQzConf(conf, 0);
+    if (m_nFileType == kTypeLabVelocimeter) {
+        // The rate the recording was made at, which the planning limits of a
+        // plan about to be written (25 Hz at most) must not replace.
+        const uint16_t interval = conf.GetUserWord(16);
+        plan[planning::kAverageInterval] = interval;
+        plan[planning::kSamplingRate] = interval ? 50000.0 / interval : 0.0;
+    }
     if (m_bKeepLayout) {
         plan[planning::kCells] = static_cast<int16_t>(m_nCells);
         plan[planning::kBeams] = static_cast<int16_t>(m_nBeams);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
@@ -130,6 +131,49 @@ TEST_F(FamilyConversionTest, LaboratoryFileWithItsBinarySamples)
     const std::string adv = Output(".adv");
     EXPECT_EQ(adv.size(), 300u + 254 + 4 * 20);
     EXPECT_NE(Output(".hdr").find("Noise amplitude (beam1-4)             30 31 1 0 counts"), std::string::npos);
+}
+
+// The rate a laboratory file was recorded at is 50000 / user word 16 Hz,
+// above the 25 Hz a plan may ask for: the header, the .adv file's rate and
+// the sample times say it.
+TEST_F(FamilyConversionTest, LaboratoryRateIsTheOneTheFileWasRecordedAt)
+{
+    struct Case {
+        int interval;      // user word 16
+        const char* row;   // .hdr
+        float advRate;     // .adv byte 38
+        const char* times; // the first column of the four samples
+    };
+    const Case cases[] = {
+        {1000, "50 Hz", 50.0f, "0.000 0.020 0.040 0.060"},  {500, "100 Hz", 100.0f, "0.000 0.010 0.020 0.030"},
+        {200, "250 Hz", 250.0f, "0.000 0.004 0.008 0.012"}, {100, "500 Hz", 500.0f, "0.000 0.002 0.004 0.006"},
+        {2000, "25 Hz", 25.0f, "0.000 0.040 0.080 0.120"},  {3000, "17 Hz", 17.0f, "0.000 0.060 0.120 0.180"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interval);
+        kit::Bytes bytes = kit::LaboratoryFile();
+        // The user block lies behind the hardware and head blocks; its
+        // timing counts T4 and T5 (words 10, 12) are an instrument's.
+        constexpr size_t kUser = 48 + 224;
+        kit::Bytes user(bytes.begin() + kUser, bytes.begin() + kUser + 512);
+        user = kit::WithWords(user, {{10, 300}, {12, 1}, {16, c.interval}});
+        std::copy(user.begin(), user.end(), bytes.begin() + kUser);
+        Convert("l.qdn", bytes, kExportVelocity | kExportAdv, true);
+        EXPECT_NE(Output(".hdr").find("Sampling rate                         " + std::string(c.row) + "\r\n"),
+                  std::string::npos);
+        const std::string adv = Output(".adv");
+        ASSERT_GE(adv.size(), 42u);
+        float rate = 0;
+        std::memcpy(&rate, adv.data() + 38, 4);
+        EXPECT_EQ(rate, c.advRate);
+        std::string times;
+        for (const std::string& line : TextLines(Output(".dat"))) {
+            std::string first;
+            std::istringstream(line) >> first;
+            times += (times.empty() ? "" : " ") + first;
+        }
+        EXPECT_EQ(times, c.times);
+    }
 }
 
 // Signal to noise of each beam against the header's noise, where a noise
