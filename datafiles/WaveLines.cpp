@@ -288,10 +288,14 @@ std::string FormatFrequencyLine(const CQzFile& file, const LineArgs& args)
     const bool spectrum = r.U8(1) == 0x62;
     const int n = SpectrumCount(r, spectrum ? 42 : 30, spectrum ? 1 : 4);
     const double first = r.U16(14);
+    const double last = r.U16(16);
     const double step = r.U16(18);
+    // The band's end is the record's own: the step need not divide the band.
+    const size_t lastAt = static_cast<size_t>(std::max(n, 1) - 1);
     std::string line = lines::NewLine();
     ValueLine(
-        line, file.m_strBlank, n, [&](size_t i) { return (first + static_cast<double>(i) * step) * 0.001; }, 7, 3);
+        line, file.m_strBlank, std::max(n, 1),
+        [&](size_t i) { return (i == lastAt ? last : first + static_cast<double>(i) * step) * 0.001; }, 7, 3);
     return line;
 }
 

@@ -89,9 +89,9 @@ inline Bytes WaveFile()
     Append(bytes, FamilyRecord(0x60, 80, {{12, 1500}, {38, 3}}, {}, &clock));
     Append(bytes, FamilyRecord(0x61, 48, {{12, 50}, {14, 100}}, {}, &clock));
     for (int k = 0; k < 2; ++k) {
-        Append(bytes,
-               FamilyRecord(0x62, 2 * 3 + 44, {{12, 3}, {14, 50}, {18, 10}, {38, 10000, 4}, {42, 100}}, {}, &clock));
-        Append(bytes, FamilyRecord(0x63, 8 * 3 + 32, {{12, 3}, {14, 50}, {18, 10}, {30, 16384}}, {}, &clock));
+        Append(bytes, FamilyRecord(0x62, 2 * 3 + 44, {{12, 3}, {14, 50}, {16, 70}, {18, 10}, {38, 10000, 4}, {42, 100}},
+                                   {}, &clock));
+        Append(bytes, FamilyRecord(0x63, 8 * 3 + 32, {{12, 3}, {14, 50}, {16, 70}, {18, 10}, {30, 16384}}, {}, &clock));
     }
     return bytes;
 }

@@ -613,16 +613,20 @@ TEST_F(FamilyLinesTest, WaveParametersLongAndShortWithEveryFieldMissing)
 TEST_F(FamilyLinesTest, SpectrumLinesOfNValuesAndOfNone)
 {
     OpenBlocks(".qvf");
+    // The line ends with the record's last frequency (word 16), whatever
+    // the first (word 14) and the step (word 18) would make of the last.
     struct Case {
         int n;
+        int step;
         const char* frequencies;
         const char* energies;
     };
-    for (const Case c : {Case{3, "  0.050   0.060   0.070\n", "0.0000000 0.0001000 -9.0000000\n"},
-                         Case{1, "  0.050\n", "0.0000000\n"}, Case{0, "\n", "\n"}}) {
-        SCOPED_TRACE(c.n);
-        kit::Bytes r =
-            kit::FamilyRecord(0x62, static_cast<size_t>(2 * c.n + 44), {{12, c.n}, {14, 50}, {18, 10}, {38, 65535, 4}});
+    for (const Case c : {Case{3, 10, "  0.050   0.060   0.070\n", "0.0000000 0.0001000 -9.0000000\n"},
+                         Case{3, 30, "  0.050   0.080   0.070\n", "0.0000000 0.0001000 -9.0000000\n"},
+                         Case{1, 10, "  0.070\n", "0.0000000\n"}, Case{0, 10, "  0.070\n", "\n"}}) {
+        SCOPED_TRACE(testing::Message() << c.n << " " << c.step);
+        kit::Bytes r = kit::FamilyRecord(0x62, static_cast<size_t>(2 * c.n + 44),
+                                         {{12, c.n}, {14, 50}, {16, 70}, {18, c.step}, {38, 65535, 4}});
         if (c.n == 3) {
             kit::Put16(r, 44, 1);
             kit::Put16(r, 46, 0xFFFF);
