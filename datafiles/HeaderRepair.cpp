@@ -133,8 +133,14 @@ std::string CopyPath(const std::string& path, const std::string& suffix)
 
 bool RepairHeader(CQzFile& file, std::string& newPath)
 {
-    if (!file.IsOpen() || !file.m_pReferencePlan)
+    const auto refuse = [&](const char* reason) {
+        file.m_strRepairRefusal = reason;
         return false;
+    };
+    if (!file.IsOpen())
+        return false;
+    if (!file.m_pReferencePlan)
+        return refuse("there is no reference configuration to take the missing blocks from.");
     planning::CConfig& reference = *file.m_pReferencePlan;
     instrument::CQzConf defaults;
     reference.ToQzConf(defaults);
@@ -143,10 +149,10 @@ bool RepairHeader(CQzFile& file, std::string& newPath)
     // Every default the copy needs must be whole before anything changes.
     if (!file.m_bUserFound && (user[0] != instrument::kSync || user[1] != instrument::kUserConfigId ||
                                instrument::ReadU16(&user[2]) != instrument::kUserConfigSize / 2))
-        return false;
+        return refuse("the reference configuration gives no valid user configuration.");
     const std::string copyPath = CopyPath(file.Path(), "_rep");
     if (copyPath.empty())
-        return false;
+        return refuse("the file's path gives no name for the copy.");
 
     if (file.m_bHeadFound && conf.GetHeadWord(6) == 200) {
         conf.SetHeadWord(6, 190);

@@ -172,11 +172,18 @@ bool CQzFile::Open(std::string& path, bool verifyChecksums, bool offerRepair)
         if (Ask(report, true, true) == platform::IDOK) {
             repairTried = true;
             std::string repaired = path;
+            m_strRepairRefusal.clear();
             if (m_pWriters->RepairHeader(*this, repaired)) {
                 path = repaired;
                 m_strPath = path;
                 m_nFileSize = m_file.Size();
                 m_nHeaderSize = 48 + 224 + 512;
+            } else if (m_file.IsOpen()) {
+                // The user asked for the copy: he learns why there is none.
+                Ask(std::string(FileNameOf(path)) + "\r\rNo repaired copy was made:\r" +
+                        (m_strRepairRefusal.empty() ? "the copy could not be written." : m_strRepairRefusal) +
+                        "\rThe file is converted as it is.",
+                    false, true);
             }
             if (!m_file.IsOpen()) {
                 FailOpen(given + "\rFile not found.");

@@ -182,6 +182,8 @@ public:
     // The laboratory velocimeter's file mark as a first column.
     bool m_bFileMarkColumn = false;
     bool m_bAdvHeaderWritten = false;
+    // Why the last repair left the file as it was; set by the repair.
+    std::string m_strRepairRefusal;
     // The noise amplitudes of beams 1 to 4 from the last burst or laboratory header.
     const int* NoiseAmplitudes() const { return m_nNoise; }
     // Seconds between two samples at the plan's sampling rate.

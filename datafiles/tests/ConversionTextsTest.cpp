@@ -632,6 +632,45 @@ TEST_F(RepairTest, NoPlanOrNoFolderLeavesNoCopy)
     }
 }
 
+// After OK to the offer, a repair that makes no copy says why, even with
+// the reader's messages off, and the file opens as it is.
+TEST_F(RepairTest, ARepairRefusedAfterOkSaysWhy)
+{
+    struct Refusing : datafiles::ConversionWriters {
+    } refusing;
+    struct Case {
+        bool plan;
+        bool ownWriters;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {false, true, "there is no reference configuration to take the missing blocks from."},
+        {true, false, "the copy could not be written."},
+    };
+    kit::Bytes bytes;
+    kit::Append(bytes, Profile(0x21, 3, 2, 0));
+    const std::string source = Write("r.qvf", bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        platform::ScriptedPrompt prompt({platform::IDOK});
+        m_file.SetPrompt(&prompt);
+        m_file.m_bShowMessages = false;
+        m_file.m_pReferencePlan = c.plan ? &m_plan : nullptr;
+        m_file.SetWriters(c.ownWriters ? nullptr : &refusing);
+        std::string path = source;
+        EXPECT_TRUE(m_file.Open(path, true, true));
+        EXPECT_EQ(path, source);
+        const std::vector<platform::PromptRequest> asked = prompt.Asked();
+        // The offer, the answer, then the type warning of a file without blocks.
+        ASSERT_GE(asked.size(), 2u);
+        EXPECT_EQ(asked[1].text, std::string("r.qvf\r\rNo repaired copy was made:\r") + c.reason +
+                                     "\rThe file is converted as it is.");
+        EXPECT_FALSE(std::filesystem::exists(m_dir.File("r_rep.qvf")));
+    }
+    m_file.SetWriters(nullptr);
+    m_file.SetPrompt(&m_prompt);
+}
+
 TEST_F(ConversionTextsTest, TruncatedCopyHoldsThePrefixBeforeTheClockWentBack)
 {
     kit::Bytes bytes = kit::ClassicHeader();
