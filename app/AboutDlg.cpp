@@ -56,6 +56,7 @@ CAboutDlg::CAboutDlg(const std::string& programName, const std::string& versionT
     ok->button(QDialogButtonBox::Ok)->setObjectName(platform::Id(ids::IDC_OK));
     connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(ok, 4, 0, 1, 2);
+    platform::FitTitle(*this);
 }
 
 } // namespace app

@@ -41,7 +41,8 @@ CCommDlg::CCommDlg(std::vector<std::string> ports, bool usbSerialPresent, bool a
     setObjectName(Id(ids::IDD_COMM));
     setWindowTitle(QStringLiteral("Communication"));
     m_port = Named(new QComboBox(this), ids::IDC_COMM_PORT);
-    m_port->setEditable(true); // a typed name is taken too
+    m_port->setEditable(true);            // a typed name is taken too
+    m_port->setMinimumContentsLength(16); // a path such as /dev/ttyUSB10 shows whole
     m_baud = Named(new QComboBox(this), ids::IDC_COMM_BAUD);
     m_highBaud = Named(new QComboBox(this), ids::IDC_COMM_HIGH_BAUD);
     m_hardBreak = Named(new QCheckBox(QStringLiteral("&Hard break"), this), ids::IDC_COMM_HARD_BREAK);

@@ -16,6 +16,7 @@
 #include "tools/sim/SimLinks.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -154,6 +155,32 @@ TEST_F(MaintenanceApp, TheCTSensorDialogShowsTheSensorAndKeepsItsChoices)
     EXPECT_TRUE(sensor.IsSampling());
     EXPECT_EQ(doc.m_settings.m_ctSensorPort.GetCommPort(), pty.PortName());
     EXPECT_EQ(doc.m_settings.m_ctAverageInterval, 4);
+}
+
+TEST_F(MaintenanceApp, TheCTSensorStartsOnAPortTypedIntoItsBox)
+{
+    sim::CSimCtSensor sensor;
+    sim::CSimPty pty(sensor);
+    ASSERT_TRUE(pty.Start());
+    CDeployApp& program = Start();
+    app::CDeployDoc& doc = program.Document();
+    doc.m_settings.m_ctSensorPort.SetCommPort("/dev/ttyS7");
+
+    QString conductivity;
+    WhenShown<devlink::CCTSensorConfigDlg>([&](devlink::CCTSensorConfigDlg& dialog) {
+        auto* port = Control<QComboBox>(dialog, resources::IDC_CT_PORT);
+        ASSERT_NE(port->lineEdit(), nullptr);
+        port->lineEdit()->selectAll();
+        QTest::keyClicks(port->lineEdit(), QString::fromStdString(pty.PortName()));
+        Control<QPushButton>(dialog, resources::IDC_CT_START)->click();
+        auto* shown = Control<QLabel>(dialog, resources::IDC_CT_CONDUCTIVITY);
+        PumpUntil([&] { return shown->text() != "0.00000"; });
+        conductivity = shown->text();
+        Control<QPushButton>(dialog, resources::IDC_OK)->click();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(cmd::kCTSensor));
+    EXPECT_EQ(conductivity, "4.56789");
+    EXPECT_EQ(doc.m_settings.m_ctSensorPort.GetCommPort(), pty.PortName());
 }
 
 TEST_F(MaintenanceApp, TheMaintenanceCommandsWaitWhileTheDocumentCollects)

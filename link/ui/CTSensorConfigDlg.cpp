@@ -26,6 +26,8 @@ constexpr uint32_t kBaudRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 3840
 constexpr uint32_t kReadConstantMs = 100;
 constexpr uint32_t kWriteConstantMs = 1000;
 constexpr int kPumpMs = 20;
+// the port box shows a path such as /dev/ttyUSB10 whole
+constexpr int kPortNameChars = 16;
 
 QString Id(int id)
 {
@@ -63,9 +65,14 @@ CCTSensorConfigDlg::CCTSensorConfigDlg(Settings settings, std::vector<std::strin
 
     m_port = new QComboBox(this);
     m_port->setObjectName(Id(resources::IDC_CT_PORT));
+    // a typed path reaches a port that the enumeration does not list
+    m_port->setEditable(true);
+    m_port->setInsertPolicy(QComboBox::NoInsert);
+    m_port->setMinimumContentsLength(kPortNameChars);
     for (const auto& name : portNames)
         m_port->addItem(QString::fromStdString(name));
     m_port->setCurrentIndex(m_port->findText(QString::fromStdString(m_settings.portName), Qt::MatchExactly));
+    m_port->setEditText(QString::fromStdString(m_settings.portName));
 
     m_baud = new QComboBox(this);
     m_baud->setObjectName(Id(resources::IDC_CT_BAUD));
@@ -144,8 +151,8 @@ void CCTSensorConfigDlg::SetAveragingLimits()
 
 void CCTSensorConfigDlg::ReadSettings()
 {
-    if (m_port->currentIndex() >= 0)
-        m_settings.portName = m_port->currentText().toStdString();
+    if (const QString typed = m_port->currentText().trimmed(); !typed.isEmpty())
+        m_settings.portName = typed.toStdString();
     if (m_baud->currentIndex() >= 0)
         m_settings.baudRate = kBaudRates[m_baud->currentIndex()];
     m_settings.model = m_sensor->currentIndex() == 1 ? CMicroCatComm::kModelSM : CMicroCatComm::kModelSI;

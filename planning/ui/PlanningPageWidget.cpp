@@ -70,6 +70,9 @@ QWidget* CPlanningPageWidget::Create(PageControl& c)
             emit Changed();
         });
         edit->installEventFilter(this);
+        // the figures' column shows its widest values whole
+        if (c.column == Column::Figures)
+            edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000.0")) + 12);
         w = edit;
         break;
     }

@@ -5,9 +5,11 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -22,6 +24,21 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, const QString& okText)
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+// the title bar's icon and its three buttons, as window managers draw them
+constexpr int kTitleBarExtras = 130;
+
+int TitleWidth(const QWidget& window)
+{
+    QFont font = window.font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kTitleBarExtras;
+}
+
+void FitTitle(QWidget& window)
+{
+    window.setMinimumWidth(std::max(window.minimumWidth(), TitleWidth(window)));
 }
 
 namespace {

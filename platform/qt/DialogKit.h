@@ -9,6 +9,7 @@
 
 class QDialog;
 class QLineEdit;
+class QWidget;
 
 namespace platform {
 
@@ -29,6 +30,11 @@ template <typename W> W* Named(W* widget, int id)
 
 // OK and Cancel (ids 1 and 2) wired to accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, const QString& okText = {});
+
+// The width a window needs for its whole title beside the title bar's icon and
+// buttons, and the widening of a window whose default width would cut it.
+int TitleWidth(const QWidget& window);
+void FitTitle(QWidget& window);
 
 // A typed number, or nothing when the text is none or is not finite: "nan",
 // "inf" and figures beyond a double are no value a user means.
