@@ -177,8 +177,7 @@ CDataConversionDlg::CDataConversionDlg(QWidget* parent)
     m_batch.SetPrompt(&m_workerPrompt);
     m_batch.SetCancelFlag(&m_cancel);
     m_batch.SetProgress([this](const std::string& file, int percent) {
-        QMetaObject::invokeMethod(
-            this, [this, file, percent] { Progress(file, percent); }, Qt::QueuedConnection);
+        m_calls->Post([this, file, percent] { Progress(file, percent); });
     });
     m_chooseFiles = [this] {
         return QFileDialog::getOpenFileNames(this, QStringLiteral("Select data files"), Text(m_batch.m_strFolder),
@@ -308,8 +307,7 @@ void CDataConversionDlg::RunJob(std::function<void()> work, std::function<void()
         connect(cancel, &QPushButton::clicked, this, [this] { CancelJob(); });
     m_worker = std::thread([this, work = std::move(work)] {
         work();
-        QMetaObject::invokeMethod(
-            this, [this] { OnJobDone(); }, Qt::QueuedConnection);
+        m_calls->Post([this] { OnJobDone(); });
     });
 }
 

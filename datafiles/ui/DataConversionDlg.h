@@ -3,6 +3,7 @@
 #include "datafiles/ConversionBatch.h"
 #include "datafiles/ui/WindowPrompt.h"
 #include "platform/qt/QtPrompt.h"
+#include "platform/qt/QueuedCalls.h"
 
 #include <QDialog>
 #include <QString>
@@ -102,6 +103,8 @@ private:
     platform::QtPrompt m_shownPrompt;
     platform::Prompt* m_pPrompt;
     CWindowPrompt m_workerPrompt;
+    // What the worker hands to the window's thread.
+    platform::CQueuedCalls* m_calls = new platform::CQueuedCalls(this);
     std::atomic<bool> m_cancel{false};
     std::thread m_worker;
     std::function<void()> m_jobDone;

@@ -1,6 +1,7 @@
 #include "datafiles/ui/WindowPrompt.h"
 
-#include <QMetaObject>
+#include "platform/qt/QueuedCalls.h"
+
 #include <QObject>
 #include <QThread>
 
@@ -13,7 +14,8 @@ struct CWindowPrompt::Pending {
     int answer = 0;
 };
 
-CWindowPrompt::CWindowPrompt(QObject* window, platform::Prompt* shown) : m_window(window), m_shown(shown)
+CWindowPrompt::CWindowPrompt(QObject* window, platform::Prompt* shown)
+    : m_window(window), m_calls(window ? new platform::CQueuedCalls(window) : nullptr), m_shown(shown)
 {
 }
 
@@ -36,7 +38,7 @@ int CWindowPrompt::Declined(platform::Buttons buttons)
 
 int CWindowPrompt::Ask(const platform::PromptRequest& request)
 {
-    if (!m_window || QThread::currentThread() == m_window->thread())
+    if (!m_window || !m_calls || QThread::currentThread() == m_window->thread())
         return m_shown->Ask(request);
     std::unique_lock lock(m_mutex);
     if (m_released)
@@ -44,23 +46,20 @@ int CWindowPrompt::Ask(const platform::PromptRequest& request)
     auto pending = std::make_shared<Pending>();
     pending->buttons = request.buttons;
     m_pending = pending;
-    QMetaObject::invokeMethod(
-        m_window,
-        [this, pending, request] {
-            {
-                std::lock_guard guard(m_mutex);
-                if (pending->done)
-                    return;
-            }
-            const int answer = m_shown->Ask(request);
+    m_calls->Post([this, pending, request] {
+        {
             std::lock_guard guard(m_mutex);
-            if (!pending->done) {
-                pending->answer = answer;
-                pending->done = true;
-                pending->answered.notify_all();
-            }
-        },
-        Qt::QueuedConnection);
+            if (pending->done)
+                return;
+        }
+        const int answer = m_shown->Ask(request);
+        std::lock_guard guard(m_mutex);
+        if (!pending->done) {
+            pending->answer = answer;
+            pending->done = true;
+            pending->answered.notify_all();
+        }
+    });
     pending->answered.wait(lock, [&] { return pending->done; });
     m_pending.reset();
     return pending->answer;

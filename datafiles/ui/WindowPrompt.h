@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Prompt.h"
+#include "platform/qt/QueuedCalls.h"
 
 #include <QPointer>
 
@@ -34,6 +35,7 @@ private:
     struct Pending;
 
     QPointer<QObject> m_window;
+    QPointer<platform::CQueuedCalls> m_calls; // a child of the window
     platform::Prompt* m_shown;
     std::mutex m_mutex;
     bool m_released = false;
