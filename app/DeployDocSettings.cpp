@@ -68,7 +68,11 @@ void CDeployDoc::PassModemSettings()
 
 void CDeployDoc::SaveSettings()
 {
-    m_settings.m_frequency = static_cast<int32_t>(m_plan.Get(planning::kFrequency));
+    // A plan read from a damaged file may hold any frequency: the setting
+    // keeps only one it can hold.
+    const double frequency = m_plan.Get(planning::kFrequency);
+    if (frequency > -2147483649.0 && frequency < 2147483648.0)
+        m_settings.m_frequency = static_cast<int32_t>(frequency);
     m_settings.m_break = m_link.m_breakMode;
     m_settings.m_colorScheme = m_colors.Scheme();
     m_settings.Save(*m_services.profile, SettingsSection());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,21 @@ TEST_F(DeploymentFile, EveryLoadFixesUpTheSameFields)
     options.m_bX = true; // extended mode keeps the hardware settings
     ASSERT_TRUE(doc->OnOpenDocument(path));
     EXPECT_EQ(doc->m_plan.Get(planning::kUseHardware), 1);
+}
+
+TEST_F(DeploymentFile, AFrequencyNoSettingCanHoldLeavesTheStoredOneAsItWas)
+{
+    for (const double frequency : {4.29497e15, -1e12, std::nan(""), HUGE_VAL}) {
+        doc->m_plan[planning::kFrequency] = 600000.0;
+        doc.reset(); // the document keeps its settings as it goes
+        MakeDoc();
+        const std::string file = FileOf([&](CConfig& p) { p[planning::kFrequency] = frequency; });
+        ASSERT_TRUE(doc->OnOpenDocument(dir.Write("plan.dep", file)));
+        doc->m_plan.Recalculate();
+        doc.reset();
+        EXPECT_EQ(profile.GetString(CDeploySettings::SectionName(0), "Frequency", ""), "600000") << frequency;
+        MakeDoc();
+    }
 }
 
 TEST_F(DeploymentFile, SaveWritesTheImageWholeAndOpenReadsItSilently)
