@@ -313,7 +313,7 @@ void CMainFrame::RegisterFrameCommands()
     for (const auto& [id, mode] :
          {std::pair{cmd::kFilePrint, Mode::kDialog}, std::pair{cmd::kFilePrintDirect, Mode::kDirect},
           std::pair{cmd::kFilePrintPreview, Mode::kPreview}})
-        m_commands->Register(id, [this, mode] { m_upper->Print(mode); });
+        m_commands->Register(id, [this, mode = mode] { m_upper->Print(mode); });
 }
 
 void CMainFrame::OnFormat()
