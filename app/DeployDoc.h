@@ -517,9 +517,9 @@ public:
     void OnDataArrived(int recordId);
     void OnAuxDataArrived(int deviceIndex, int kind);
     void CheckRecordingLimits();
-    // Opens the next recording file after a limit closed one (the online
-    // commands set it).
-    std::function<void()> m_startNextRecording;
+    // A limit closed the recording's file: the next one, named by the time,
+    // takes the records from the next record on.
+    void StartNextRecording();
     // The seconds after which a time-limited recording file closes.
     int64_t TimeLimitSeconds() const;
 
@@ -619,6 +619,8 @@ private:
     void ShowStopReport();
     bool AskReplaceExisting(const std::string& path);
     void PassRecordingOptions();
+    // The maximum length and its unit, and the option fs.
+    void PassSplitSettings();
     void StartChartSpan(int16_t mode);
     // The plan's beams and cells after the instrument's configuration.
     void AdaptPlanToInstrument(bool withProfilerVariant);

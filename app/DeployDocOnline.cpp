@@ -87,10 +87,13 @@ double OleDateOf(const platform::CivilTime& t)
 
 void CDeployDoc::StartOnline(int16_t mode)
 {
-    if (Options().m_bA) {
+    // only the timed start of the command line is automatic
+    if (Options().m_bS || Options().m_bR) {
         m_bAutoStarted = true;
-        if (m_host)
+        if (m_host) {
             m_host->CancelLater(kTaskAutoRecording);
+            m_host->StopAutomaticStart();
+        }
     }
     if (m_plan[planning::kModemEnabled]) {
         Prompt().Ask("Inductive modem communication\ris not supported for online measurements.", platform::Buttons::Ok,
@@ -385,7 +388,26 @@ void CDeployDoc::PassRecordingOptions()
 {
     m_link.m_binaryRecording = m_settings.m_binaryFormat != 0;
     m_link.m_asciiOutput = m_settings.m_asciiFormat != 0;
+    PassSplitSettings();
+}
+
+void CDeployDoc::PassSplitSettings()
+{
+    m_link.m_splitMaxLength = m_settings.m_maxLength;
+    m_link.m_splitUnit = m_settings.m_maxSizeUnit;
     m_link.m_asciiOpenPerRecord = Options().m_bFs;
+}
+
+void CDeployDoc::StartNextRecording()
+{
+    PassRecordingOptions();
+    m_recordingStart = 0;
+    m_recordCounter = 0;
+    if (m_link.SplitRecording(m_settings.m_diskFile, m_settings.m_autoName, m_settings.m_append, m_settings.m_fileMark))
+        return;
+    m_bDiskRecording = false;
+    m_bSplitPending = false;
+    UpdateAllViews(m_plan[planning::kCells]);
 }
 
 bool CDeployDoc::AskReplaceExisting(const std::string& path)
@@ -458,7 +480,7 @@ bool CDeployDoc::EditDiskRecordingSettings()
     m_settings.m_onMaxSize = choice.onMaxSize;
     m_settings.m_append = choice.append;
     m_settings.m_fileMark = choice.fileMark;
-    m_link.m_asciiOpenPerRecord = Options().m_bFs;
+    PassSplitSettings();
     if (choice.start)
         StartDiskRecording();
     return true;

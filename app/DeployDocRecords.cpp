@@ -209,15 +209,15 @@ void CDeployDoc::CheckRecordingLimits()
         const bool reached = m_settings.m_maxSizeUnit == 0 ? m_recordCounter >= m_recordingLimit
                                                            : now - m_recordingStart >= TimeLimitSeconds();
         if (reached) {
-            m_link.StopRecording();
-            m_bDiskRecording = false;
             m_recordingStart = 0;
             m_recordCounter = 0;
             if (m_settings.m_onMaxSize == 0) {
                 m_bSplitPending = true;
                 m_settings.m_autoName = 1;
-                if (m_startNextRecording)
-                    m_startNextRecording();
+                StartNextRecording();
+            } else {
+                m_link.StopRecording();
+                m_bDiskRecording = false;
             }
             return;
         }

@@ -71,6 +71,9 @@ public:
     // Timer 1 stopped, and with `on` started again at one tick a second in
     // its modem role.
     virtual void RestartModemTimer(bool on) { (void)on; }
+    // Timer 1 stopped and its automatic-start flag cleared: the timed start
+    // has happened.
+    virtual void StopAutomaticStart() {}
     // The analog sweep of the lower pane takes the inputs' ranges again,
     // then the data pane's active tab comes to the front again.
     virtual void RescaleAnalogCharts() {}

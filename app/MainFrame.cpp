@@ -582,6 +582,12 @@ void CMainFrame::RestartModemTimer(bool on)
         StartTimer1(kModemTickMs, kModemTickMs, false);
 }
 
+void CMainFrame::StopAutomaticStart()
+{
+    StopTimer1();
+    m_automaticStart = false;
+}
+
 void CMainFrame::RescaleAnalogCharts()
 {
     if (m_lower)

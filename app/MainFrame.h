@@ -75,6 +75,7 @@ public:
     void SetChartTimeSpan(int seconds) override;
     void ApplyColorScheme() override;
     void RestartModemTimer(bool on) override;
+    void StopAutomaticStart() override;
     void RescaleAnalogCharts() override;
     void RestartCharts(int seconds) override;
     void ClearCharts() override;

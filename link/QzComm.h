@@ -252,6 +252,12 @@ public:
 
     bool StartRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks);
     bool StopRecording();
+    // Closes the recording's files and opens the next ones of `pathBase` at
+    // the first record boundary the reader reaches, so that no record is cut
+    // in two, lost between the files or written twice. Without a running
+    // reader, and no record in part, the files change at once.
+    bool SplitRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks);
+    bool IsSplitPending() const { return m_splitPending; }
     bool WriteRecordingHeader(const uint8_t* record, size_t length);
     bool WriteRecord(const uint8_t* bytes, size_t length);
     bool WriteFileMark(const std::string& text);
@@ -269,6 +275,10 @@ public:
     bool m_asciiOutput = false;
     bool m_asciiOpenPerRecord = false;
     std::string m_dataFileExtension = ".qbd";
+    // The recording's file-split settings: the maximum length and its unit
+    // (1 hours, 2 minutes, else seconds or records, as the settings name it).
+    int32_t m_splitMaxLength = 0;
+    int32_t m_splitUnit = 0;
 
     // ---- playback of recorded files (QzCommPlayback.cpp)
     // Turns a foreign recording's plan values into the user block of the
@@ -585,6 +595,19 @@ private:
     // the window's thread; the text file is written and closed under it.
     std::recursive_mutex m_recordingLock;
     std::atomic<bool> m_recordingActive{false};
+    std::atomic<bool> m_splitPending{false};
+    struct NextRecording {
+        std::string pathBase;
+        bool timeStampNaming = false, append = false, continueMarks = false;
+    } m_nextRecording;
+    bool OpenRecordingFiles(const NextRecording& next);
+    void CloseRecordingFiles();
+    // How many of the next `count` bytes end the record the framer holds in
+    // part (0 at a boundary), or kNoRecordEnd when its end is not among them.
+    static constexpr size_t kNoRecordEnd = static_cast<size_t>(-1);
+    size_t BytesToRecordEnd(size_t count) const;
+    // The reader's part of a split: a chunk written around the boundary.
+    void WriteReceived(const uint8_t* bytes, size_t count);
     bool m_timeStampNaming = false;
     std::string m_pathBase;
     std::string m_asciiPath;

@@ -129,7 +129,7 @@ void CQzComm::NotePortState(bool readSucceeded)
 void CQzComm::ProcessReceived(const uint8_t* bytes, size_t count, const base::SYSTEMTIME* timeStamp)
 {
     if (count > 0) {
-        WriteRecord(bytes, count);
+        WriteReceived(bytes, count);
         EchoToTerminal(bytes, static_cast<int>(count), kEchoReceived);
     }
     // A large read goes in as far as the buffer takes it and is framed piece

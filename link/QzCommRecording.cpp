@@ -96,11 +96,21 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
     std::lock_guard lock(m_recordingLock);
     if (m_recordingActive)
         return true; // reopening would truncate what it has written
-    m_timeStampNaming = timeStampNaming;
-    m_pathBase = pathBase;
+    m_splitPending = false;
     m_recordingActive = true;
-    m_fileMark = !continueMarks;
-    if (!continueMarks)
+    if (!OpenRecordingFiles({pathBase, timeStampNaming, append, continueMarks})) {
+        StopRecording();
+        return false;
+    }
+    return true;
+}
+
+bool CQzComm::OpenRecordingFiles(const NextRecording& next)
+{
+    m_timeStampNaming = next.timeStampNaming;
+    m_pathBase = next.pathBase;
+    m_fileMark = !next.continueMarks;
+    if (!next.continueMarks)
         m_fileMarkCounter = 0;
 
     const int type = GetInstrumentType();
@@ -109,25 +119,31 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
                  : type == instrument::kTypeDorvanel ? word16 / 50000.0
                                                      : double(m_conf.GetUserWord(38));
 
-    std::string name = pathBase;
-    if (timeStampNaming) {
+    std::string name = next.pathBase;
+    if (next.timeStampNaming) {
         const auto t = GetClock().LocalTime();
-        name += base::FormatText("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+        const std::string stamped =
+            name + base::FormatText("%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+        name = stamped;
+        // a second file within the same second must not overwrite the first
+        auto taken = [&](const std::string& candidate) {
+            struct stat st {};
+            return (m_binaryRecording && ::stat((candidate + m_dataFileExtension).c_str(), &st) == 0) ||
+                   (m_asciiOutput && ::stat((candidate + AsciiExtension(type)).c_str(), &st) == 0);
+        };
+        for (int k = 2; !next.append && taken(name); ++k)
+            name = stamped + base::FormatText("_%d", k);
     }
 
     if (m_asciiOutput) {
         m_asciiPath = name + AsciiExtension(type);
-        if (!OpenAsciiFile(append)) {
-            StopRecording();
+        if (!OpenAsciiFile(next.append))
             return false;
-        }
     }
     if (m_binaryRecording) {
         const std::string path = name + m_dataFileExtension;
-        if (!OpenDiskFile(path, append)) {
-            StopRecording();
+        if (!OpenDiskFile(path, next.append))
             return false;
-        }
         // every new file starts with its configuration, a continued one has it
         m_headerPending = IsEmptyFile(path);
         if (type == instrument::kTypeDorvanel)
@@ -136,19 +152,81 @@ bool CQzComm::StartRecording(const std::string& pathBase, bool timeStampNaming, 
     return true;
 }
 
-bool CQzComm::StopRecording()
+void CQzComm::CloseRecordingFiles()
 {
-    std::lock_guard lock(m_recordingLock);
     CloseDiskFile();
     m_headerPending = true;
     if (m_asciiFile)
         std::fclose(m_asciiFile);
     m_asciiFile = nullptr;
-    m_recordingActive = false;
     m_fileMark = false;
     if (GetInstrumentType() == instrument::kTypeDorvanel)
         m_fileInfoPending = true;
+}
+
+bool CQzComm::StopRecording()
+{
+    std::lock_guard lock(m_recordingLock);
+    CloseRecordingFiles();
+    m_recordingActive = false;
+    m_splitPending = false;
     return true;
+}
+
+bool CQzComm::SplitRecording(const std::string& pathBase, bool timeStampNaming, bool append, bool continueMarks)
+{
+    std::lock_guard lock(m_recordingLock);
+    if (!m_recordingActive)
+        return false;
+    m_nextRecording = {pathBase, timeStampNaming, append, continueMarks};
+    // the reader's framing state is its own while it runs
+    if (IsRunning() || m_readerState.pending != 0) {
+        m_splitPending = true;
+        return true;
+    }
+    CloseRecordingFiles();
+    if (OpenRecordingFiles(m_nextRecording))
+        return true;
+    RecordingFailed(m_nextRecording.pathBase);
+    return false;
+}
+
+size_t CQzComm::BytesToRecordEnd(size_t count) const
+{
+    const ReaderState& s = m_readerState;
+    if (s.pending == 0)
+        return 0;
+    if (s.pending < instrument::kRecordHeaderSize)
+        return kNoRecordEnd;
+    const size_t length = FrameLength(m_frameBuffer.data());
+    // a size the framer will skip holds no record to keep whole
+    if (length <= s.pending || length > instrument::kMaxRecordSize)
+        return 0;
+    return length - s.pending <= count ? length - s.pending : kNoRecordEnd;
+}
+
+void CQzComm::WriteReceived(const uint8_t* bytes, size_t count)
+{
+    const size_t head = m_splitPending ? BytesToRecordEnd(count) : kNoRecordEnd;
+    if (head == kNoRecordEnd) {
+        WriteRecord(bytes, count);
+        return;
+    }
+    if (head > 0)
+        WriteRecord(bytes, head);
+    {
+        std::lock_guard lock(m_recordingLock);
+        if (m_splitPending && m_recordingActive) {
+            m_splitPending = false;
+            CloseRecordingFiles();
+            if (!OpenRecordingFiles(m_nextRecording)) {
+                RecordingFailed(m_nextRecording.pathBase);
+                return;
+            }
+        }
+    }
+    if (head < count)
+        WriteRecord(bytes + head, count - head);
 }
 
 void CQzComm::ClearFileMark()

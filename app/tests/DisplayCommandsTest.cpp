@@ -1,6 +1,7 @@
 #include "app/DisplayCommands.h"
 
 #include "app/CmdLineInfo.h"
+#include "app/tests/DocFixture.h"
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
 #include "app/DeviceCommands.h"
@@ -83,7 +84,7 @@ protected:
                static_cast<uint32_t>(c.blue()) << 16;
     }
 
-    app::CCmdLineInfo options;
+    app::CCmdLineInfo options = app::testkit::ProgramOptions();
     platform::MemoryProfile profile;
     platform::ScriptedPrompt prompt;
     platform::ScriptedProgress progress;

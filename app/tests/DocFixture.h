@@ -43,6 +43,14 @@ public:
     bool probePane = false;
 };
 
+// The options as the program holds them with an empty command line.
+inline CCmdLineInfo ProgramOptions()
+{
+    CCmdLineInfo options;
+    options.m_bA = true; // the program forces the advanced page on at start
+    return options;
+}
+
 // A document on the simulated instrument's pseudo-terminal, with scripted
 // prompts, an in-memory profile and no USB-serial adapters.
 class DocOnSim : public testing::Test {
@@ -80,7 +88,6 @@ protected:
         };
         doc = std::make_unique<CDeployDoc>(std::move(s));
         doc->SetHost(&host);
-        doc->m_link.m_fastRatesFirst = 0;
     }
     // The texts asked since the last ForgetAsked.
     std::vector<std::string> Asked() const
@@ -98,7 +105,7 @@ protected:
     platform::MemoryProfile profile;
     platform::ScriptedPrompt prompt;
     platform::ScriptedProgress progress;
-    CCmdLineInfo options;
+    CCmdLineInfo options = ProgramOptions();
     RecordingHost host;
     platform::Clock* clock = nullptr; // null: the PC's
     bool companionPresent = false;

@@ -3,6 +3,7 @@
 #include "displays/ProfileListView.h"
 
 #include "app/CmdLineInfo.h"
+#include "app/tests/DocFixture.h"
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
 #include "displays/ChartView.h"
@@ -88,7 +89,7 @@ protected:
         return frame->OnMessage({id, wParam, lParam, std::move(text)});
     }
 
-    app::CCmdLineInfo options;
+    app::CCmdLineInfo options = app::testkit::ProgramOptions();
     platform::MemoryProfile profile;
     platform::ScriptedPrompt prompt;
     platform::ScriptedProgress progress;

@@ -3,7 +3,9 @@
 #include "app/DeployView.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppFixture.h"
+#include "instrument/DataStructure.h"
 #include "link/ProtocolConstants.h"
+#include "link/QzComm.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "resources/Commands.h"
 #include "tools/sim/SimCore.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -65,9 +68,49 @@ protected:
         });
     }
 
+    // The program with its port set to the simulator, as the user leaves it.
+    app::CDeployApp& StartOnSim(std::vector<std::string> args = {}, const Seed& more = {})
+    {
+        app::CDeployApp& program = Start(std::move(args), [&](platform::MemoryProfile& p) {
+            p.WriteString("Settings", "SerialPort", pty.PortName());
+            p.WriteString("Settings", "BaudRate", "9600");
+            if (more)
+                more(p);
+        });
+        program.Document().m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+        program.Document().m_plan[planning::kProfileInterval] = uint16_t{1};
+        return program;
+    }
+    // Whether a question or message held `text`.
+    bool Asked(const std::string& text) const
+    {
+        const auto& texts = prompts.back()->texts;
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.find(text) != std::string::npos; });
+    }
+
     sim::CSimInstrument instrument;
     sim::CSimPty pty{instrument};
 };
+
+// The whole records of a recording file after its configuration, without
+// the file marks; empty when the file does not end on a record's end.
+std::vector<std::string> RecordsOf(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> records;
+    size_t at = devlink::CQzComm::kRecordingHeaderSize;
+    while (at + 4 <= bytes.size()) {
+        const size_t length = 2 * (static_cast<uint8_t>(bytes[at + 2]) | static_cast<uint8_t>(bytes[at + 3]) << 8);
+        if (static_cast<uint8_t>(bytes[at]) != 0xA5 || length < 4 || at + length > bytes.size())
+            return {};
+        if (static_cast<uint8_t>(bytes[at + 1]) != instrument::kIdFileMark)
+            records.push_back(bytes.substr(at, length));
+        at += length;
+    }
+    return at == bytes.size() ? records : std::vector<std::string>{};
+}
 
 TEST_F(OnlineApp, CollectRecordMarkAndStopThroughTheWindowThenSetTheClock)
 {
@@ -139,6 +182,90 @@ TEST_F(OnlineApp, CollectRecordMarkAndStopThroughTheWindowThenSetTheClock)
     ASSERT_FALSE(prompts.back()->texts.empty());
     EXPECT_EQ(prompts.back()->texts.back().rfind("Instrument clock set to ", 0), 0u) << prompts.back()->texts.back();
     EXPECT_GT(instrument.GetClock().year, 2020);
+}
+
+} // namespace
+
+namespace {
+
+// A start from the menu is the user's: a measuring instrument is stopped
+// only when the user says so.
+TEST_F(OnlineApp, AManualStartAsksBeforeStoppingAMeasuringInstrument)
+{
+    instrument.SetState(devlink::protocol::kStateMeasuring);
+    app::CDeployApp& program = StartOnSim();
+    app::CDeployDoc& doc = program.Document();
+    ASSERT_TRUE(program.Frame().Commands().Execute(cmd::kStartDataCollection));
+    EXPECT_TRUE(Asked("Do you want to stop data collection?")) << testing::PrintToString(prompts.back()->texts);
+    EXPECT_FALSE(doc.m_bAutoStarted);
+}
+
+// The timed start of /s counts as automatic and ends timer 1, so that a
+// collection the user stops stays stopped.
+TEST_F(OnlineApp, TheTimedStartEndsItsTimerAndAStopStaysStopped)
+{
+    app::CDeployApp& program = StartOnSim({"/s"});
+    app::CDeployDoc& doc = program.Document();
+    app::CMainFrame& frame = program.Frame();
+    ASSERT_TRUE(frame.IsTimer1Running());
+    ASSERT_TRUE(frame.Commands().Execute(cmd::kStartDataCollection)); // what the timer's tick posts
+    ASSERT_TRUE(doc.m_bCollecting) << testing::PrintToString(prompts.back()->texts);
+    EXPECT_TRUE(doc.m_bAutoStarted);
+    EXPECT_FALSE(frame.IsTimer1Running());
+    ASSERT_TRUE(frame.Commands().Execute(kStop));
+    EXPECT_FALSE(doc.m_bCollecting);
+    EXPECT_FALSE(frame.IsTimer1Running());
+}
+
+// "Maximum file size" in records with "Create new file": the recording goes
+// on in consecutive files that hold every record once, each ending on a
+// record's end, until the user stops it.
+TEST_F(OnlineApp, ARecordLimitSplitsTheRecordingIntoConsecutiveFiles)
+{
+    const std::filesystem::path folder = root / "split";
+    std::filesystem::create_directories(folder);
+    app::CDeployApp& program = StartOnSim({}, [&](platform::MemoryProfile& p) {
+        p.WriteString("Settings", "DiskFile", (folder / "buoy").string());
+        p.WriteInt("Settings", "AutoName", 0);
+        p.WriteInt("Settings", "BinaryFormat", 1);
+        p.WriteInt("Settings", "AsciiFormat", 0);
+        p.WriteInt("Settings", "MaxSize", 1);
+        p.WriteString("Settings", "MaxLength", "3");
+        p.WriteInt("Settings", "MaxSizeUnit", 0);
+        p.WriteInt("Settings", "OnMaxSize", 0);
+    });
+    app::CDeployDoc& doc = program.Document();
+    app::CCommandRouter& commands = program.Frame().Commands();
+    ASSERT_TRUE(commands.Execute(cmd::kStartDataCollection));
+    ASSERT_TRUE(doc.m_bCollecting) << testing::PrintToString(prompts.back()->texts);
+    ASSERT_TRUE(commands.Execute(kStartRecording));
+    ASSERT_TRUE(doc.m_bDiskRecording);
+    EXPECT_EQ(doc.m_link.m_splitMaxLength, 3);
+    const auto files = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            found.push_back(entry.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return files().size() >= 4; }, 30000)) << files().size() << " file(s)";
+    EXPECT_TRUE(doc.m_bDiskRecording);
+    ASSERT_TRUE(commands.Execute(kStopRecording));
+    ASSERT_TRUE(commands.Execute(kStop));
+
+    // "buoy.qvf" first, then the files named by their time, in order
+    const std::vector<std::filesystem::path> pieces = files();
+    ASSERT_EQ(pieces.front().filename(), "buoy.qvf");
+    std::string recorded;
+    for (const auto& piece : pieces) {
+        const auto records = RecordsOf(piece);
+        EXPECT_FALSE(records.empty()) << piece << " holds no whole records";
+        for (const std::string& r : records)
+            recorded += r;
+    }
+    const std::vector<uint8_t> said = instrument.GetSaid();
+    const std::string stream(said.begin(), said.end());
+    EXPECT_NE(stream.find(recorded), std::string::npos) << "the files are not one stretch of what the instrument sent";
 }
 
 } // namespace

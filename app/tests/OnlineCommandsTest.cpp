@@ -167,7 +167,7 @@ TEST_F(OnlineCommands, StopNoLetsTheInstrumentMeasureOnAndKeepsEveryFlag)
 
 TEST_F(OnlineCommands, StopCancelsTheDelayedAutomaticRecording)
 {
-    options.m_bA = options.m_bF = true;
+    options.m_bS = options.m_bF = true; // the timed start of /s /f
     doc->m_settings.m_diskFile = "/tmp/never";
     doc->m_plan[planning::kProfileInterval] = uint16_t{60};
     doc->StartOnline(1);
@@ -557,7 +557,7 @@ protected:
     std::filesystem::path previous;
     platform::ManualClock clock{platform::CivilTime{2026, 12, 6, 19, 6, 5, 4, 0}};
     FixedDates dates;
-    CCmdLineInfo options;
+    CCmdLineInfo options = testkit::ProgramOptions();
     platform::MemoryProfile profile;
     platform::ScriptedPrompt prompt;
     platform::ScriptedProgress progress;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace app {
 namespace {
@@ -42,12 +43,29 @@ protected:
         doc->m_settings.m_maxSize = 1;
         doc->m_settings.m_maxSizeUnit = 1;
         doc->m_recordingLimit = 3600;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        doc->m_settings.m_diskFile = (folder / "buoy").string();
+        ASSERT_TRUE(doc->m_link.StartRecording(doc->m_settings.m_diskFile, false, false, false));
         doc->m_bDiskRecording = true;
-        doc->m_startNextRecording = [this] { ++nextRecordings; };
+    }
+    void TearDown() override
+    {
+        DocOnSim::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    size_t FilesRecorded() const
+    {
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files += entry.path().extension() == ".qvf";
+        return files;
     }
 
     platform::ManualClock manual{platform::CivilTime{2026, 12, 6, 19, 5, 0, 0, 0}};
-    int nextRecordings = 0;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("record-arrived-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
 };
 
 using Views = std::vector<std::string>;
@@ -123,12 +141,15 @@ TEST_F(RecordArrived, ATimeLimitedProfilerFileClosesOneProfileIntervalEarly)
     Advance(3539);
     doc->OnDataArrived(0x10);
     EXPECT_TRUE(doc->m_bDiskRecording);
+    EXPECT_EQ(FilesRecorded(), 1u);
     Advance(1);
     doc->OnDataArrived(0x10);
-    EXPECT_FALSE(doc->m_bDiskRecording);
+    // the next file, named by the time, goes on recording
+    EXPECT_TRUE(doc->m_bDiskRecording);
+    EXPECT_TRUE(doc->m_link.IsRecording());
     EXPECT_TRUE(doc->m_bSplitPending);
     EXPECT_EQ(doc->m_settings.m_autoName, 1);
-    EXPECT_EQ(nextRecordings, 1);
+    EXPECT_EQ(FilesRecorded(), 2u);
 }
 
 TEST_F(RecordArrived, TimeLimitsByInstrumentAndLimit)

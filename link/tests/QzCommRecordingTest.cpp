@@ -127,6 +127,32 @@ TEST(QzCommRecordingTest, ContinuedMarksAndEveryNewFileItsHeader)
     }
 }
 
+// A split asked for while a record has come in part waits for its end, so
+// that each file holds whole records, none lost and none twice; a second
+// file named by the same second keeps the first.
+TEST(QzCommRecordingTest, ASplitTakesEffectAtTheNextRecordBoundary)
+{
+    RecordingLink r;
+    const std::string base = r.dir.Path("piece");
+    ASSERT_TRUE(r.link.StartRecording(base, false, false, false));
+    const Bytes one = Profile(1), two = Profile(2), three = Profile(3);
+    const Bytes stream = Concat({one, two, three});
+    const size_t cut = one.size() + 10; // inside the second record
+    r.link.ProcessReceived(stream.data(), cut, nullptr);
+    ASSERT_TRUE(r.link.SplitRecording(base, true, false, false));
+    EXPECT_TRUE(r.link.IsSplitPending());
+    r.link.ProcessReceived(stream.data() + cut, stream.size() - cut, nullptr);
+    EXPECT_FALSE(r.link.IsSplitPending());
+    ASSERT_TRUE(r.link.SplitRecording(base, true, false, false)); // at a boundary: at once
+    r.Feed(one, one.size());
+    r.link.StopRecording();
+    EXPECT_FALSE(r.link.SplitRecording(base, true, false, false)); // nothing records
+
+    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), one, two}));
+    EXPECT_EQ(ReadWholeFile(base + "20261218123015.qbd"), Concat({r.Header(), three}));
+    EXPECT_EQ(ReadWholeFile(base + "20261218123015_2.qbd"), Concat({r.Header(), one}));
+}
+
 TEST(QzCommRecordingTest, LabVelocimeterHeaderCarriesTheLastVelocityHeader)
 {
     const Bytes header50 = RecordBuilder(0x50).TotalSize(42).Build();
