@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace app::testkit {
@@ -55,7 +56,8 @@ protected:
         TestApp();
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         root = std::filesystem::temp_directory_path() /
-               ("deploy-app-" + std::string(test->test_suite_name()) + "-" + test->name());
+               ("deploy-app-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
+                std::to_string(::getpid())); // other test runs on the machine keep their own
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "locks");
         std::filesystem::create_directories(root / "sys");

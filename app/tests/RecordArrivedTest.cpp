@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
 namespace app {
 namespace {
@@ -65,7 +66,8 @@ protected:
     platform::ManualClock manual{platform::CivilTime{2026, 12, 6, 19, 5, 0, 0, 0}};
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        ("record-arrived-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ("record-arrived-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+         std::to_string(::getpid()));
 };
 
 using Views = std::vector<std::string>;
