@@ -1,3 +1,4 @@
+#include "ConvertingTest.h"
 #include "TempDir.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
@@ -49,29 +50,13 @@ int DescribedColumns(const std::string& hdr, const std::string& name)
     return highest;
 }
 
-// Converts a file of the kit's blocks and records and reads what it wrote.
-class FamilyConversionTest : public ::testing::Test {
+// Converts with the summary header beside the outputs.
+class FamilyConversionTest : public datafiles::testing::ConvertingTest {
 protected:
-    void SetUp() override
-    {
-        base::SetLocaleFormat(&m_locale);
-        m_file.SetPrompt(&m_prompt);
-    }
-    void TearDown() override { base::SetLocaleFormat(nullptr); }
-
     void Convert(const std::string& name, const kit::Bytes& bytes, ExportFileTypes bits, bool velocityTime = false)
     {
-        std::string path = m_dir.File(name);
-        WriteBytes(path, bytes);
-        ASSERT_TRUE(m_file.Open(path, true, false));
-        std::string out = m_dir.File("out.txt");
-        base::OleDateTime from{0, false}, to{0, false};
-        ASSERT_TRUE(m_file.Convert(out, &from, &to, bits | kExportHeader, false, true, velocityTime, false, false,
-                                   false, false, ";", {}));
+        ConvertingTest::Convert(name, bytes, bits | kExportHeader, velocityTime);
     }
-    std::string Output(const std::string& ext) { return ReadText(m_dir.File("out" + ext)); }
-    std::string Name(const std::string& ext) { return m_dir.File("out" + ext); }
-    bool Exists(const std::string& ext) { return std::filesystem::exists(Name(ext)); }
 
     // Every line of a fixed-column output has the columns its block
     // describes, but for the optional ones it leaves out.
@@ -86,11 +71,6 @@ protected:
         for (const std::string& line : written)
             EXPECT_EQ(ColumnCount(line), static_cast<size_t>(described - optional)) << line;
     }
-
-    TempDir m_dir;
-    kit::PinnedLocale m_locale;
-    platform::ScriptedPrompt m_prompt;
-    CQzFile m_file;
 };
 
 TEST_F(FamilyConversionTest, SinglePointFileConvertsToDataAndDiagnostics)

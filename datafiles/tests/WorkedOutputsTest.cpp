@@ -1,0 +1,291 @@
+// Small files of each instrument family and the lines they must convert to,
+// each value worked out by hand from the record's fields (the arithmetic
+// beside it), compared byte for byte. They pin what a line says, not what
+// the program once wrote.
+#include "ConvertingTest.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+namespace kit = datafiles::testkit;
+using namespace datafiles;
+
+// The text of a file of these lines, each ended CR LF as the text files end them.
+std::string Text(std::initializer_list<const char*> lines)
+{
+    std::string text;
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+using WorkedOutputsTest = datafiles::testing::ConvertingTest;
+
+// --- wave ---------------------------------------------------------------------
+
+// A current profiler (1000 kHz, 25 degree head) in beam coordinates, so that
+// the samples' velocities are written as recorded: one burst header, two
+// samples, the instrument's parameters, bands, spectrum and coefficients.
+kit::Bytes WaveFile()
+{
+    kit::UserSettings user;
+    user.coordinates = 2;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock());
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::UserBlock(user));
+    const kit::Clock clock; // 18 December 2026 10:00:00
+    kit::Append(bytes, kit::FamilyRecord(0x31, 60,
+                                         {{10, 2},
+                                          {12, 437},
+                                          {14, 123},
+                                          {16, 15000},
+                                          {18, 900},
+                                          {20, -15},
+                                          {22, 25},
+                                          {24, 1000},
+                                          {26, 2000},
+                                          {28, 1234},
+                                          {30, 5355},
+                                          {32, 40, 1},
+                                          {33, 41, 1},
+                                          {34, 42, 1},
+                                          {35, 43, 1},
+                                          {46, 100},
+                                          {54, 150}},
+                                         {}, &clock));
+    kit::Append(bytes, kit::FamilyRecord(0x30, 24,
+                                         {{4, 10000},
+                                          {6, 2000},
+                                          {8, 33},
+                                          {10, 100},
+                                          {12, -200},
+                                          {14, 300},
+                                          {16, -400},
+                                          {18, 60, 1},
+                                          {19, 61, 1},
+                                          {20, 62, 1},
+                                          {21, 63, 1}}));
+    kit::Append(bytes, kit::FamilyRecord(0x30, 24, {{4, 10500}, {10, -1}, {16, 1}}));
+    kit::Append(
+        bytes,
+        kit::FamilyRecord(
+            0x60, 80,
+            {{10, 1, 1}, {12, 1500},  {14, 1600}, {16, 1700},  {18, 2500},          {20, 850},           {22, 1000},
+             {24, 900},  {26, 18000}, {28, 3000}, {30, 17550}, {32, 32768},         {34, 12345, 4},      {38, 3},
+             {40, 4},    {42, 250},   {44, 4500}, {46, 0, 4},  {50, 0xFFFFFFFF, 4}, {54, 0xFFFFFFFF, 4}, {60, 1100},
+             {62, 1200}, {64, 1300},  {66, 900},  {68, 55}},
+            {}, &clock));
+    kit::Append(bytes, kit::FamilyRecord(0x61, 48,
+                                         {{10, 1, 1},
+                                          {12, 50},
+                                          {14, 100},
+                                          {16, 1400},
+                                          {18, 800},
+                                          {20, 950},
+                                          {22, 9000},
+                                          {24, 9100},
+                                          {26, 2500},
+                                          {28, 7, 4}},
+                                         {}, &clock));
+    // Three frequencies from 0.050 Hz in steps of 0.030 Hz, the band ending at 0.120 Hz.
+    kit::Append(bytes,
+                kit::FamilyRecord(
+                    0x62, 2 * 3 + 44,
+                    {{10, 1, 1}, {12, 3}, {14, 50}, {16, 120}, {18, 30}, {38, 65535, 4}, {42, 10000}, {44, 0xFFFF}}, {},
+                    &clock));
+    kit::Append(bytes, kit::FamilyRecord(
+                           0x63, 8 * 3 + 32,
+                           {{10, 1, 1}, {12, 3}, {14, 50}, {16, 120}, {18, 30}, {30, 16384}, {32, -32768}, {34, 32767}},
+                           {}, &clock));
+    return bytes;
+}
+
+TEST_F(WorkedOutputsTest, WaveBurstHeaderSamplesAndTheInstrumentsResults)
+{
+    Convert("w.qvf", WaveFile(), kExportWave | kExportQhrm);
+    // 12 18 2026 10 00 00, burst 1, 2 samples;
+    // cell position 437 x 0.02288818359375 x cos 25 = 10.00214 x 0.90631 = 9.065 -> "  9.07";
+    // battery 123 x 0.1 = 12.3; sound speed 1500.0; heading 90.0, pitch -1.5, roll 2.5;
+    // pressures 1000 and 2000 x 0.001 (no flag bits): 1.000, 2.000; temperature 1234 x 0.01 = 12.34;
+    // cell size of 5355 counts: 5355 / 256 x 750 / (1e6 x 4 / 255) = 1.00014 -> 1.00;
+    // noise 40 41 42 43; window start 437 x 0.02288818359375 = 10.00; window size 100 x 0.02390625 = 2.39;
+    // window offset 150 x 0.01 = 1.50.
+    EXPECT_EQ(Output(".whd"), Text({"12 18 2026 10 00 00     1     2   9.07  12.3 1500.0  90.0  -1.5   2.5   1.000   "
+                                    "2.000  12.34   1.00    40    41    42    43  10.00   2.39   1.50"}));
+    // Burst 1, samples 1 and 2; pressure and spare value offset by the window's 1.50 m:
+    // 10000 x 0.001 + 1.5 = 11.500, 2000 x 0.001 + 1.5 = 3.500; analog input 33;
+    // velocities 100, -200, 300, -400 x 0.001; amplitudes 60-63.
+    // Second: 10500 x 0.001 + 1.5 = 12.000, 0 + 1.5 = 1.500; velocities -0.001, 0, 0, 0.001.
+    EXPECT_EQ(Output(".wad"),
+              Text({"    1     1  11.500   3.500    33    0.100   -0.200    0.300   -0.400    60    61    62    63",
+                    "    1     2  12.000   1.500     0   -0.001    0.000    0.000    0.001     0     0     0     0"}));
+    // Spectrum type 1; Hm0 1.50, H3 1.60, H10 1.70, Hmax 2.50, Hmean 0.90 m; Tm02 8.50, Tp 10.00,
+    // Tz 9.00, T3 11.00, T10 12.00, Tmax 13.00 s; peak direction 180.00, spread 30.00, mean
+    // direction 175.50; unidirectivity 32768 / 65535 = 0.500008 -> 0.50; mean pressure 12.345;
+    // surface-track distance missing -9.000; ice distance 0 without the ice flag; detects 3 and 4;
+    // 55 zero crossings; current 0.25 m/s towards 45.0; error code 0.
+    EXPECT_EQ(Output(".wap"), Text({"12 18 2026 10 00 00  1  1.50  1.60  1.70  2.50  0.90  8.50 10.00  9.00 11.00 "
+                                    "12.00 13.00 180.00 30.00 175.50  0.50  12.345  -9.000   0.000    3    4   55  "
+                                    "0.25  45.0    0"}));
+    // Band 0.050 - 0.100 Hz; Hm0 1.40; Tm02 8.00, Tp 9.50; peak direction 90.00; the spread
+    // (offset 26) 25.00 before the mean direction (offset 24) 91.00; error code 7.
+    EXPECT_EQ(Output(".wbd"), Text({"12 18 2026 10 00 00  1 0.050 0.100  1.40  8.00  9.50  90.00 25.00  91.00   7"}));
+    // Frequencies 0.050 and 0.050 + 0.030, then the record's last, 0.120;
+    // energies 65535 x 0.0001 x 10000 / 65535 = 1.0000000, missing, 0.
+    EXPECT_EQ(Output(".was"), Text({"  0.050   0.080   0.120", "1.0000000 -9.0000000 0.0000000"}));
+    // A1: 16384 / 32767 = 0.500015 -> 0.5000, missing, 32767 / 32767; B1, A2, B2 all 0.
+    EXPECT_EQ(Output(".wcf"), Text({"  0.050   0.080   0.120", " 0.5000 -9.0000  1.0000", " 0.0000  0.0000  0.0000",
+                                    " 0.0000  0.0000  0.0000", " 0.0000  0.0000  0.0000"}));
+    // No measurement counted before the header; 2026/12/18.10:00, 2 samples; then the
+    // samples' pressures without the offset, 10000 and 10500 x 0.001.
+    EXPECT_EQ(Output(".lev"), "     0    2026/12/18.10:00 Ravk pressure data     0002\r\n  10.00  10.50");
+}
+
+// --- velocimeters ---------------------------------------------------------------
+
+// A velocimeter burst of two samples without the inertial unit: its header,
+// a sensor record and the samples; no probe check, so the header's boundary
+// columns stay 0.
+kit::Bytes VelocimeterFile()
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QSV 1234"));
+    kit::Append(bytes, kit::HeadBlock(3, "QSVA 12"));
+    kit::Append(bytes, kit::UserBlock());
+    const kit::Clock clock;
+    kit::Append(bytes,
+                kit::FamilyRecord(
+                    18, 42, {{10, 2}, {12, 40, 1}, {13, 41, 1}, {14, 42, 1}, {16, 90, 1}, {17, 91, 1}, {18, 92, 1}}, {},
+                    &clock));
+    kit::Append(bytes, kit::VelocimeterSensorRecord(clock));
+    kit::Append(bytes, kit::VelocimeterRecord(0, 0, -20, 5));
+    kit::Append(bytes, kit::VelocimeterRecord(1, 100, -20, 5));
+    return bytes;
+}
+
+TEST_F(WorkedOutputsTest, VelocimeterSensorVelocityAndBurstHeaderLines)
+{
+    Convert("v.qsv", VelocimeterFile(), kExportVelocity | kExportSensors);
+    // Error byte 2 and status byte 1 as bits; battery 121 x 0.1 = 12.1; sound speed 14950 x 0.1;
+    // heading 1800, pitch -20, roll 35 x 0.1; temperature 1550 x 0.01; analog input 512; checksum good.
+    EXPECT_EQ(Output(".sen"), Text({"12 18 2026 10 00 00 00000010 00000001  12.1 1495.0 180.0  -2.0   3.5  15.50   "
+                                    "512  0"}));
+    // Burst 1, samples 0 + 1 and 1 + 1; velocities 0, -20, 5 (then 100) x 0.001; amplitudes 90 100 110;
+    // signal to noise against the header's 40 41 42: (90 - 40) x 0.43 = 21.5, 59 x 0.43 = 25.37,
+    // 68 x 0.43 = 29.24; correlations 95 96 97; pressure (1 x 65536 + 2345) x 0.001 = 67.881;
+    // analog inputs 300 and 1 x 256 + 7 = 263; checksum good.
+    EXPECT_EQ(Output(".dat"),
+              Text({"    1     1   0.0000  -0.0200   0.0050    90   100   110   21.5   25.4   29.2    95    96    97  "
+                    "67.881   300   263  0",
+                    "    1     2   0.1000  -0.0200   0.0050    90   100   110   21.5   25.4   29.2    95    96    97  "
+                    "67.881   300   263  0"}));
+    // The header's time, burst 1, 2 records, noise 40 41 42, correlations 90 91 92, a blank, then
+    // the start and end checks' three peaks and two distances: no check, all 0.
+    EXPECT_EQ(Output(".qsh"), Text({"12 18 2026 10 00 00     1     2    40    41    42    90    91    92      0.0     "
+                                    "0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0"}));
+}
+
+// A laboratory velocimeter recording at 50 Hz (user word 16: 50000 / 1000), first lag 70
+// (word 448), its header record and two four-beam samples.
+kit::Bytes LaboratoryFile()
+{
+    kit::UserSettings user;
+    user.beams = 4;
+    user.cells = 1;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QDN 1234"));
+    kit::Append(bytes, kit::HeadBlock(4, "QDNA 1234"));
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{10, 300}, {12, 1}, {16, 1000}, {448, 70}}));
+    kit::Append(bytes, kit::FamilyRecord(80, 42,
+                                         {{4, 500},
+                                          {6, 100},
+                                          {8, 30},
+                                          {10, 60},
+                                          {12, 30, 1},
+                                          {13, 31, 1},
+                                          {14, 1, 1},
+                                          {15, 0, 1},
+                                          {16, 10, 1},
+                                          {17, 11, 1},
+                                          {18, 12, 1},
+                                          {19, 13, 1},
+                                          {20, 1550},
+                                          {22, 14900}}));
+    kit::Append(bytes, kit::FamilyRecord(81, 22,
+                                         {{2, 5, 1},
+                                          {3, 0, 1},
+                                          {4, 100},
+                                          {6, -200},
+                                          {8, 300},
+                                          {10, 0},
+                                          {12, 60, 1},
+                                          {13, 62, 1},
+                                          {14, 10, 1},
+                                          {15, 4, 1},
+                                          {16, 90, 1},
+                                          {17, 91, 1},
+                                          {18, 92, 1},
+                                          {19, 93, 1}}));
+    kit::Append(
+        bytes, kit::FamilyRecord(
+                   81, 22, {{2, 0, 1}, {3, 1, 1}, {4, -1}, {10, 1}, {12, 15, 1}, {13, 31, 1}, {14, 1, 1}, {15, 2, 1}}));
+    return bytes;
+}
+
+void PutFloatAt(std::string& b, size_t offset, float value)
+{
+    std::memcpy(&b[offset], &value, 4);
+}
+
+TEST_F(WorkedOutputsTest, LaboratoryLinesAndTheirBinarySampleFile)
+{
+    Convert("l.qdn", LaboratoryFile(), kExportVelocity | kExportAdv, true);
+    // Times 0 and 1 / 50 Hz; samples 0 + 1 and 1 + 1; status 5 as bits; velocities x 0.001;
+    // signal to noise 20 log10 (amplitude / noise), a noise below 2 counting as 1:
+    // 60 / 30 and 62 / 31: 6.02; 10 / 1: 20.0; 4 / 1: 12.04; 15 / 30: -6.02; 31 / 31: 0; 2 / 1: 6.02.
+    EXPECT_EQ(Output(".dat"),
+              Text({"    0.000        1 00000101   0.1000  -0.2000   0.3000   0.0000    60    62    10     4    6.0    "
+                    "6.0   20.0   12.0    90    91    92    93",
+                    "    0.020        2 00000000  -0.0010   0.0000   0.0000   0.0010    15    31     1     2   -6.0    "
+                    "0.0    0.0    6.0     0     0     0     0"}));
+
+    std::string expected(300 + 254 + 2 * 20, '\0');
+    // Block 1: "QDN " and the firmware text of hardware bytes 42-45. No record the time scan
+    // knows: the first record time is OLE date 0, 30 December 1899 00:00:00.
+    std::memcpy(&expected[0], "QDN 3360", 8);
+    expected[8] = static_cast<char>(1899 & 0xFF);
+    expected[9] = static_cast<char>(1899 >> 8);
+    expected[10] = 30; // day
+    expected[11] = 12; // month
+    std::memset(&expected[17], 3, 7);
+    PutFloatAt(expected, 26, 15.5f);   // header temperature 1550 x 0.01
+    PutFloatAt(expected, 30, 0.0f);    // plan salinity, user word 74 x 0.1
+    PutFloatAt(expected, 34, 1490.0f); // header sound speed 14900 x 0.1
+    PutFloatAt(expected, 38, 50.0f);   // 50000 / 1000
+    expected[42] = 3;                  // 5 - range index 2 of a first lag of 70 (41-70)
+    // Block 2 at 300: the head serial's last four characters; beams 4 (head word 220); the
+    // sampling volume's index (head word 198) 0 x 1.25; a matrix of zeros; the sound speed.
+    std::memcpy(&expected[300 + 10], "1234", 4);
+    expected[300 + 18] = 4;
+    PutFloatAt(expected, 300 + 160, 1490.0f);
+    // Samples at 554: velocities of beams 1-3 x 0.001, their amplitudes and correlations.
+    const struct {
+        float v[3];
+        uint8_t a[3], c[3];
+    } samples[] = {{{0.1f, -0.2f, 0.3f}, {60, 62, 10}, {90, 91, 92}}, {{-0.001f, 0, 0}, {15, 31, 1}, {0, 0, 0}}};
+    for (size_t i = 0; i < 2; ++i) {
+        const size_t at = 554 + 20 * i;
+        for (size_t b = 0; b < 3; ++b) {
+            PutFloatAt(expected, at + 4 * b, samples[i].v[b]);
+            expected[at + 12 + b] = static_cast<char>(samples[i].a[b]);
+            expected[at + 15 + b] = static_cast<char>(samples[i].c[b]);
+        }
+    }
+    EXPECT_EQ(Output(".adv"), expected);
+}
+
+} // namespace
