@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,8 +39,50 @@ void Feed(displays::testkit::CFakeChartSource& source, int record)
         source.current.m_cells[0].velocity[b] = 0.5 * std::sin(record * 0.01 + static_cast<double>(b));
 }
 
-// The velocity sweep on show, full after an hour: records arrive at 16 a
-// second and the graph is refreshed ten times a second.
+// Sensors that drift and sway, with noise, so that every column has points to cut.
+void FeedSensors(displays::testkit::CFakeChartSource& source, int record)
+{
+    const double noise = std::sin(record * 12.9898) * 43758.5453;
+    const double jitter = noise - std::floor(noise) - 0.5;
+    source.sensor.m_temperature = 12 + 2 * std::sin(record * 0.0002) + 0.05 * jitter;
+    source.sensor.m_pressure = 40 + 3 * std::sin(record * 0.001) + 0.2 * jitter;
+    source.sensor.m_pitch = 5 * std::sin(record * 0.05) + jitter;
+    source.sensor.m_roll = 5 * std::cos(record * 0.03) + jitter;
+}
+
+// Sweeps on show, full after an hour: records arrive at 16 a second and
+// the graphs are refreshed ten times a second, as the program's refresh does.
+void RunSweeps(benchmark::State& state, displays::testkit::CFakeChartSource& source,
+               const std::vector<displays::CSingleSweepView*>& views,
+               void (*feed)(displays::testkit::CFakeChartSource&, int))
+{
+    auto oneRecord = [&](int record) {
+        feed(source, record);
+        for (displays::CSingleSweepView* view : views)
+            view->UpdateData(view);
+    };
+    int record = 0;
+    for (; record < kHour * kRecordsPerSecond; ++record)
+        oneRecord(record);
+    for (displays::CSingleSweepView* view : views)
+        view->Graph()->Rebuild();
+    QApplication::processEvents();
+
+    int tenth = 0;
+    const std::clock_t start = std::clock();
+    for (auto _ : state) {
+        for (int r = RecordsThisTenth(tenth++); r > 0; --r)
+            oneRecord(record++);
+        for (displays::CSingleSweepView* view : views)
+            view->Graph()->Rebuild();
+        QApplication::processEvents();
+    }
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    state.counters["points"] = views.front()->m_points;
+    state.counters["core_share"] = seconds / double(state.iterations()) * kRefreshesPerSecond;
+}
+
+// The velocity sweep of four beams.
 void BM_VelocitySweepOnShow(benchmark::State& state)
 {
     displays::testkit::CFakeChartSource source;
@@ -47,29 +91,28 @@ void BM_VelocitySweepOnShow(benchmark::State& state)
     view.SetKind(displays::kSweepVelocity, nullptr);
     view.resize(1200, 500);
     view.show();
-    int record = 0;
-    for (; record < kHour * kRecordsPerSecond; ++record) {
-        Feed(source, record);
-        view.UpdateData(&view);
-    }
-    view.Graph()->Rebuild();
-    QApplication::processEvents();
-
-    int tenth = 0;
-    const std::clock_t start = std::clock();
-    for (auto _ : state) {
-        for (int r = RecordsThisTenth(tenth++); r > 0; --r, ++record) {
-            Feed(source, record);
-            view.UpdateData(&view);
-        }
-        view.Graph()->Rebuild();
-        QApplication::processEvents();
-    }
-    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    state.counters["points"] = view.m_points;
-    state.counters["core_share"] = seconds / double(state.iterations()) * kRefreshesPerSecond;
+    RunSweeps(state, source, {&view}, Feed);
 }
 BENCHMARK(BM_VelocitySweepOnShow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four sensor sweeps of one series each, all four on show at once.
+void BM_SensorSweepsOnShow(benchmark::State& state)
+{
+    displays::testkit::CFakeChartSource source;
+    SetUpSource(source);
+    std::vector<std::unique_ptr<displays::CSingleSweepView>> views;
+    std::vector<displays::CSingleSweepView*> shown;
+    for (int kind :
+         {displays::kSweepTemperature, displays::kSweepPressure, displays::kSweepPitch, displays::kSweepRoll}) {
+        views.push_back(std::make_unique<displays::CSingleSweepView>(&source));
+        views.back()->SetKind(kind, nullptr);
+        views.back()->resize(1200, 500);
+        views.back()->show();
+        shown.push_back(views.back().get());
+    }
+    RunSweeps(state, source, shown, FeedSensors);
+}
+BENCHMARK(BM_SensorSweepsOnShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole chart holder with a table tab in front: the sweeps behind it
 // only keep their cells.

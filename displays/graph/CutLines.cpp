@@ -28,15 +28,21 @@ std::vector<GraphPoint> CutToColumns(const std::vector<GraphPoint>& run, const C
 {
     if (!grid.Valid())
         return run;
+    // ColumnOf with its terms taken once: a refresh cuts thousands of points
+    const double scale = grid.width / (grid.xMax - grid.xMin);
+    const double base = grid.left - grid.xMin * scale + 0.5;
+    const double first = std::floor(grid.left) - kMarginColumns;
+    const double last = std::ceil(grid.left + grid.width) + kMarginColumns;
+    const auto columnOf = [&](double x) { return std::clamp(std::floor(x * scale + base), first, last); };
     std::vector<GraphPoint> out;
-    out.reserve(std::min(run.size(), static_cast<size_t>(grid.width + 2 * kMarginColumns + 2) * 4));
+    out.reserve(std::min(run.size(), static_cast<size_t>(last - first + 1) * 4));
     size_t start = 0;
-    long column = run.empty() ? 0 : grid.ColumnOf(run[0].x);
+    double column = run.empty() ? 0 : columnOf(run[0].x);
     while (start < run.size()) {
         // the points of one column, in their order
         size_t end = start + 1;
-        long next = column;
-        while (end < run.size() && (next = grid.ColumnOf(run[end].x)) == column)
+        double next = column;
+        while (end < run.size() && (next = columnOf(run[end].x)) == column)
             ++end;
         size_t lo = start, hi = start;
         for (size_t i = start + 1; i < end; ++i) {

@@ -39,6 +39,20 @@ void SetUpTwoBeams(CQtChartsGraph& graph, int points, double xMax)
     graph.SetDouble(kYMax, 1);
 }
 
+// A rubber band drawn with the left button, from one point of the plot to another.
+void DragZoom(CQtChartsGraph& graph, QPoint from, QPoint to)
+{
+    auto* view = graph.findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    QWidget* area = view->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(area, &press);
+    QApplication::sendEvent(area, &move);
+    QApplication::sendEvent(area, &release);
+}
+
 // A graph of two subsets and 50 points, shown at 640 x 400, with manual scales.
 class Charting : public testing::Test {
 protected:
@@ -114,17 +128,7 @@ TEST_F(Charting, UndoZoomRestoresTheRangesTheViewsSet)
 {
     bool zoomed = false;
     graph.onZoomed = [&] { zoomed = true; };
-    auto* view = graph.findChild<QGraphicsView*>();
-    ASSERT_NE(view, nullptr);
-    QWidget* area = view->viewport();
-    const QPoint from(area->width() / 3, area->height() / 3);
-    const QPoint to(area->width() / 2, area->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, from, area->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, {});
-    QMouseEvent move(QEvent::MouseMove, to, area->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
-    QMouseEvent release(QEvent::MouseButtonRelease, to, area->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, {});
-    QApplication::sendEvent(area, &press);
-    QApplication::sendEvent(area, &move);
-    QApplication::sendEvent(area, &release);
+    DragZoom(graph, QPoint(graph.width() / 3, graph.height() / 3), QPoint(graph.width() / 2, graph.height() / 2));
     EXPECT_TRUE(zoomed);
     EXPECT_GT(graph.ShownXRange().first, 0.5);
     EXPECT_LT(graph.ShownXRange().second, 48.5);
@@ -305,6 +309,38 @@ TEST(ChartPicture, LinesCutToThePixelColumnsDrawWhatEveryPointDraws)
     EXPECT_EQ(stray, 0) << differing << " pixels differ";
     EXPECT_LT(differing, lineOf / 100) << "of " << lineOf;
     std::printf("%d of %d pixels differ\n", differing, a.width() * a.height());
+}
+
+TEST(ChartPicture, AZoomDrawsEverySampleItShowsAndItsUndoCutsAgain)
+{
+    TestApp();
+    CQtChartsGraph graph(nullptr, 102);
+    FillHourSweep(graph);
+    QApplication::processEvents();
+    graph.Rebuild();
+    const size_t cut = DrawnPoints(graph);
+    const auto plot = graph.GetArray(kPlotRectangle); // left, top, right, bottom
+    ASSERT_EQ(plot.size(), 4u);
+    const int middle = static_cast<int>((plot[0] + plot[2]) / 2);
+    DragZoom(graph, QPoint(middle, static_cast<int>(plot[1]) + 5), QPoint(middle + 12, static_cast<int>(plot[3]) - 5));
+    const auto [x0, x1] = graph.ShownXRange();
+    ASSERT_LT(x1 - x0, 60) << "a zoom to a few seconds of the hour";
+    auto drawnBetween = [&] {
+        size_t n = 0;
+        for (const auto& line : graph.DrawnLines())
+            for (const QPointF& p : line.points)
+                n += line.subset == 0 && p.x() >= x0 && p.x() <= x1;
+        return n;
+    };
+    size_t samples = 0;
+    for (int p = 0; p < 3600 * 16; ++p)
+        samples += p / 16.0 >= x0 && p / 16.0 <= x1;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawnBetween() == samples; }, 5000))
+        << drawnBetween() << " of " << samples;
+    platform::testkit::SaveScreenshot(graph, "ChartHourZoomed");
+
+    graph.UndoZoom();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DrawnPoints(graph) == cut; }, 5000));
 }
 
 TEST(RecordingGraphTest, RecordsTheSetUpInOrderAndKeepsTheCells)
