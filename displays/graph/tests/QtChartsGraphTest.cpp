@@ -343,6 +343,31 @@ TEST(ChartPicture, AZoomDrawsEverySampleItShowsAndItsUndoCutsAgain)
     EXPECT_TRUE(QTest::qWaitFor([&] { return DrawnPoints(graph) == cut; }, 5000));
 }
 
+TEST(ChartPicture, ColoursAutoScalesAndExportSeeEverySampleOfACutGraph)
+{
+    TestApp();
+    CQtChartsGraph graph(nullptr, 103);
+    FillHourSweep(graph);
+    QApplication::processEvents();
+
+    graph.SetArray(kSubsetColors, {double(0xFFFF0000u), double(0xFF00FFFFu)});
+    graph.Rebuild();
+    const auto lines = graph.DrawnLines();
+    ASSERT_EQ(lines.size(), 3u) << "one line for the first beam, two about the gap of the second";
+    for (const auto& line : lines)
+        EXPECT_EQ(line.colour, line.subset == 0 ? QColor(Qt::blue) : QColor(Qt::yellow)) << line.subset;
+
+    graph.SetInt(kYScale, kScaleAutomatic);
+    graph.Reinitialize();
+    EXPECT_NEAR(graph.ShownYRange().second, graph.State().GetCell(kYData, 0, 40000), 1e-6) << "the spike's top";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(graph.ExportCsv(dir.filePath("hour.csv")));
+    QFile csv(dir.filePath("hour.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count('\n'), 1 + 2 * 57600 - 60 * 16) << "every cell but the gap's";
+}
+
 TEST(RecordingGraphTest, RecordsTheSetUpInOrderAndKeepsTheCells)
 {
     testkit::CRecordingGraph fake;
