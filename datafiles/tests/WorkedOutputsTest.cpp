@@ -150,20 +150,28 @@ TEST_F(WorkedOutputsTest, WaveBurstHeaderSamplesAndTheInstrumentsResults)
 // A velocimeter burst of two samples without the inertial unit: its header,
 // a sensor record and the samples; no probe check, so the header's boundary
 // columns stay 0.
-kit::Bytes VelocimeterFile()
+// With the inertial unit (user word 58 bit 6) sending delta angles and velocities (kind
+// 0xD3, head choice 2 of word 24: no east-north-up output), each sample is followed by
+// the unit's record.
+kit::Bytes VelocimeterFile(bool withImu = false)
 {
+    kit::UserSettings user;
+    user.modeWord = withImu ? 0x40 : 0;
     kit::Bytes bytes;
     kit::Append(bytes, kit::HardwareBlock("QSV 1234"));
     kit::Append(bytes, kit::HeadBlock(3, "QSVA 12"));
-    kit::Append(bytes, kit::UserBlock());
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{24, withImu ? 0x2AD3 : 0}}));
     const kit::Clock clock;
     kit::Append(bytes,
                 kit::FamilyRecord(
                     18, 42, {{10, 2}, {12, 40, 1}, {13, 41, 1}, {14, 42, 1}, {16, 90, 1}, {17, 91, 1}, {18, 92, 1}}, {},
                     &clock));
     kit::Append(bytes, kit::VelocimeterSensorRecord(clock));
-    kit::Append(bytes, kit::VelocimeterRecord(0, 0, -20, 5));
-    kit::Append(bytes, kit::VelocimeterRecord(1, 100, -20, 5));
+    for (int n = 0; n < 2; ++n) {
+        kit::Append(bytes, kit::VelocimeterRecord(n, 100 * n, -20, 5));
+        if (withImu)
+            kit::Append(bytes, kit::ImuRecord(0xD3, n, 62500u * static_cast<uint32_t>(n)));
+    }
     return bytes;
 }
 
@@ -187,6 +195,23 @@ TEST_F(WorkedOutputsTest, VelocimeterSensorVelocityAndBurstHeaderLines)
     // the start and end checks' three peaks and two distances: no check, all 0.
     EXPECT_EQ(Output(".qsh"), Text({"12 18 2026 10 00 00     1     2    40    41    42    90    91    92      0.0     "
                                     "0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0     0.0"}));
+}
+
+// The unit's columns continue each velocity line: its counter n + 1; its timer n x 62500 /
+// 62500 s (hardware word 18 bit 0x4000 clear); delta angles 0.1, 0.2, 0.3 (single precision)
+// x 57.29578 deg: 5.7296, 11.4592, 17.1887; delta velocities 0.4, 0.5, 0.6 x 9.80665 m/s:
+// 3.92266, 4.903325 (just below the tie as a double: 4.90332), 5.88399; field 0.7, 0.8, 0.9.
+TEST_F(WorkedOutputsTest, VelocimeterLinesGoOnWithTheInertialUnitsColumns)
+{
+    Convert("v.qsv", VelocimeterFile(true), kExportVelocity);
+    EXPECT_EQ(Output(".dat"),
+              Text({"    1     1   0.0000  -0.0200   0.0050    90   100   110   21.5   25.4   29.2    95    96    97  "
+                    "67.881   300   263  0     1      0.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
+                    "0.7000   0.8000   0.9000",
+                    "    1     2   0.1000  -0.0200   0.0050    90   100   110   21.5   25.4   29.2    95    96    97  "
+                    "67.881   300   263  0     2      1.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
+                    "0.7000   0.8000   0.9000"}));
+    EXPECT_FALSE(Exists("_ENU.dat"));
 }
 
 // A laboratory velocimeter recording at 50 Hz (user word 16: 50000 / 1000), first lag 70
@@ -286,6 +311,153 @@ TEST_F(WorkedOutputsTest, LaboratoryLinesAndTheirBinarySampleFile)
         }
     }
     EXPECT_EQ(Output(".adv"), expected);
+}
+
+// --- single-point -------------------------------------------------------------
+
+// A single-point current meter (type 0 serial, a head whose serial does not make it a
+// used-sound-speed head) in earth coordinates: three velocity samples, a diagnostics
+// sample and three burst samples over two bursts, a second apart.
+kit::Bytes SinglePointFile()
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QBD 1234"));
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::UserBlock());
+    kit::Clock clock;
+    const int samples[][4] = {{300, 400, -50, 0}, {0, 0, 7, 0x0105}, {-100, 0, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        clock.second = i;
+        kit::Append(bytes, kit::PointRecord(1, clock, samples[i][0], samples[i][1], samples[i][2], samples[i][3]));
+    }
+    clock.second = 3;
+    kit::Append(bytes, kit::PointRecord(128, clock, 1, 2, 3));
+    const int bursts[][2] = {{0, 200}, {1, 0}, {0, 0}}; // sample number, velocity 1
+    for (int i = 0; i < 3; ++i) {
+        clock.second = 4 + i;
+        kit::Append(bytes, kit::FamilyRecord(129, 52,
+                                             {{12, 100},
+                                              {14, 123},
+                                              {16, 777},
+                                              {18, 900},
+                                              {20, -15},
+                                              {22, 25},
+                                              {24, 1, 1},
+                                              {25, 0x81, 1},
+                                              {26, 2345},
+                                              {28, 1234},
+                                              {30, 14900},
+                                              {32, bursts[i][0]},
+                                              {34, 11},
+                                              {36, -12},
+                                              {38, 13},
+                                              {40, bursts[i][1]},
+                                              {42, i == 0 ? -200 : -300},
+                                              {44, i == 0 ? 10 : 0},
+                                              {46, 50, 1},
+                                              {47, 51, 1},
+                                              {48, 52, 1}},
+                                             {}, &clock));
+    }
+    return bytes;
+}
+
+TEST_F(WorkedOutputsTest, SinglePointVelocityBurstAndDiagnosticsLines)
+{
+    Convert("p.qbd", SinglePointFile(), kExportVelocity | kExportDiagnostics);
+    // Every point sample: status 0x81; amplitudes 60 70 80; battery 12.3; sound speed 15000 x 0.1;
+    // heading 90.0, pitch -1.5, roll 2.5; pressure (1 x 65536 + 2345) x 0.001 = 67.881;
+    // temperature 12.34; analog input 1 100, analog input 2 not assigned: 0.
+    // Speed and direction of east 0.300, north 0.400: 0.500 towards atan2(0.3, 0.4) = 36.87;
+    // both 0: 0.000, 0.00; east -0.100: 0.100 towards -90 + 360 = 270.00. Error bits of 0x0105: 5.
+    EXPECT_EQ(Output(".dat"),
+              Text({"12 18 2026 10 00 00 00000000 10000001    0.300    0.400   -0.050    60    70    80  12.3 1500.0  "
+                    "90.0  -1.5   2.5  67.881  12.34   100     0    0.500    36.87",
+                    "12 18 2026 10 00 01 00000101 10000001    0.000    0.000    0.007    60    70    80  12.3 1500.0  "
+                    "90.0  -1.5   2.5  67.881  12.34   100     0    0.000     0.00",
+                    "12 18 2026 10 00 02 00000000 10000001   -0.100    0.000    0.000    60    70    80  12.3 1500.0  "
+                    "90.0  -1.5   2.5  67.881  12.34   100     0    0.100   270.00",
+                    // Bursts: counters after the time (burst + 1 at sample number 0, sample number + 1);
+                    // sound speed word 30, 14900 x 0.1; analog input 2 word 16, 777; speed of 0.2, -0.2:
+                    // 0.28284 -> 0.283 towards 135.00; magnetometer 11 -12 13 after the direction.
+                    "12 18 2026 10 00 04     1     1 00000000 10000001    0.200   -0.200    0.010    50    51    52  "
+                    "12.3 1490.0  90.0  -1.5   2.5  67.881  12.34   100   777    0.283   135.00    11   -12    13",
+                    "12 18 2026 10 00 05     1     2 00000000 10000001    0.000   -0.300    0.000    50    51    52  "
+                    "12.3 1490.0  90.0  -1.5   2.5  67.881  12.34   100   777    0.300   180.00    11   -12    13",
+                    "12 18 2026 10 00 06     2     1 00000000 10000001    0.000   -0.300    0.000    50    51    52  "
+                    "12.3 1490.0  90.0  -1.5   2.5  67.881  12.34   100   777    0.300   180.00    11   -12    13"}));
+    // Velocities 1, 2, 3 x 0.001: speed 0.002236 -> 0.002 towards atan2(0.001, 0.002) = 26.57.
+    EXPECT_EQ(Output(".dia"),
+              Text({"12 18 2026 10 00 03 00000000 10000001    0.001    0.002    0.003    60    70    80  "
+                    "12.3 1500.0  90.0  -1.5   2.5  67.881  12.34   100     0    0.002    26.57"}));
+}
+
+// --- range and stage ----------------------------------------------------------
+
+// A Mirlo of two beams and three cells (head serial "QMOA": 3 cells): a velocity record,
+// a range record of both beams and a stage record of six cells (40 bytes: 40 - 34).
+kit::Bytes MirloFile()
+{
+    kit::UserSettings user;
+    user.beams = 2;
+    user.cells = 3;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QMO 1234"));
+    kit::Append(bytes, kit::HeadBlock(2, "QMOA 1234"));
+    kit::Append(bytes, kit::UserBlock(user));
+    kit::Clock clock;
+    kit::Bytes velocity = kit::FamilyRecord(
+        64, 48, {{10, 0x0103}, {12, 1234}, {14, 120}, {16, 14800}, {19, 0x81, 1}, {20, 100}, {22, 200}}, {}, &clock);
+    const int velocities[] = {100, 200, 300, -100, -200, -300}; // beam-major
+    for (size_t i = 0; i < 6; ++i) {
+        kit::Put16(velocity, 28 + 2 * i, velocities[i]);
+        velocity[40 + i] = static_cast<uint8_t>((i < 3 ? 10 : 17) + i);
+    }
+    kit::Seal(velocity);
+    kit::Append(bytes, velocity);
+    clock.second = 1;
+    kit::Bytes range =
+        kit::FamilyRecord(65, 40, {{10, 2}, {12, 1500}, {14, 5, 1}, {15, 6, 1}, {16, 7, 1}, {17, 8, 1}}, {}, &clock);
+    for (size_t i = 0; i < 6; ++i)
+        range[32 + i] = static_cast<uint8_t>((i < 3 ? 30 : 37) + i);
+    kit::Seal(range);
+    kit::Append(bytes, range);
+    kit::Bytes stage = kit::FamilyRecord(66, 40,
+                                         {{4, 100},
+                                          {6, -15},
+                                          {8, 25},
+                                          {10, 12345},
+                                          {12, 2000},
+                                          {14, 77},
+                                          {16, 14900},
+                                          {18, -50},
+                                          {20, 66},
+                                          {22, 1},
+                                          {24, 2},
+                                          {26, 3},
+                                          {28, 4},
+                                          {30, -5}});
+    for (size_t i = 0; i < 6; ++i)
+        stage[32 + i] = static_cast<uint8_t>(50 + i);
+    kit::Seal(stage);
+    kit::Append(bytes, stage);
+    return bytes;
+}
+
+TEST_F(WorkedOutputsTest, MirloVelocityRangeAndStageLines)
+{
+    Convert("m.qmo", MirloFile(), kExportVelocity | kExportRange | kExportSensors);
+    // Error byte 3, status 0x81; battery 12.0; sound speed 1480.0; temperature 12.34; analog
+    // inputs 100 200 and a separator; then per cell the beams' velocities x 0.001 and amplitudes.
+    EXPECT_EQ(Output(".dat"), Text({"12 18 2026 10 00 00 00000011 10000001  12.0 1480.0  12.34   100   200     0.100   "
+                                    "-0.100    10    20    0.200   -0.200    11    21    0.300   -0.300    12    22"}));
+    // Blanking 1500 mm, noise 5 6 7 8; cells (40 - 34) / 2 = 3 of each beam.
+    EXPECT_EQ(Output(".ra1"), Text({"12 18 2026 10 00 01   1.500     5     6     7     8    30    31    32"}));
+    EXPECT_EQ(Output(".ra2"), Text({"12 18 2026 10 00 01   1.500     5     6     7     8    40    41    42"}));
+    // Blanking 0.100 m; pitch -1.5, roll 2.5; pressure 12.345; stage 2.000 m, quality 77; stage
+    // from the pressure -0.050 m, quality 66; sound speed 1490.0; spares 1 2 3 4 -5; six cells.
+    EXPECT_EQ(Output(".stg"), Text({"  0.100  -1.5   2.5  12.345   2.000    77  -0.050    66 1490.0     1     2     "
+                                    "3     4    -5    50    51    52    53    54    55"}));
 }
 
 } // namespace
