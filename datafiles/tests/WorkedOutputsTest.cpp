@@ -460,4 +460,82 @@ TEST_F(WorkedOutputsTest, MirloVelocityRangeAndStageLines)
                                     "3     4    -5    50    51    52    53    54    55"}));
 }
 
+// The sensor file of sensor records of both sizes and of a short stage record: a Mirlo
+// velocity record times the short stage line, whose record has no clock.
+TEST_F(WorkedOutputsTest, SensorLinesOfBothSensorRecordsAndTheShortStageRecord)
+{
+    kit::Bytes bytes = MirloFile();
+    bytes.resize(bytes.size() - 40 - 40); // the velocity record alone
+    kit::Append(
+        bytes,
+        kit::FamilyRecord(
+            2, 32,
+            {{4, 125}, {6, -30}, {8, 45}, {10, -100}, {12, 2, 1}, {14, 1000}, {16, 1525}, {18, 1}, {20, -2}, {22, 3}}));
+    kit::Append(bytes, kit::FamilyRecord(66, 34,
+                                         {{4, 1500},
+                                          {6, -15},
+                                          {8, 25},
+                                          {10, 12345},
+                                          {12, -2000},
+                                          {14, 77},
+                                          {16, 14900},
+                                          {18, 2500},
+                                          {20, 66},
+                                          {28, -3},
+                                          {30, 4}}));
+    kit::Append(bytes, kit::FamilyRecord(2, 16, {{4, -1234}, {6, 150}, {8, 12345}, {10, -7}}));
+    Convert("m.qmo", bytes, kExportVelocity | kExportSensors);
+    EXPECT_EQ(
+        Output(".sen"),
+        Text({// 32 bytes: 125, -30, 45, -100 x 0.1; byte 12, 2; pressure (2 x 65536 + 1000) x 0.001 =
+              // 132.072; temperature 1525 x 0.01; 1, -2, 3.
+              " 12.5  -3.0   4.5 -10.0     2 132.072  15.25     1    -2     3",
+              // 17 words: the velocity record's time; 1500 x 0.001; -15, 25 x 0.1; 12345 x 0.001;
+              // -2000 x 0.001; 77; 2500 x 0.001; 66; 14900 x 0.1; -3, 4; three zeros.
+              "12 18 2026 10 00 00   1.500  -1.5   2.5  12.345  -2.000    77   2.500    66 1490.0    -3     4     "
+              "0     0     0",
+              // 16 bytes: -1234 x 0.01; 150 x 0.1; 12345 x 0.0001; -7.
+              "-12.34  15.0    1.2345    -7"}));
+}
+
+// A wave burst of one profile sample (id 57) of three beams and two cells, in beam
+// coordinates, of the profiler whose blanking is 113 cm and cell 1.00 m along the beam
+// (T1 count 50, T2 count 76, cell-size word 5355 at 1000 kHz).
+TEST_F(WorkedOutputsTest, WaveProfileSampleBlock)
+{
+    kit::UserSettings user;
+    user.coordinates = 2;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock());
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{4, 50}, {6, 76}, {36, 5355}}));
+    const kit::Clock clock;
+    kit::Append(bytes, kit::FamilyRecord(0x31, 60, {{10, 1}}, {}, &clock));
+    kit::Bytes sample =
+        kit::FamilyRecord(0x39, 64, {{8, 300}, {16, 40}, {18, -5}, {30, 500}, {32, 9000}, {34, -150}, {36, 250}},
+                          {{4, 1.5f}, {12, 2.25f}, {20, 0.125f}});
+    const uint8_t time[6] = {0x00, 0x00, 0x18, 0x10, 0x26, 0x12}; // minute, second, day, hour, year, month
+    std::memcpy(&sample[24], time, 6);
+    const int velocities[] = {100, -100, 200, -200, 300, -300}; // beam-major
+    for (size_t i = 0; i < 6; ++i) {
+        kit::Put16(sample, 38 + 2 * i, velocities[i]);
+        sample[50 + i] = static_cast<uint8_t>(20 * (i / 2 + 1) + i % 2);
+        sample[56 + i] = static_cast<uint8_t>(90 + i);
+    }
+    kit::Seal(sample);
+    kit::Append(bytes, sample);
+    Convert("w.qvf", bytes, kExportWave);
+    const std::string wad = Output(".wad");
+    // The record's time to the millisecond, burst 1, sample 1; F 0.125, A 1.5, B 300, C 2.25,
+    // D 40; heading 9000, pitch -150, roll 250 x 0.01; E -5; 3 beams, 2 cells.
+    // Cells at 1 x 0.91 + 1.00 and 2 x 0.91 + 1.00 (cos 25: blanking 1.13 x 0.90631 -> 1.02, to
+    // 0.05: 1.00; cell 0.91); each beam's velocity x 0.001, amplitude x 0.5 and correlation;
+    // speed and direction 0 in beam coordinates.
+    EXPECT_EQ(
+        wad,
+        Text({"12 18 2026 10 00 00.500     1     1   0.125   1.500   300   2.250    40  90.0  -1.5   2.5    -5 3   2",
+              "  1   1.910   0.100   0.200   0.300  10.0  20.0  30.0  90.0  92.0  94.0   0.000    0.00",
+              "  2   2.820  -0.100  -0.200  -0.300  10.5  20.5  30.5  91.0  93.0  95.0   0.000    0.00"}));
+}
+
 } // namespace
