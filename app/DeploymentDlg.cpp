@@ -128,14 +128,23 @@ void CDeploymentDlg::LimitComment()
     m_comments->moveCursor(QTextCursor::End);
 }
 
-bool CDeploymentDlg::OnOK()
+bool TakeDeploymentName(QLineEdit& edit, platform::Prompt& prompt, std::string& name)
 {
-    const std::string name = m_name->text().toStdString();
-    if (const std::string problem = DeploymentNameProblem(name); !problem.empty()) {
-        m_prompt.Ask(problem, platform::Buttons::Ok, platform::Icon::Warning);
-        m_name->setFocus();
+    const std::string typed = edit.text().toStdString();
+    if (const std::string problem = DeploymentNameProblem(typed); !problem.empty()) {
+        prompt.Ask(problem, platform::Buttons::Ok, platform::Icon::Warning);
+        edit.setFocus();
         return false;
     }
+    name = typed;
+    return true;
+}
+
+bool CDeploymentDlg::OnOK()
+{
+    std::string name;
+    if (!TakeDeploymentName(*m_name, m_prompt, name))
+        return false;
     m_choice.name = name;
     m_choice.comment = CommentText(m_comments->toPlainText());
     m_choice.startNow = m_startNow->isChecked();

@@ -70,8 +70,8 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
             return std::nullopt;
         return dialog.m_strTag;
     };
-    doc.m_runStartWithRecorderDialog = [&frame](std::string& name, std::string& comment) {
-        CStartRecorderDlg dialog(&frame);
+    doc.m_runStartWithRecorderDialog = [&frame, &doc](std::string& name, std::string& comment) {
+        CStartRecorderDlg dialog(*doc.GetServices().prompt, &frame);
         dialog.m_strName = name;
         dialog.m_strComments = comment;
         if (dialog.exec() != QDialog::Accepted)

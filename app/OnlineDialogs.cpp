@@ -1,7 +1,9 @@
 #include "app/OnlineDialogs.h"
 
 #include "app/DeploymentChoice.h"
+#include "app/DeploymentDlg.h"
 #include "app/QtOleDate.h"
+#include "platform/Prompt.h"
 #include "platform/qt/DialogKit.h"
 #include "resources/DialogIds.h"
 
@@ -20,7 +22,7 @@ namespace app {
 using platform::Named;
 namespace ids = resources;
 
-CStartRecorderDlg::CStartRecorderDlg(QWidget* parent) : QDialog(parent)
+CStartRecorderDlg::CStartRecorderDlg(platform::Prompt& prompt, QWidget* parent) : QDialog(parent), m_prompt(prompt)
 {
     setObjectName(platform::Id(ids::IDD_START_RECORDER));
     setWindowTitle(QStringLiteral("Start With Recorder"));
@@ -51,16 +53,18 @@ void CStartRecorderDlg::OnInitDialog()
     m_comments->setText(QString::fromStdString(m_strComments));
 }
 
-void CStartRecorderDlg::OnOK()
+bool CStartRecorderDlg::OnOK()
 {
-    m_strName = m_name->text().toStdString();
+    if (!TakeDeploymentName(*m_name, m_prompt, m_strName))
+        return false;
     m_strComments = m_comments->text().toStdString();
+    return true;
 }
 
 void CStartRecorderDlg::accept()
 {
-    OnOK();
-    QDialog::accept();
+    if (OnOK())
+        QDialog::accept();
 }
 
 void CStartRecorderDlg::showEvent(QShowEvent* event)

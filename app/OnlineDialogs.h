@@ -9,15 +9,20 @@ class QDateEdit;
 class QLineEdit;
 class QTimeEdit;
 
+namespace platform {
+class Prompt;
+}
+
 namespace app {
 
 // Dialog 159 "Start With Recorder": the deployment's name and comment.
 class CStartRecorderDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CStartRecorderDlg(QWidget* parent = nullptr);
+    explicit CStartRecorderDlg(platform::Prompt& prompt, QWidget* parent = nullptr);
     void OnInitDialog();
-    void OnOK();
+    // False, with the reason said, for a name the deployment cannot take.
+    bool OnOK();
 
     std::string m_strName;
     std::string m_strComments;
@@ -29,6 +34,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    platform::Prompt& m_prompt;
     QLineEdit* m_name;
     QLineEdit* m_comments;
 };

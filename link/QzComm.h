@@ -187,6 +187,11 @@ public:
     uint16_t RetrieveFile(int index, bool split, bool headerInEveryPiece, uint64_t maxPieceSize,
                           const std::string& path, bool checkCrc);
     const RecorderFileEntry& GetFileEntry(int index) const { return m_fileTable[static_cast<size_t>(index)]; }
+    // The bytes a download of the entry reads: its end minus its start, or,
+    // for a file that wrapped or was partly overwritten, the part past the
+    // recorder's end as well; the data logger's files never wrap. 0 when
+    // there is nothing to read.
+    uint64_t RetrievableSize(int index) const;
     const RecorderFileInfo& GetRecorderFileInfo(int index) const { return m_fileInfo[static_cast<size_t>(index)]; }
     uint32_t GetReadRetries() const { return m_readRetries; }
     uint32_t GetCrcErrors() const { return m_crcErrors; }

@@ -381,6 +381,18 @@ uint64_t CQzComm::FileSize(const RecorderFileEntry& entry) const
     return WrappedSize(entry);
 }
 
+uint64_t CQzComm::RetrievableSize(int index) const
+{
+    if (index < 0 || index >= kRecorderFileCount)
+        return 0;
+    const RecorderFileEntry& entry = m_fileTable[static_cast<size_t>(index)];
+    if (entry.end > entry.start)
+        return entry.end - entry.start;
+    if (m_conf.HasLogger() || (!entry.Wraps() && !entry.Overwritten()))
+        return 0;
+    return WrappedSize(entry);
+}
+
 uint64_t CQzComm::WrappedSize(const RecorderFileEntry& entry) const
 {
     const auto size = static_cast<int64_t>(m_conf.GetRecorderSize()) - entry.start + entry.end -
@@ -721,9 +733,7 @@ uint16_t CQzComm::RetrieveFile(int index, bool split, bool headerInEveryPiece, u
         return 0xFFFF;
     const RecorderFileEntry& entry = m_fileTable[static_cast<size_t>(index)];
     const uint64_t capacity = m_conf.GetRecorderSize();
-    if (entry.end <= entry.start && (m_conf.HasLogger() || (!entry.Wraps() && !entry.Overwritten())))
-        return 0;
-    const uint64_t size = entry.end > entry.start ? entry.end - entry.start : WrappedSize(entry);
+    const uint64_t size = RetrievableSize(index);
     if (size == 0)
         return 0;
     const std::string upper = Upper(m_fileInfo[static_cast<size_t>(index)].displayName);

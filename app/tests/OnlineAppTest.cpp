@@ -2,6 +2,7 @@
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
 #include "app/MainFrame.h"
+#include "app/OnlineDialogs.h"
 #include "app/tests/AppFixture.h"
 #include "instrument/DataStructure.h"
 #include "link/ProtocolConstants.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -266,6 +268,26 @@ TEST_F(OnlineApp, ARecordLimitSplitsTheRecordingIntoConsecutiveFiles)
     const std::vector<uint8_t> said = instrument.GetSaid();
     const std::string stream(said.begin(), said.end());
     EXPECT_NE(stream.find(recorded), std::string::npos) << "the files are not one stretch of what the instrument sent";
+}
+
+// Start With Recorder takes no deployment without a name: it says so and
+// stays open for one.
+TEST_F(OnlineApp, StartWithRecorderRefusesAnEmptyDeploymentName)
+{
+    app::CDeployApp& program = StartOnSim();
+    bool stayedOpen = false;
+    WhenShown<app::CStartRecorderDlg>([&](app::CStartRecorderDlg& dialog) {
+        Control<QLineEdit>(dialog, 1130)->clear();
+        dialog.accept();
+        stayedOpen = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+        EXPECT_TRUE(platform::testkit::SaveScreenshot(dialog, "StartRecorderDlgRefusedName"));
+        dialog.reject();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(cmd::kStartWithRecorder));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(Asked("Please enter a deployment name.")) << testing::PrintToString(prompts.back()->texts);
+    EXPECT_FALSE(program.Document().m_bCollecting);
+    EXPECT_EQ(instrument.HeardText(), "");
 }
 
 } // namespace

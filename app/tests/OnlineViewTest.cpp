@@ -2,6 +2,7 @@
 #include "app/OnlineDialogs.h"
 
 #include "base/SystemTime.h"
+#include "platform/Prompt.h"
 #include "platform/qt/QtFont.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "platform/qt/testkit/TestApp.h"
@@ -158,7 +159,8 @@ TEST_F(ClockDialog, OnItsOwnTheButtonsAreOkAndCancel)
 
 TEST_F(ClockDialog, StartWithRecorderTakesNameAndComment)
 {
-    CStartRecorderDlg dialog;
+    platform::ScriptedPrompt prompt;
+    CStartRecorderDlg dialog(prompt);
     dialog.m_strName = "SITE4";
     dialog.m_strComments = "north";
     dialog.OnInitDialog();
@@ -171,7 +173,8 @@ TEST_F(ClockDialog, StartWithRecorderTakesNameAndComment)
 
 TEST_F(ClockDialog, StartWithRecorderKeepsTheDeploymentNameRules)
 {
-    CStartRecorderDlg dialog;
+    platform::ScriptedPrompt prompt;
+    CStartRecorderDlg dialog(prompt);
     dialog.OnInitDialog();
     auto* name = Control<QLineEdit>(dialog, 1130);
     QTest::keyClicks(name, "AB C/D:EFGH");

@@ -162,4 +162,65 @@ TEST_F(RecorderApp, TheMaxSizeTakesOnlyAFiniteSizeInItsRange)
     EXPECT_EQ(doc.m_settings.m_maxFileSize, 2.5);
 }
 
+// A file whose start passed its end is downloaded whole when its entry
+// says it wrapped or was partly overwritten, on either flag; a data
+// logger's files never wrap, and such an entry is told to be empty.
+TEST_F(RecorderApp, TheRetrievalSizeRuleTakesEitherWrapFlagAndLeavesOutTheLogger)
+{
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        bool logger;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"OVER", 0x02, false, true}, // only the overwritten flag
+        {"WRAP", 0x01, false, true},
+        {"PLAIN", 0x00, false, false},
+        {"LOGGER", 0x01, true, false},
+    };
+    CDeployApp& program = StartOnSim();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t capacity = 0;
+        devlink::RecorderFileEntry entry;
+        std::memcpy(entry.name.data(), c.name, std::strlen(c.name));
+        entry.flags = static_cast<uint8_t>(4 << 2 | c.flags);
+        instrument.Edit([&](CSimCore& core) {
+            if (c.logger) { // the data logger's switch, on firmware that has it
+                core.image.Hardware()[18] |= 1 << 4;
+                std::memcpy(&core.image.Hardware()[42], "3.40", 4);
+                core.image.SealHardwareBlock();
+            }
+            capacity = core.image.GetRecorderSize();
+            core.recorder.memory.assign(capacity, 0x5A);
+            entry.start = capacity - 0x800; // 2 KB before the end and 2 KB after the data's start
+            entry.end = devlink::kRecorderDataStart + 0x800;
+            core.recorder.entries.fill({});
+            core.recorder.entries[0] = entry;
+        });
+        const std::filesystem::path download = root / (std::string(c.name) + ".qvf");
+        const size_t asked = prompts.back()->texts.size();
+        WhenShown<devlink::CDataRetrievalDlg>([&](devlink::CDataRetrievalDlg& dialog) {
+            auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
+            ASSERT_EQ(list->topLevelItemCount(), 1);
+            list->topLevelItem(0)->setSelected(true);
+            if (c.downloads)
+                WhenShown<QFileDialog>([&](QFileDialog& chooser) { SaveAs(chooser, download); });
+            dialog.OnRetrieve();
+            dialog.accept();
+        });
+        ASSERT_TRUE(program.Frame().Commands().Execute(32775));
+        const std::vector<std::string> said(prompts.back()->texts.begin() + static_cast<std::ptrdiff_t>(asked),
+                                            prompts.back()->texts.end());
+        if (c.downloads) {
+            EXPECT_TRUE(prompts.back()->Said("Data saved in file:\r" + download.string()))
+                << testing::PrintToString(said);
+            EXPECT_EQ(FileText(download).size(), devlink::kFileConfigSize + 0x1000);
+        } else {
+            EXPECT_EQ(said, std::vector<std::string>{"File is empty!"});
+        }
+    }
+}
+
 } // namespace

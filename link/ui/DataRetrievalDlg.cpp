@@ -357,11 +357,8 @@ void CDataRetrievalDlg::RetrieveFile()
     QTreeWidgetItem* item = selected.front();
     const std::string name = item->text(0).toStdString();
     const int index = item->data(0, Qt::UserRole).toInt();
-    std::string shown, attributes, comment;
-    uint64_t size = 0;
-    double firstTime = 0.0;
-    // the link's size counts a file that wrapped over the recorder's end
-    if (!m_link->GetFileInfo(index, shown, size, attributes, comment, firstTime) || size == 0) {
+    // the size a download reads, a file that wrapped over the recorder's end counted whole
+    if (m_link->RetrievableSize(index) == 0) {
         Tell("File is empty!");
         return;
     }
