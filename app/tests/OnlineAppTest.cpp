@@ -3,6 +3,7 @@
 #include "app/DeployView.h"
 #include "app/MainFrame.h"
 #include "app/OnlineDialogs.h"
+#include "app/StartSDI12Dlg.h"
 #include "app/tests/AppFixture.h"
 #include "instrument/DataStructure.h"
 #include "link/ProtocolConstants.h"
@@ -17,6 +18,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -288,6 +291,49 @@ TEST_F(OnlineApp, StartWithRecorderRefusesAnEmptyDeploymentName)
     EXPECT_TRUE(Asked("Please enter a deployment name.")) << testing::PrintToString(prompts.back()->texts);
     EXPECT_FALSE(program.Document().m_bCollecting);
     EXPECT_EQ(instrument.HeardText(), "");
+}
+
+// The menu of a top-level title, as the user opens it.
+QMenu* OpenedMenu(app::CMainFrame& frame, const QString& title)
+{
+    for (QAction* action : frame.menuBar()->actions())
+        if (action->text() == title && action->menu()) {
+            emit action->menu()->aboutToShow();
+            return action->menu();
+        }
+    return nullptr;
+}
+
+// Level Check stands on the Online menu and runs the level check mode;
+// Start SDI-12 Mode stands on the Deployment menu and asks for its address.
+TEST_F(OnlineApp, LevelCheckAndSdi12StandOnTheirMenus)
+{
+    app::CDeployApp& program = StartOnSim();
+    app::CDeployDoc& doc = program.Document();
+    app::CMainFrame& frame = program.Frame();
+    QMenu* online = OpenedMenu(frame, "&Online");
+    QMenu* deployment = OpenedMenu(frame, "&Deployment");
+    ASSERT_TRUE(online && deployment);
+    QAction* level = frame.Commands().Action(32869);
+    QAction* sdi12 = frame.Commands().Action(32876);
+    ASSERT_TRUE(level && sdi12);
+    EXPECT_TRUE(online->actions().contains(level));
+    EXPECT_EQ(level->text(), "Start &Level Check");
+    EXPECT_TRUE(deployment->actions().contains(sdi12));
+
+    level->trigger();
+    ASSERT_TRUE(doc.m_bCheckMode) << testing::PrintToString(prompts.back()->texts);
+    EXPECT_EQ(doc.m_startKind, app::CDeployDoc::kModeLevelCheck);
+    ASSERT_TRUE(frame.Commands().Execute(kStop));
+    EXPECT_FALSE(doc.m_bCollecting);
+
+    bool asked = false;
+    WhenShown<app::CStartSDI12Dlg>([&](app::CStartSDI12Dlg& dialog) {
+        asked = true;
+        dialog.reject();
+    });
+    sdi12->trigger();
+    EXPECT_TRUE(PumpUntil([&] { return asked; }));
 }
 
 } // namespace
