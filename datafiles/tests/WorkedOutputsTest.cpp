@@ -150,17 +150,17 @@ TEST_F(WorkedOutputsTest, WaveBurstHeaderSamplesAndTheInstrumentsResults)
 // A velocimeter burst of two samples without the inertial unit: its header,
 // a sensor record and the samples; no probe check, so the header's boundary
 // columns stay 0.
-// With the inertial unit (user word 58 bit 6) sending delta angles and velocities (kind
-// 0xD3, head choice 2 of word 24: no east-north-up output), each sample is followed by
-// the unit's record.
-kit::Bytes VelocimeterFile(bool withImu = false)
+// With the inertial unit (user word 58 bit 6) of message kind `imu` (the low byte of word
+// 24; 0xC3, with its orientation matrix, makes the east-north-up output), each sample is
+// followed by the unit's record.
+kit::Bytes VelocimeterFile(int imu = 0)
 {
     kit::UserSettings user;
-    user.modeWord = withImu ? 0x40 : 0;
+    user.modeWord = imu ? 0x40 : 0;
     kit::Bytes bytes;
     kit::Append(bytes, kit::HardwareBlock("QSV 1234"));
     kit::Append(bytes, kit::HeadBlock(3, "QSVA 12"));
-    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{24, withImu ? 0x2AD3 : 0}}));
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{24, imu ? 0x2A00 | imu : 0}}));
     const kit::Clock clock;
     kit::Append(bytes,
                 kit::FamilyRecord(
@@ -169,8 +169,8 @@ kit::Bytes VelocimeterFile(bool withImu = false)
     kit::Append(bytes, kit::VelocimeterSensorRecord(clock));
     for (int n = 0; n < 2; ++n) {
         kit::Append(bytes, kit::VelocimeterRecord(n, 100 * n, -20, 5));
-        if (withImu)
-            kit::Append(bytes, kit::ImuRecord(0xD3, n, 62500u * static_cast<uint32_t>(n)));
+        if (imu)
+            kit::Append(bytes, kit::ImuRecord(imu, n, 62500u * static_cast<uint32_t>(n)));
     }
     return bytes;
 }
@@ -203,7 +203,7 @@ TEST_F(WorkedOutputsTest, VelocimeterSensorVelocityAndBurstHeaderLines)
 // 3.92266, 4.903325 (just below the tie as a double: 4.90332), 5.88399; field 0.7, 0.8, 0.9.
 TEST_F(WorkedOutputsTest, VelocimeterLinesGoOnWithTheInertialUnitsColumns)
 {
-    Convert("v.qsv", VelocimeterFile(true), kExportVelocity);
+    Convert("v.qsv", VelocimeterFile(0xD3), kExportVelocity);
     EXPECT_EQ(Output(".dat"),
               Text({"    1     1   0.0000  -0.0200   0.0050    90   100   110   21.5   25.4   29.2    95    96    97  "
                     "67.881   300   263  0     1      0.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
@@ -212,6 +212,34 @@ TEST_F(WorkedOutputsTest, VelocimeterLinesGoOnWithTheInertialUnitsColumns)
                     "67.881   300   263  0     2      1.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
                     "0.7000   0.8000   0.9000"}));
     EXPECT_FALSE(Exists("_ENU.dat"));
+}
+
+// An identity orientation matrix S turns the instrument frame by R = A x S x B =
+// [[0, 0, 1], [1, 0, 0], [0, 1, 0]]: heading 90 - atan2(0, 0) = 90, pitch asin(1) = 90,
+// roll atan2(0, 0) = 0, and east, north, up = transpose(R) x (x, y, z) = (y, z, x).
+TEST_F(WorkedOutputsTest, VelocimeterEastNorthUpFromTheInertialUnitsMatrix)
+{
+    Convert("v.qsv", VelocimeterFile(0xC3), kExportVelocity | kExportSensors);
+    // Heading, pitch and roll come from the unit: the sensor line leaves them out.
+    EXPECT_EQ(Output(".sen"), Text({"12 18 2026 10 00 00 00000010 00000001  12.1 1495.0  15.50   512  0"}));
+    // The velocity line, the unit's columns (the matrix after the delta velocities) and the attitude.
+    EXPECT_EQ(
+        Output(".dat"),
+        Text({"    1     1   0.0000  -0.0200   0.0050    90   100   110   21.5   25.4   29.2    95    96    97  "
+              "67.881   300   263  0     1      0.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
+              "1.0000   0.0000   0.0000   0.0000   1.0000   0.0000   0.0000   0.0000   1.0000  90.0  90.0   0.0",
+              "    1     2   0.1000  -0.0200   0.0050    90   100   110   21.5   25.4   29.2    95    96    97  "
+              "67.881   300   263  0     2      1.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
+              "1.0000   0.0000   0.0000   0.0000   1.0000   0.0000   0.0000   0.0000   1.0000  90.0  90.0   0.0"}));
+    // The same with (x, y, z) = (0 or 0.100, -0.020, 0.005) turned into (-0.020, 0.005, x).
+    EXPECT_EQ(
+        Output("_ENU.dat"),
+        Text({"    1     1  -0.0200   0.0050   0.0000    90   100   110   21.5   25.4   29.2    95    96    97  "
+              "67.881   300   263  0     1      0.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
+              "1.0000   0.0000   0.0000   0.0000   1.0000   0.0000   0.0000   0.0000   1.0000  90.0  90.0   0.0",
+              "    1     2  -0.0200   0.0050   0.1000    90   100   110   21.5   25.4   29.2    95    96    97  "
+              "67.881   300   263  0     2      1.000   5.7296  11.4592  17.1887   3.92266   4.90332   5.88399   "
+              "1.0000   0.0000   0.0000   0.0000   1.0000   0.0000   0.0000   0.0000   1.0000  90.0  90.0   0.0"}));
 }
 
 // A laboratory velocimeter recording at 50 Hz (user word 16: 50000 / 1000), first lag 70
