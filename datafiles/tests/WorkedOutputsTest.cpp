@@ -420,6 +420,27 @@ TEST_F(WorkedOutputsTest, SinglePointVelocityBurstAndDiagnosticsLines)
                     "12.3 1500.0  90.0  -1.5   2.5  67.881  12.34   100     0    0.002    26.57"}));
 }
 
+// A head whose serial has 'L' third on a type 0 instrument writes the sound speed it used:
+// the plan's fixed one (user word 58 bit 0; word 60: 16384 x 1500 / 16384 = 1500), with
+// factor 1, and the depth of the pressure at latitude 0 by the UNESCO 1983 formula:
+// (((-1.82e-15 p + 2.279e-10) p - 2.2512e-5) p + 9.72659) p / (9.780318 + 1.092e-6 p)
+// = 660.1470 / 9.780392 = 67.497 m for p = 67.881 dbar.
+TEST_F(WorkedOutputsTest, SinglePointLineOfAHeadThatWritesItsSoundSpeed)
+{
+    kit::UserSettings user;
+    user.modeWord = 1;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QBD 1234"));
+    kit::Append(bytes, kit::HeadBlock(3, "QHL 1234"));
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{60, 16384}}));
+    kit::Append(bytes, kit::PointRecord(1, {}, 300, 400, -50));
+    Convert("p.qbd", bytes, kExportVelocity);
+    EXPECT_EQ(Output(".dat"),
+              Text({"12 18 2026 10 00 00 00000000 10000001    0.300    0.400   -0.050    60    70    80  "
+                    "12.3 1500.0 1500.0  90.0  -1.5   2.5  67.881  67.497  12.34   100     0    0.500    "
+                    "36.87"}));
+}
+
 // --- range and stage ----------------------------------------------------------
 
 // A Mirlo of two beams and three cells (head serial "QMOA": 3 cells): a velocity record,
