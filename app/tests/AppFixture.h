@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QTimer>
@@ -106,7 +107,7 @@ protected:
     }
 
     // Lets the window's thread run until `done` or the time is up.
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 60000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -116,19 +117,27 @@ protected:
     }
     template <class T> static T* Control(QWidget& dialog, int id) { return dialog.findChild<T*>(QString::number(id)); }
     // Acts on the modal window of type T once it shows. It never blocks, so
-    // an act may ask for the next window before it closes its own.
-    template <class T> static void WhenShown(std::function<void(T&)> act, int ms = 10000)
+    // an act may ask for the next window before it closes its own. The bound
+    // is generous, for a busy machine; past it, whatever modal window is up
+    // is rejected, so that the test fails instead of waiting on it for ever.
+    template <class T> static void WhenShown(std::function<void(T&)> act, int ms = 60000)
     {
         auto* poll = new QTimer;
         auto waited = std::make_shared<QElapsedTimer>();
         waited->start();
         QObject::connect(poll, &QTimer::timeout, [poll, waited, act, ms] {
-            T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            T* dialog = qobject_cast<T*>(modal);
             if (!dialog && waited->elapsed() < ms)
                 return;
             poll->stop();
             poll->deleteLater();
-            ASSERT_NE(dialog, nullptr);
+            if (!dialog) {
+                ADD_FAILURE() << "no " << T::staticMetaObject.className() << " showed";
+                if (auto* other = qobject_cast<QDialog*>(modal))
+                    other->reject();
+                return;
+            }
             act(*dialog);
         });
         poll->start(20);

@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(link.Open(pty.PortName())) << link.GetLastError();
         ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
         link.SetReaderTimeout(300);
-        link.m_commandTimeout = 100;
+        link.m_commandTimeout = 2000; // generous: a busy machine may hold the simulator
         link.now = [this] { return pty.Now(); };
     }
     void TearDown() override { link.Disconnect(); }

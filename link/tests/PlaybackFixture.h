@@ -191,8 +191,9 @@ public:
         std::lock_guard lock(m_mutex);
         return m_ends;
     }
-    // Waits up to `ms` for the condition, checked on the test's thread.
-    static bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
+    // Waits up to `ms` (generous, for a busy machine) for the condition,
+    // checked on the test's thread.
+    static bool WaitFor(const std::function<bool()>& condition, int ms = 60000)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!condition()) {

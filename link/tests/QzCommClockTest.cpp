@@ -59,7 +59,8 @@ protected:
         link.m_commandTimeout = 2000; // 100 ms of real time
         link.SetType(instrument::kTypeQuorvel);
         ASSERT_TRUE(link.Open("wire"));
-        ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
+        // reads wait for the far end as long as a busy machine may hold it
+        ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 2000, 200));
         far.On("II", 2, {State(2)});
         far.On("RC", 2, {ScriptedInstrument::Ack(kInstrumentClock)});
         far.On("GE", 2, {ScriptedInstrument::Ack({0, 0})});

@@ -76,10 +76,13 @@ protected:
         link.SetType(link.Conf().GetInstrumentType());
         link.SetBeamsAndCells(3, 1);
         link.SetupRecords();
-        window.OnRecord([this] {
-            std::lock_guard lock(link.RecordLock());
-            shown.push_back(Snapshot(link));
-        });
+        window.OnRecord([this] { Copy(); });
+    }
+    // What the document does at each record-arrived message.
+    void Copy()
+    {
+        std::lock_guard lock(link.RecordLock());
+        shown.push_back(Snapshot(link));
     }
     void TearDown() override
     {
@@ -104,8 +107,19 @@ TEST_F(PlaybackOfALiveRecording, ShowsTheSameProfilesAsTheCollection)
         stream.push_back(Profile(n));
     instrument.Edit([&](sim::CSimCore& core) {
         core.measuring.pattern = stream;
-        core.measuring.records = kRecords;
-        core.measuring.intervalMs = 40; // room for the window to copy each before the next
+        core.measuring.records = 1;
+        core.measuring.intervalMs = 40;
+    });
+    // The next record goes once the window copied this one: a busy machine
+    // may hold the window longer than any interval.
+    window.OnRecord([this] {
+        Copy();
+        instrument.Edit([](sim::CSimCore& core) {
+            if (core.measuring.records < kRecords) {
+                ++core.measuring.records;
+                core.measuring.streaming = true;
+            }
+        });
     });
     ::testkit::TempDir dir;
     ASSERT_TRUE(link.StartRecording(dir.Path("live"), false, false, false));
@@ -116,6 +130,7 @@ TEST_F(PlaybackOfALiveRecording, ShowsTheSameProfilesAsTheCollection)
     ASSERT_TRUE(window.Settled());
     const std::vector<Shown> live = shown;
     shown.clear();
+    window.OnRecord([this] { Copy(); });
 
     ASSERT_TRUE(link.OpenPlaybackFile(dir.Path("live.qbd")));
     EXPECT_EQ(link.GetInstrumentType(), instrument::kTypeStavik);

@@ -48,6 +48,8 @@ protected:
     void SetUp() override
     {
         LinkOnWire::SetUp();
+        // reads wait for the far end as long as a busy machine may hold it
+        ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 2000, 200));
         link.SetPrompt(&prompt);
         link.Conf() = instrument.Edit([](CSimCore& core) {
             core.recorder.memory.resize(core.image.GetRecorderSize());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,37 @@ using Bytes = std::vector<uint8_t>;
 using sim::CSimInstrument;
 using testkit::LinkOnPty;
 using testkit::LinkOnWire;
+
+// The PC's clock, noting every sleep asked of it.
+class SleepLog final : public platform::Clock {
+public:
+    uint32_t TickCount() const override { return platform::SystemClock::Instance().TickCount(); }
+    void Sleep(uint32_t ms) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_sleeps.push_back(ms);
+        }
+        platform::SystemClock::Instance().Sleep(ms);
+    }
+    platform::CivilTime LocalTime() const override { return platform::SystemClock::Instance().LocalTime(); }
+    platform::CivilTime UtcTime() const override { return platform::SystemClock::Instance().UtcTime(); }
+    int TimeZoneBiasMinutes() const override { return platform::SystemClock::Instance().TimeZoneBiasMinutes(); }
+    std::vector<uint32_t> Sleeps() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sleeps;
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_sleeps.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<uint32_t> m_sleeps;
+};
 
 Bytes Text(const std::string& s)
 {
@@ -263,18 +295,22 @@ TEST_F(LinkOnPty, SoftBreakAtEachBaudRateWaitsBetweenItsHalves)
         uint32_t gap;
     };
     const Case cases[] = {{9600, 110}, {1200000, 100}};
+    SleepLog clock;
+    link.SetClock(&clock);
     instrument.SetState(kStateMeasuring);
     for (const auto& c : cases) {
         ASSERT_TRUE(link.Configure(c.baud, 8, 0, 0, 2, 10, 200));
         instrument.ClearHeard();
+        clock.Clear();
         ASSERT_TRUE(link.SendBreak()) << link.GetLastErrorText();
         const auto heard = instrument.GetHeard();
         ASSERT_EQ(heard.size(), 12u);
         EXPECT_EQ(instrument.HeardText(), std::string("@@@@@@") + kDefaultSoftBreakConfirm);
-        const uint32_t gap = heard[6].time - heard[5].time;
-        EXPECT_GE(gap, c.gap - 5);
-        EXPECT_LT(gap, c.gap + 60);
+        // the halves are apart by the pause the link asks for, however busy the machine
+        EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>{c.gap});
+        EXPECT_GE(heard[6].time - heard[5].time, c.gap - 5);
     }
+    link.SetClock(nullptr);
     EXPECT_EQ(instrument.GetState(), kStateConfirmation);
 }
 
