@@ -587,4 +587,39 @@ TEST_F(WorkedOutputsTest, WaveProfileSampleBlock)
               "  2   2.820  -0.100  -0.200  -0.300  10.5  20.5  30.5  91.0  93.0  95.0   0.000    0.00"}));
 }
 
+// A wave profiler's stage record carries its surface track: after a burst header whose
+// window lies 1.50 m off (word 54) and one sample, the stage line takes the burst and
+// sample counters and raises pressure and both distances by the offset.
+TEST_F(WorkedOutputsTest, WaveProfilerStageLineInItsBurst)
+{
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("QRW 1234"));
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::UserBlock());
+    const kit::Clock clock;
+    kit::Append(bytes, kit::FamilyRecord(0x31, 60, {{10, 1}, {54, 150}}, {}, &clock));
+    kit::Append(bytes, kit::FamilyRecord(0x30, 24, {{4, 10000}}));
+    kit::Bytes stage = kit::FamilyRecord(66, 40,
+                                         {{6, 30, 1},
+                                          {7, 31, 1},
+                                          {8, 32, 1},
+                                          {10, 12345},
+                                          {12, 2000},
+                                          {14, 77},
+                                          {18, 2500},
+                                          {22, 100},
+                                          {24, -200},
+                                          {26, 300}});
+    for (size_t i = 0; i < 6; ++i)
+        stage[32 + i] = static_cast<uint8_t>(50 + i);
+    kit::Seal(stage);
+    kit::Append(bytes, stage);
+    Convert("s.qrw", bytes, kExportWave | kExportSensors);
+    // Burst 1, sample 1; 12345 x 0.001 + 1.5 = 13.845; 2000 and 2500 x 0.001 + 1.5 = 3.500, 4.000;
+    // quality 77, then 0; velocities 100, -200, 300 x 0.001; amplitudes 30 31 32; six cells.
+    EXPECT_EQ(Output(".stg"),
+              Text({"    1     1  13.845   3.500   4.000    77     0    0.100   -0.200    0.300    30    "
+                    "31    32    50    51    52    53    54    55"}));
+}
+
 } // namespace
