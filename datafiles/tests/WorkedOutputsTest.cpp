@@ -622,4 +622,23 @@ TEST_F(WorkedOutputsTest, WaveProfilerStageLineInItsBurst)
                     "31    32    50    51    52    53    54    55"}));
 }
 
+// A second-generation profiler (hardware serial "ZT4Q" with 'P' fifth) gets the run's own
+// burst header line: the time to the millisecond (0), burst 1, 4 samples, battery 123 x 0.1,
+// sound speed 15000 x 0.1, heading 9000, pitch -150, roll 250 and temperature 1234 x 0.01.
+TEST_F(WorkedOutputsTest, SecondGenerationBurstHeaderLine)
+{
+    kit::UserSettings user;
+    user.coordinates = 2;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("ZT4QP001"));
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::UserBlock(user));
+    const kit::Clock clock;
+    kit::Append(bytes, kit::FamilyRecord(
+                           0x31, 60, {{10, 4}, {14, 123}, {16, 15000}, {18, 9000}, {20, -150}, {22, 250}, {28, 1234}},
+                           {}, &clock));
+    Convert("z.qvf", bytes, kExportWave);
+    EXPECT_EQ(Output(".whd"), Text({"12 18 2026 10 00 00.000     1     4  12.3 1500.0  90.0  -1.5   2.5  12.34"}));
+}
+
 } // namespace
