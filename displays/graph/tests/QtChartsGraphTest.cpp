@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace displays {
@@ -262,6 +263,44 @@ size_t DrawnPoints(const CQtChartsGraph& graph)
     return points;
 }
 
+// How two pictures of the same size differ: pixels in all, pixels of the
+// lines' colours in the first, and differing pixels with no pixel of the
+// same colour next to them in the other picture. The differing pixels are
+// left black on white in the artefacts under the given name.
+struct PictureDifference {
+    int differing = 0;
+    int linePixels = 0;
+    int stray = 0;
+};
+
+PictureDifference Compare(const QImage& a, const QImage& b, const std::vector<QRgb>& lineColours, const char* name)
+{
+    PictureDifference d;
+    auto nearSame = [](const QImage& image, int x, int y, QRgb colour) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u >= 0 && v >= 0 && u < image.width() && v < image.height() && image.pixel(u, v) == colour)
+                    return true;
+            }
+        return false;
+    };
+    QImage diff(a.size(), QImage::Format_RGB32);
+    diff.fill(Qt::white);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            d.linePixels += std::count(lineColours.begin(), lineColours.end(), a.pixel(x, y)) > 0;
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            ++d.differing;
+            diff.setPixel(x, y, qRgb(0, 0, 0));
+            d.stray += !nearSame(b, x, y, a.pixel(x, y)) || !nearSame(a, x, y, b.pixel(x, y));
+        }
+    const char* folder = std::getenv("QUORVEL_ARTEFACTS");
+    diff.save(QDir(folder ? folder : QDir::temp().filePath("quorvel-artefacts")).filePath(QString(name) + ".png"));
+    return d;
+}
+
 TEST(ChartPicture, LinesCutToThePixelColumnsDrawWhatEveryPointDraws)
 {
     TestApp();
@@ -277,38 +316,34 @@ TEST(ChartPicture, LinesCutToThePixelColumnsDrawWhatEveryPointDraws)
     platform::testkit::SaveScreenshot(every, "ChartHourEveryPoint");
     platform::testkit::SaveScreenshot(cut, "ChartHourCut");
 
-    const QImage a = every.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage b = cut.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(a.size(), b.size());
     // The pen is two pixels wide and drawn without antialiasing: where the
     // cut line takes a slightly different course inside a pixel column, the
     // edge pixel of the pen may fall one pixel over. Every other pixel is the same.
-    auto nearSame = [](const QImage& image, int x, int y, QRgb colour) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int u = x + dx, v = y + dy;
-                if (u >= 0 && v >= 0 && u < image.width() && v < image.height() && image.pixel(u, v) == colour)
-                    return true;
-            }
-        return false;
+    const std::vector<QRgb> lines = {qRgb(255, 0, 0), qRgb(0, 255, 0)};
+    auto expectAlike = [&](const char* name) {
+        const QImage a = every.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage b = cut.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(a.size(), b.size());
+        const PictureDifference d = Compare(a, b, lines, name);
+        EXPECT_EQ(d.stray, 0) << name << ": " << d.differing << " pixels differ";
+        EXPECT_LT(d.differing, d.linePixels / 100) << name << ": of " << d.linePixels << " pixels of the lines";
+        std::printf("%s: %d pixels differ, of %d of the lines\n", name, d.differing, d.linePixels);
     };
-    QImage diff(a.size(), QImage::Format_RGB32);
-    diff.fill(Qt::white);
-    int differing = 0, lineOf = 0, stray = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            lineOf += a.pixel(x, y) != qRgb(255, 255, 255);
-            if (a.pixel(x, y) == b.pixel(x, y))
-                continue;
-            ++differing;
-            diff.setPixel(x, y, qRgb(0, 0, 0));
-            stray += !nearSame(b, x, y, a.pixel(x, y)) || !nearSame(a, x, y, b.pixel(x, y));
+    expectAlike("ChartHourDifference");
+
+    // twenty seconds more of the sweep, a spike and a gap among them, refreshed as they come
+    for (int p = 30000; p < 30000 + 20 * 16; ++p) {
+        for (CQtChartsGraph* graph : {&every, &cut}) {
+            const bool gap = p >= 30200 && p < 30240;
+            graph->SetCell(kYData, 0, p, p == 30100 ? -0.95 : 0.1 * std::sin(p * 0.3));
+            graph->SetCell(kYData, 1, p, gap ? kMissingValue : 0.2);
+            if (p % 2)
+                graph->Rebuild();
         }
-    const char* folder = std::getenv("QUORVEL_ARTEFACTS");
-    diff.save(QDir(folder ? folder : QDir::temp().filePath("quorvel-artefacts")).filePath("ChartHourDifference.png"));
-    EXPECT_EQ(stray, 0) << differing << " pixels differ";
-    EXPECT_LT(differing, lineOf / 100) << "of " << lineOf;
-    std::printf("%d of %d pixels differ\n", differing, a.width() * a.height());
+        QApplication::processEvents();
+    }
+    platform::testkit::SaveScreenshot(cut, "ChartHourCutRefreshed");
+    expectAlike("ChartHourRefreshedDifference");
 }
 
 TEST(ChartPicture, AZoomDrawsEverySampleItShowsAndItsUndoCutsAgain)
