@@ -130,6 +130,10 @@ void CQzComm::ProcessReceived(const uint8_t* bytes, size_t count, const base::SY
 {
     if (count > 0) {
         WriteReceived(bytes, count);
+        // What arrived is on the disk before it is framed: a program that
+        // dies loses nothing of the recording that its reader has seen.
+        if (!FlushDiskFile())
+            RecordingFailed(GetDiskFilePath());
         EchoToTerminal(bytes, static_cast<int>(count), kEchoReceived);
     }
     // A large read goes in as far as the buffer takes it and is framed piece

@@ -88,6 +88,22 @@ TEST(QzCommRecordingTest, RecordingHoldsTheHeaderAndExactlyTheBytesReceived)
     EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), stream}));
 }
 
+// What the reader took is on the disk at once, announced or not, so that a
+// program that dies leaves a recording of everything it heard.
+TEST(QzCommRecordingTest, EveryReadIsOnTheDiskBeforeTheNextArrives)
+{
+    RecordingLink r;
+    const std::string base = r.dir.Path("kept");
+    ASSERT_TRUE(r.link.StartRecording(base, false, false, false));
+    const Bytes one = Profile(1), two = Profile(2), half(one.begin(), one.begin() + 20);
+    r.Feed(one, one.size()); // announced
+    r.Feed(two, two.size()); // within the announcement interval: not announced
+    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), one, two}));
+    r.Feed(half, half.size()); // a record not yet whole
+    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), one, two, half}));
+    r.link.StopRecording();
+}
+
 // A mark the user sets before the first data came still follows the header.
 TEST(QzCommRecordingTest, AFileMarkBeforeTheFirstRecordFollowsTheHeader)
 {
