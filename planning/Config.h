@@ -353,6 +353,9 @@ inline constexpr Field<uint16_t> kChecksum{3472};
 // The message of the last plan check that wrote one; its readers show it and
 // empty it.
 extern std::string g_strConfigMessage;
+// The offset of the plan field the last rejection (a negative check) was
+// about, so that the sheet can take the user to it; 0 when none is known.
+extern size_t g_nConfigRejectedField;
 
 // One battery pack of the type's list.
 struct CBatteryPack {

@@ -12,6 +12,7 @@
 namespace planning {
 
 std::string g_strConfigMessage;
+size_t g_nConfigRejectedField = 0;
 
 namespace {
 
@@ -71,6 +72,11 @@ struct CheckOutcome {
         g_strConfigMessage = std::move(text);
         result = kWarning;
     }
+    template <class T> int Fail(std::string text, Field<T> field)
+    {
+        g_nConfigRejectedField = field.offset;
+        return Fail(std::move(text));
+    }
     int Fail(std::string text)
     {
         g_strConfigMessage = std::move(text);
@@ -113,6 +119,7 @@ bool CConfig::HasHeadFrequency() const
 int CConfig::Validate()
 {
     auto& c = *this;
+    g_nConfigRejectedField = 0;
     c[kLoad] = std::min<int16_t>(Get(kLoad), 100);
     if (Get(kBatteryCapacity) <= 0.0001 || std::isnan(Get(kBatteryCapacity)))
         c[kBatteryCapacity] = 1.0;
@@ -182,7 +189,7 @@ int CConfig::ValidateProfiler()
 
     CheckOutcome outcome;
     const auto warn = [&](std::string text) { outcome.Warn(std::move(text)); };
-    const auto fail = [&](std::string text) { return outcome.Fail(std::move(text)); };
+    const auto fail = [&](std::string text, auto field) { return outcome.Fail(std::move(text), field); };
 
     if (!Get(kUseHardware) && !Get(kSubVariant)) {
         g_strConfigMessage.clear();
@@ -203,23 +210,24 @@ int CConfig::ValidateProfiler()
         if (vr > maxRangeWarn[band])
             warn(Text(2111, maxRangeWarn[band]) + Text(2110));
         if (Get(kCells) > 96)
-            return fail(Text(2131, 96));
+            return fail(Text(2131, 96), kCells);
         static constexpr double kBlankLo[] = {1.0, 0.3, 0.2, 0.05}, kBlankHi[] = {40, 40, 15, 8};
         if (Outside(vb, kBlankLo[band], kBlankHi[band]))
-            return fail(Text(2112, kBlankLo[band], kBlankHi[band]));
+            return fail(Text(2112, kBlankLo[band], kBlankHi[band]), kBlanking);
         static constexpr double kCellLo[] = {1.0, 0.5, 0.25, 0.1}, kCellHi[] = {8.0, 8.0, 4.0, 2.0};
         if (Outside(vcs, kCellLo[band], kCellHi[band]))
-            return fail(Text(2113, kCellLo[band], kCellHi[band]));
+            return fail(Text(2113, kCellLo[band], kCellHi[band]), kCellSize);
         const double maxRange[] = {wave ? 120.0 : 100.0, 70, 40, 20};
         if (Above(vr, maxRange[band]))
-            return fail(Text(2114, maxRange[band]) + Text(2115));
+            return fail(Text(2114, maxRange[band]) + Text(2115), kCells);
         if (Get(kZCell)) {
             const double z = Get(kZCellSize);
             if (Outside(z, 0.4, 1.5))
-                return fail(Format("Invalid Z-cell size.\r\rValid range is %.1lf - %.1lf m.\r", 0.4, 1.5));
+                return fail(Format("Invalid Z-cell size.\r\rValid range is %.1lf - %.1lf m.\r", 0.4, 1.5), kZCellSize);
             const double zb = Get(kZBlanking) * 0.01;
             if (Outside(zb, 0.1, 2.5))
-                return fail(Format("Invalid Z-cell blanking distance.\r\rValid range is %.2lf - %.1lf m.\r", 0.1, 2.5));
+                return fail(Format("Invalid Z-cell blanking distance.\r\rValid range is %.2lf - %.1lf m.\r", 0.1, 2.5),
+                            kZBlanking);
         }
         if (Get(kWaveBursts)) {
             const double depth = Get(kEstimatedDepth);
@@ -244,31 +252,31 @@ int CConfig::ValidateProfiler()
             if (wave) {
                 static constexpr double kDepthLo[] = {20, 5, 2, 2}, kDepthHi[] = {120, 70, 40, 40};
                 if (Outside(depth, kDepthLo[band], kDepthHi[band]))
-                    return fail(Text(2315, kDepthLo[band], kDepthHi[band]));
+                    return fail(Text(2315, kDepthLo[band], kDepthHi[band]), kEstimatedDepth);
                 if (manual) {
                     const double lo = f < 610000 ? 1.0 : 0.5, hi = f < 410000 ? 4.4 : f < 610000 ? 8.0 : 4.0;
                     if (Outside(waveCell, lo, hi))
-                        return fail(Text(2116, lo, hi));
+                        return fail(Text(2116, lo, hi), kWaveCellSize);
                 }
                 if (secondGen) {
                     const double start = Get(kAstWindowStart), size = Get(kWaveWindowSize);
                     const double l = band == 0 ? 100.5 : band == 1 ? 60 : 40;
                     if (Outside(start, waveCell + 0.1, l - waveCell))
-                        return fail(Text(2317, waveCell + 0.1, l - waveCell));
+                        return fail(Text(2317, waveCell + 0.1, l - waveCell), kAstWindowStart);
                     const double lo = band == 0 ? 4.0 : band == 1 ? 2.0 : 1.0;
                     const double hi = std::min(band == 0   ? 120 - start
                                                : band == 1 ? 2 * (60 - start)
                                                            : 2 * (42 - start),
                                                47.0);
                     if (Outside(size, lo, hi))
-                        return fail(Text(2316, lo, hi));
+                        return fail(Text(2316, lo, hi), kWaveWindowSize);
                     if (Get(kWaveWindowMode) && Get(kAstPercent) < 50)
-                        return fail(Text(2318, 50));
+                        return fail(Text(2318, 50), kAstPercent);
                 } else {
                     const double lo = waveCell + (f < 610000 ? 0.5 : 0.3), hi = f < 610000 ? 70 : 40;
                     const double position = Get(kWaveBlanking) * 0.01;
                     if (Outside(position, lo, hi))
-                        return fail(Text(2117, lo, hi));
+                        return fail(Text(2117, lo, hi), kWaveBlanking);
                 }
             } else {
                 double lo, hi;
@@ -281,14 +289,14 @@ int CConfig::ValidateProfiler()
                     hi = kHi[band];
                 }
                 if (Outside(waveCell, lo, hi))
-                    return fail(Text(2116, lo, hi));
+                    return fail(Text(2116, lo, hi), kWaveCellSize);
             }
             if (Get(kAverageInterval) + 2 > Get(kProfileInterval))
-                return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2121));
+                return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2121), kAverageInterval);
         }
         const auto waveInput = [&](Field<int32_t> field) { return Get(field) == 2 || Get(field) == 3; };
         if (waveInput(kAnalogIn1) && waveInput(kAnalogIn2))
-            return fail(base::ComposeMessage(2122, nullptr, 2120));
+            return fail(base::ComposeMessage(2122, nullptr, 2120), kAnalogIn2);
     }
     if (Get(kUseHardware) && Get(kProfileInterval) != Get(kAverageInterval))
         c[kContinuous] = 0;
@@ -343,15 +351,15 @@ int CConfig::ValidateOther()
         if (vr > l.warnRange)
             warn(Text(2111, l.warnRange) + Text(2110));
         if (Outside(vb, l.blankLo, l.blankHi)) {
-            fail(Text(2112, l.blankLo, l.blankHi));
+            outcome.Fail(Text(2112, l.blankLo, l.blankHi), kBlanking);
             return false;
         }
         if (Outside(vcs, l.cellLo, l.cellHi)) {
-            fail(Text(2113, l.cellLo, l.cellHi));
+            outcome.Fail(Text(2113, l.cellLo, l.cellHi), kCellSize);
             return false;
         }
         if (Above(vr, l.range)) {
-            fail(Text(2114, l.range) + Text(2115));
+            outcome.Fail(Text(2114, l.range) + Text(2115), kCells);
             return false;
         }
         return true;
@@ -453,7 +461,7 @@ int CConfig::ValidateOther()
             const double lo = Get(kVariantFlag) ? 0.5 : 0.35;
             const double blanking = Get(kBlanking) * 0.01;
             if (Outside(blanking, lo, 5))
-                return fail(Text(2112, lo, 5.0));
+                return outcome.Fail(Text(2112, lo, 5.0), kBlanking);
             const int beams = std::max<int>(Get(kBeams), 1);
             if (Get(kPings) * Get(kT4Dist) * beams > 69000)
                 return fail(base::ComposeMessage(kInvalidConfigurationId, nullptr, 2126));

@@ -36,6 +36,21 @@ std::optional<double> ParseNumber(const std::string& text, EditRange::Kind kind)
     return v;
 }
 
+// The edits whose text becomes a page value.
+bool Taken(const PageControl& c)
+{
+    return c.kind == ControlKind::Edit && !c.readOnly && c.enabled;
+}
+
+// An edit's text as its value, or nothing when it is no number of its range.
+std::optional<double> InRange(const PageControl& c)
+{
+    const auto v = ParseNumber(c.text, c.range.kind);
+    if (v && (!c.range.low || *v >= *c.range.low) && (!c.range.high || *v <= *c.range.high))
+        return v;
+    return std::nullopt;
+}
+
 std::string RangeMessage(const EditRange& range)
 {
     char text[128];
@@ -186,7 +201,9 @@ void CPlanningPage::AddFigures(bool zCellPrecision, bool compassAndPower)
         c.readOnly = true;
         Add(std::move(c));
     };
-    AddEdit(kIdDuration, "Assumed d&uration (days):", {EditRange::Number, 0, 32768}, 1).column = Column::Figures;
+    auto& duration = AddEdit(kIdDuration, "Assumed d&uration (days):", {EditRange::Number, 0, 32768}, 1);
+    duration.column = Column::Figures;
+    duration.field = kDuration.offset;
     figure(kIdUtilization, "Battery utilization (%):", 0);
     figure(kIdMemory, "Memory required (MB):", 1);
     figure(kIdPrecisionV, "Vertical precision (cm/s):", 1);
@@ -233,14 +250,16 @@ int CPlanningPage::Apply()
 
 bool CPlanningPage::TakeControls(bool stop)
 {
+    if (stop)
+        m_failed = 0;
     for (auto& c : m_controls) {
-        if (c.kind != ControlKind::Edit || c.readOnly || !c.enabled)
+        if (!Taken(c))
             continue;
-        const auto v = ParseNumber(c.text, c.range.kind);
-        const bool inRange = v && (!c.range.low || *v >= *c.range.low) && (!c.range.high || *v <= *c.range.high);
-        if (inRange) {
+        const auto v = InRange(c);
+        if (v) {
             c.value = *v;
         } else if (stop) {
+            m_failed = c.id;
             m_prompt.Ask(RangeMessage(c.range), platform::Buttons::Ok, platform::Icon::Warning);
             return false;
         }
@@ -268,7 +287,10 @@ bool CPlanningPage::OnKillActive(int focusedId, bool returnDown)
     const bool commit = focusedId == kIdOk || focusedId == kIdUpdate || focusedId == kIdApply;
     BeforeLeave();
     TakeControls(false);
+    m_failed = 0;
     const int result = Apply();
+    m_rejectedField = result < 0 ? g_nConfigRejectedField : 0;
+    m_failed = ControlOfField(m_rejectedField);
     if (result != 0 && (result < 0 || commit)) {
         const std::string text = g_strConfigMessage;
         g_strConfigMessage.clear();
@@ -292,12 +314,34 @@ void CPlanningPage::OnEditChange(int)
 
 void CPlanningPage::OnEditKillFocus(int)
 {
+    m_failed = 0;
     if (m_cancelled)
         return;
     if (TakeControls(true)) {
         Apply();
         PutValues();
     }
+}
+
+void CPlanningPage::OnEditLeavePage(int)
+{
+    const bool valid =
+        std::all_of(m_controls.begin(), m_controls.end(), [](const PageControl& c) { return !Taken(c) || InRange(c); });
+    if (m_cancelled || !valid)
+        return;
+    TakeControls(false);
+    Apply();
+    PutValues();
+}
+
+int CPlanningPage::ControlOfField(size_t offset) const
+{
+    if (offset == 0)
+        return 0;
+    for (const auto& c : m_controls)
+        if (c.field == offset && c.visible)
+            return c.id;
+    return 0;
 }
 
 void CPlanningPage::ApplyFromControls()

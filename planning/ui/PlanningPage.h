@@ -39,6 +39,7 @@ struct PageControl {
     int buddy = 0;                  // the edit a spin steps
     bool besidePrevious = false;    // shares the row of the control before it
     bool textOnly = false;          // an output that shows a text, not its value
+    size_t field = 0;               // the offset of the plan field it edits, when one check names it
 
     // What the control shows.
     std::string text;
@@ -102,6 +103,17 @@ public:
     // What the user did to a control; the widget has already stored it.
     void OnEditChange(int id);
     void OnEditKillFocus(int id);
+    // The focus left the page for the sheet's buttons or tabs, whose own
+    // leave check tells about a wrong value: applies what is valid, silently.
+    void OnEditLeavePage(int id);
+
+    // The control of this page that the last failed check was about, for the
+    // sheet to focus; 0 when none or when it lies on no control of the page.
+    int FailedControl() const { return m_failed; }
+    // The plan field a refused leave was rejected for, or 0.
+    size_t RejectedField() const { return m_rejectedField; }
+    // The control that edits the plan field at that offset, or 0.
+    int ControlOfField(size_t offset) const;
     virtual void OnCommand(int id);
     virtual void OnSpin(int id, int delta);
     // A table row edited in place; `before` is what it held.
@@ -147,6 +159,8 @@ protected:
     const PlanningOptions& m_options;
     bool m_cancelled = false;
     bool m_modified = false;
+    int m_failed = 0;
+    size_t m_rejectedField = 0;
 
 private:
     std::string m_title;

@@ -2,9 +2,11 @@
 
 #include "planning/ui/PlanningPage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -281,18 +283,45 @@ void CPlanningPageWidget::Done()
     emit Changed();
 }
 
+void CPlanningPageWidget::FocusControl(int id)
+{
+    const auto it = m_widgets.find(id);
+    if (it == m_widgets.end() || !it->second->isEnabled())
+        return;
+    it->second->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(it->second))
+        edit->selectAll();
+}
+
 bool CPlanningPageWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && !m_refreshing) {
-        const int id = watched->objectName().toInt();
-        if (auto* list = qobject_cast<QComboBox*>(watched)) {
-            m_page.SetText(id, list->currentText().toStdString());
-            m_page.OnCommand(id);
+    if (event->type() != QEvent::FocusOut || m_refreshing)
+        return QWidget::eventFilter(watched, event);
+    // a message box or a menu over the sheet takes the focus for a moment only
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+        return QWidget::eventFilter(watched, event);
+    const int id = watched->objectName().toInt();
+    // Towards the sheet's buttons or tabs the leave check speaks for a
+    // wrong value, so that one mistake gives one message.
+    QWidget* next = QApplication::focusWidget();
+    const bool withinPage = next && isAncestorOf(next);
+    if (auto* list = qobject_cast<QComboBox*>(watched)) {
+        m_page.SetText(id, list->currentText().toStdString());
+        m_page.OnCommand(id);
+        Done();
+    } else if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !edit->isReadOnly()) {
+        if (!withinPage) {
+            m_page.OnEditLeavePage(id);
             Done();
-        } else if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !edit->isReadOnly()) {
-            m_page.OnEditKillFocus(id);
-            Done();
+            return QWidget::eventFilter(watched, event);
         }
+        m_page.OnEditKillFocus(id);
+        Done();
+        // the wrong value keeps the focus, once the focus change it interrupted is over
+        if (const int failed = m_page.FailedControl())
+            QMetaObject::invokeMethod(
+                this, [this, failed] { FocusControl(failed); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -24,6 +24,8 @@ public:
     CPlanningPage& Page() { return m_page; }
     // The model's controls into the widgets.
     void Refresh();
+    // Puts the focus on a control, its text selected for typing over.
+    void FocusControl(int id);
 
 signals:
     void Changed();

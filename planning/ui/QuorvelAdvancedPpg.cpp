@@ -23,9 +23,12 @@ int ListIndex(int value, size_t count)
 CQuorvelAdvancedPpg::CQuorvelAdvancedPpg(CConfig& plan, platform::Prompt& prompt, const PlanningOptions& options)
     : CPlanningPage("Advanced", plan, prompt, options)
 {
-    AddEdit(IDC_AVERAGE_INTERVAL, "A&verage interval (s):", {EditRange::Integer, 1, 65535});
-    AddEdit(IDC_BLANKING, "Blan&king distance (m):", {}, 2);
-    AddEdit(IDC_ZCELL_BLANKING, "Z-ce&ll:", {}, 2).labelId = IDC_ZCELL_BLANKING_LABEL;
+    AddEdit(IDC_AVERAGE_INTERVAL, "A&verage interval (s):", {EditRange::Integer, 1, 65535}).field =
+        kAverageInterval.offset;
+    AddEdit(IDC_BLANKING, "Blan&king distance (m):", {}, 2).field = kBlanking.offset;
+    auto& zBlanking = AddEdit(IDC_ZCELL_BLANKING, "Z-ce&ll:", {}, 2);
+    zBlanking.labelId = IDC_ZCELL_BLANKING_LABEL;
+    zBlanking.field = kZBlanking.offset;
     AddEdit(IDC_LOAD, "Measurement l&oad (%):", {EditRange::Integer, {}, {}});
     AddCheck(IDC_AUTO, "&Auto");
     AddEdit(IDC_COMPASS_RATE, "&Compass upd. rate (s):", {EditRange::Integer, 1, 65535});
@@ -36,10 +39,10 @@ CQuorvelAdvancedPpg::CQuorvelAdvancedPpg(CConfig& plan, platform::Prompt& prompt
     AddList(IDC_COORDINATES, "Coordi&nate system:", {"ENU", "XYZ", "Beam"});
     AddCheck(IDC_WRAP, "File &wrapping");
     AddList(IDC_INPUT1, "Input &1:", {});
-    AddList(IDC_INPUT2, "Input &2:", {});
+    AddList(IDC_INPUT2, "Input &2:", {}).field = kAnalogIn2.offset;
     AddCheck(IDC_OUTPUT_POWER, "Ou&tput power");
     AddCheck(IDC_WAVE_BURSTS, "Wave &bursts");
-    AddEdit(IDC_WAVE_CELL_SIZE, "Cell si&ze (m):", {}, 2);
+    AddEdit(IDC_WAVE_CELL_SIZE, "Cell si&ze (m):", {}, 2).field = kWaveCellSize.offset;
     AddList(IDC_SAMPLING_RATE, "Sampling &rate:", {"1 Hz", "2 Hz"});
     AddList(IDC_SAMPLES, "N&umber\rof samples:", kSampleCounts);
     AddList(IDC_SAMPLES_EDITABLE, "N&umber\rof samples:", kSampleCounts).kind = ControlKind::EditableList;

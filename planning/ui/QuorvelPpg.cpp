@@ -12,11 +12,14 @@ CQuorvelPpg::CQuorvelPpg(CConfig& plan, platform::Prompt& prompt, const Planning
     : CPlanningPage("Standard", plan, prompt, options)
 {
     AddList(IDC_FREQUENCY, "&Frequency:", {"400 kHz", "600 kHz", "1 MHz", "2 MHz", "600 kHz Z-cell", "1 MHz Z-cell"});
-    AddEdit(IDC_PROFILE_INTERVAL, "Profile interval (s):", {EditRange::Integer, 1, 65535});
-    AddEdit(IDC_CELLS, "&Number of cells:", {EditRange::Integer, 1, 128});
+    AddEdit(IDC_PROFILE_INTERVAL, "Profile interval (s):", {EditRange::Integer, 1, 65535}).field =
+        kProfileInterval.offset;
+    AddEdit(IDC_CELLS, "&Number of cells:", {EditRange::Integer, 1, 128}).field = kCells.offset;
     AddSpin(IDC_CELLS_SPIN, IDC_CELLS, 1, 128);
-    AddEdit(IDC_CELL_SIZE, "Cell &size (m):", {}, 2);
-    AddEdit(IDC_ZCELL_SIZE, "&Z-cell size (m):", {}, 2).labelId = IDC_ZCELL_SIZE_LABEL;
+    AddEdit(IDC_CELL_SIZE, "Cell &size (m):", {}, 2).field = kCellSize.offset;
+    auto& zCell = AddEdit(IDC_ZCELL_SIZE, "&Z-cell size (m):", {}, 2);
+    zCell.labelId = IDC_ZCELL_SIZE_LABEL;
+    zCell.field = kZCellSize.offset;
     AddRadios({{IDC_MOVING_BUOY, "Moving &buoy"},
                {IDC_MOORING_LINE, "Mooring &line"},
                {IDC_FIXED_STRUCTURE, "Fi&xed structure"}});

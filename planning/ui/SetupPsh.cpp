@@ -10,7 +10,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace planning {
@@ -19,7 +21,11 @@ CSetupPsh::CSetupPsh(const CConfig& plan, platform::Prompt& prompt, const Planni
     : QDialog(parent), m_plan(plan), m_prompt(prompt), m_options(options)
 {
     setWindowTitle("Deployment Planning");
-    m_tabs = new QTabWidget(this);
+    m_tabs = new QTabBar(this);
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_stack = new QStackedWidget(this);
+    m_stack->setFrameShape(QFrame::StyledPanel);
     AddPages();
 
     auto button = [this](int id, const char* text) {
@@ -45,7 +51,10 @@ CSetupPsh::CSetupPsh(const CConfig& plan, platform::Prompt& prompt, const Planni
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_apply);
     auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
     layout->addWidget(m_tabs);
+    layout->addWidget(m_stack);
+    layout->addSpacing(6);
     layout->addLayout(buttons);
 
     for (auto& page : m_pages)
@@ -53,7 +62,7 @@ CSetupPsh::CSetupPsh(const CConfig& plan, platform::Prompt& prompt, const Planni
     for (auto& page : m_pages)
         if (auto* modem = dynamic_cast<CIModemPpg*>(page.get()))
             modem->SetModemPage(true);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (m_switching || index == m_active)
             return;
         if (!SetActivePage(index)) {
@@ -62,7 +71,13 @@ CSetupPsh::CSetupPsh(const CConfig& plan, platform::Prompt& prompt, const Planni
             m_switching = false;
         }
     });
-    Activate(StartPage());
+    // A plan that fails its checks opens where the failing value can be put right.
+    CConfig probe = m_plan;
+    const std::string message = g_strConfigMessage;
+    const auto [page, control] = probe.Recalculate() < 0 ? HolderOf(g_nConfigRejectedField) : std::pair{-1, 0};
+    g_strConfigMessage = message;
+    Activate(page >= 0 ? page : StartPage());
+    m_openingFocus = control;
 }
 
 CSetupPsh::~CSetupPsh() = default;
@@ -79,10 +94,11 @@ void CSetupPsh::AddPages()
     }
     m_switching = true;
     for (auto& page : m_pages) {
-        auto* widget = new CPlanningPageWidget(*page, m_tabs);
+        auto* widget = new CPlanningPageWidget(*page, m_stack);
         connect(widget, &CPlanningPageWidget::Changed, this, &CSetupPsh::UpdateApplyButton);
         m_widgets.push_back(widget);
-        m_tabs->addTab(widget, QString::fromStdString(page->Title()));
+        m_stack->addWidget(widget);
+        m_tabs->addTab(QString::fromStdString(page->Title()));
     }
     m_switching = false;
 }
@@ -116,6 +132,7 @@ void CSetupPsh::Activate(int index)
     m_switching = false;
     m_pages[index]->OnSetActive();
     m_widgets[index]->Refresh();
+    m_stack->setCurrentIndex(index);
 }
 
 bool CSetupPsh::SetActivePage(int index)
@@ -133,7 +150,38 @@ bool CSetupPsh::LeaveActivePage(int focusedId, bool returnDown)
     const bool left = m_pages[m_active]->OnKillActive(focusedId, returnDown);
     m_widgets[m_active]->Refresh();
     UpdateApplyButton();
+    if (!left)
+        ShowRejected();
     return left;
+}
+
+std::pair<int, int> CSetupPsh::HolderOf(size_t field) const
+{
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (const int id = m_pages[i]->ControlOfField(field))
+            return {static_cast<int>(i), id};
+    return {-1, 0};
+}
+
+void CSetupPsh::ShowRejected()
+{
+    int control = m_pages[m_active]->FailedControl();
+    if (control == 0) {
+        // a value of another page: this page cannot put it right
+        const auto [page, id] = HolderOf(m_pages[m_active]->RejectedField());
+        if (page < 0)
+            return;
+        Activate(page);
+        control = id;
+    }
+    m_widgets[m_active]->FocusControl(control);
+}
+
+void CSetupPsh::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const int control = std::exchange(m_openingFocus, 0))
+        QTimer::singleShot(0, this, [this, control] { m_widgets[m_active]->FocusControl(control); });
 }
 
 int CSetupPsh::FocusedControl() const

@@ -9,7 +9,8 @@
 #include <vector>
 
 class QPushButton;
-class QTabWidget;
+class QStackedWidget;
+class QTabBar;
 
 namespace planning {
 
@@ -45,12 +46,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AddPages();
     int StartPage() const;
     int FocusedControl() const;
     bool LeaveActivePage(int focusedId, bool returnDown);
+    // After a refused leave: the focus on the value the check was about, on
+    // whichever page holds it.
+    void ShowRejected();
+    // The page and control of the plan field a rejection named, if shown.
+    std::pair<int, int> HolderOf(size_t field) const;
     void Activate(int index);
     void UpdateApplyButton();
 
@@ -59,12 +66,15 @@ private:
     PlanningOptions m_options;
     std::vector<std::unique_ptr<CPlanningPage>> m_pages;
     std::vector<CPlanningPageWidget*> m_widgets;
-    QTabWidget* m_tabs = nullptr;
+    // the tabs and the pages apart, so that a page stays shown until it let the user go
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_stack = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_update = nullptr;
     int m_active = -1;
+    int m_openingFocus = 0; // the control that takes the focus as the sheet shows
     bool m_switching = false;
 };
 

@@ -5,15 +5,19 @@
 
 #include "planning/tests/PlanFixture.h"
 #include "platform/Prompt.h"
+#include "platform/qt/QtPrompt.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "platform/qt/testkit/TestApp.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +48,75 @@ struct Sheet : PlanFixture {
     }
 };
 
+// The program's own message boxes, each closed by its OK a moment after it
+// shows, as a person would; the texts are noted.
+struct BoxPrompt final : platform::Prompt {
+    using Prompt::Ask;
+    int Ask(const platform::PromptRequest& request) override
+    {
+        texts.push_back(request.text);
+        auto* poll = new QTimer;
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, [poll, waited] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box && waited->elapsed() < 10000)
+                return;
+            poll->deleteLater();
+            if (box)
+                box->button(QMessageBox::Ok)->click();
+        });
+        poll->start(10);
+        return platform::QtPrompt().Ask(request);
+    }
+    std::vector<std::string> texts;
+};
+
 } // namespace
+
+TEST_F(Sheet, OneWrongValueGivesOneMessageAndKeepsItsFieldFocusedAndSelected)
+{
+    struct Case {
+        const char* page;
+        int id;
+        const char* text;
+        bool byOk; // else by a click on the next tab
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Standard", CQuorvelPpg::IDC_PROFILE_INTERVAL, "0", false, "Please enter an integer between 1 and 65535."},
+        {"Standard", CQuorvelPpg::IDC_PROFILE_INTERVAL, "0", true, "Please enter an integer between 1 and 65535."},
+        {"Advanced", 1129, "abc", false, "Please enter a number."},
+        {"Standard", CQuorvelPpg::IDC_CELLS, "97", false, "The maximum number of cells is 96."},
+        {"Standard", CQuorvelPpg::IDC_CELLS, "97", true, "The maximum number of cells is 96."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.byOk ? " by OK" : " by a tab"));
+        BoxPrompt boxes;
+        plan.Set(kUseAdvanced, std::string(c.page) == "Advanced" ? 1 : 0); // its fields are editable only so
+        CSetupPsh sheet(plan, boxes, options);
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        const int page = sheet.FindPage(c.page);
+        ASSERT_TRUE(sheet.SetActivePage(page));
+        Type(sheet, c.id, c.text);
+        auto* tabs = sheet.findChild<QTabBar*>();
+        if (c.byOk)
+            QTest::mouseClick(Find<QPushButton>(sheet, kIdOk), Qt::LeftButton);
+        else
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page + 1).center());
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{c.message});
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(sheet.ActivePage(), page);
+        EXPECT_EQ(tabs->currentIndex(), page);
+        auto* edit = Find<QLineEdit>(sheet.PageWidget(page), c.id);
+        EXPECT_EQ(sheet.focusWidget(), edit); // the focus it has again as the box goes
+        EXPECT_EQ(edit->selectedText(), c.text);
+        if (c.id == CQuorvelPpg::IDC_CELLS && !c.byOk)
+            platform::testkit::SaveScreenshot(sheet, "planning-sheet-one-message");
+    }
+}
 
 TEST_F(Sheet, OpensOnThePageThePlanFlagsMean)
 {
