@@ -145,6 +145,65 @@ TEST_F(WorkedOutputsTest, WaveBurstHeaderSamplesAndTheInstrumentsResults)
     EXPECT_EQ(Output(".lev"), "     0    2026/12/18.10:00 Ravk pressure data     0002\r\n  10.00  10.50");
 }
 
+// A wave burst of one profile sample (id 57) of three beams and two cells, in beam
+// coordinates, of the profiler whose blanking is 113 cm and cell 1.00 m along the beam
+// (T1 count 50, T2 count 76, cell-size word 5355 at 1000 kHz).
+TEST_F(WorkedOutputsTest, WaveProfileSampleBlock)
+{
+    kit::UserSettings user;
+    user.coordinates = 2;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock());
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{4, 50}, {6, 76}, {36, 5355}}));
+    const kit::Clock clock;
+    kit::Append(bytes, kit::FamilyRecord(0x31, 60, {{10, 1}}, {}, &clock));
+    kit::Bytes sample =
+        kit::FamilyRecord(0x39, 64, {{8, 300}, {16, 40}, {18, -5}, {30, 500}, {32, 9000}, {34, -150}, {36, 250}},
+                          {{4, 1.5f}, {12, 2.25f}, {20, 0.125f}});
+    const uint8_t time[6] = {0x00, 0x00, 0x18, 0x10, 0x26, 0x12}; // minute, second, day, hour, year, month
+    std::memcpy(&sample[24], time, 6);
+    const int velocities[] = {100, -100, 200, -200, 300, -300}; // beam-major
+    for (size_t i = 0; i < 6; ++i) {
+        kit::Put16(sample, 38 + 2 * i, velocities[i]);
+        sample[50 + i] = static_cast<uint8_t>(20 * (i / 2 + 1) + i % 2);
+        sample[56 + i] = static_cast<uint8_t>(90 + i);
+    }
+    kit::Seal(sample);
+    kit::Append(bytes, sample);
+    Convert("w.qvf", bytes, kExportWave);
+    const std::string wad = Output(".wad");
+    // The record's time to the millisecond, burst 1, sample 1; F 0.125, A 1.5, B 300, C 2.25,
+    // D 40; heading 9000, pitch -150, roll 250 x 0.01; E -5; 3 beams, 2 cells.
+    // Cells at 1 x 0.91 + 1.00 and 2 x 0.91 + 1.00 (cos 25: blanking 1.13 x 0.90631 -> 1.02, to
+    // 0.05: 1.00; cell 0.91); each beam's velocity x 0.001, amplitude x 0.5 and correlation;
+    // speed and direction 0 in beam coordinates.
+    EXPECT_EQ(
+        wad,
+        Text({"12 18 2026 10 00 00.500     1     1   0.125   1.500   300   2.250    40  90.0  -1.5   2.5    -5 3   2",
+              "  1   1.910   0.100   0.200   0.300  10.0  20.0  30.0  90.0  92.0  94.0   0.000    0.00",
+              "  2   2.820  -0.100  -0.200  -0.300  10.5  20.5  30.5  91.0  93.0  95.0   0.000    0.00"}));
+}
+
+// A second-generation profiler (hardware serial "ZT4Q" with 'P' fifth) gets the run's own
+// burst header line: the time to the millisecond (0), burst 1, 4 samples, battery 123 x 0.1,
+// sound speed 15000 x 0.1, heading 9000, pitch -150, roll 250 and temperature 1234 x 0.01.
+TEST_F(WorkedOutputsTest, SecondGenerationBurstHeaderLine)
+{
+    kit::UserSettings user;
+    user.coordinates = 2;
+    kit::Bytes bytes;
+    kit::Append(bytes, kit::HardwareBlock("ZT4QP001"));
+    kit::Append(bytes, kit::HeadBlock());
+    kit::Append(bytes, kit::UserBlock(user));
+    const kit::Clock clock;
+    kit::Append(bytes, kit::FamilyRecord(
+                           0x31, 60, {{10, 4}, {14, 123}, {16, 15000}, {18, 9000}, {20, -150}, {22, 250}, {28, 1234}},
+                           {}, &clock));
+    Convert("z.qvf", bytes, kExportWave);
+    EXPECT_EQ(Output(".whd"), Text({"12 18 2026 10 00 00.000     1     4  12.3 1500.0  90.0  -1.5   2.5  12.34"}));
+}
+
 // --- velocimeters ---------------------------------------------------------------
 
 // A velocimeter burst of two samples without the inertial unit: its header,
@@ -547,46 +606,6 @@ TEST_F(WorkedOutputsTest, SensorLinesOfBothSensorRecordsAndTheShortStageRecord)
               "-12.34  15.0    1.2345    -7"}));
 }
 
-// A wave burst of one profile sample (id 57) of three beams and two cells, in beam
-// coordinates, of the profiler whose blanking is 113 cm and cell 1.00 m along the beam
-// (T1 count 50, T2 count 76, cell-size word 5355 at 1000 kHz).
-TEST_F(WorkedOutputsTest, WaveProfileSampleBlock)
-{
-    kit::UserSettings user;
-    user.coordinates = 2;
-    kit::Bytes bytes;
-    kit::Append(bytes, kit::HardwareBlock());
-    kit::Append(bytes, kit::HeadBlock());
-    kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{4, 50}, {6, 76}, {36, 5355}}));
-    const kit::Clock clock;
-    kit::Append(bytes, kit::FamilyRecord(0x31, 60, {{10, 1}}, {}, &clock));
-    kit::Bytes sample =
-        kit::FamilyRecord(0x39, 64, {{8, 300}, {16, 40}, {18, -5}, {30, 500}, {32, 9000}, {34, -150}, {36, 250}},
-                          {{4, 1.5f}, {12, 2.25f}, {20, 0.125f}});
-    const uint8_t time[6] = {0x00, 0x00, 0x18, 0x10, 0x26, 0x12}; // minute, second, day, hour, year, month
-    std::memcpy(&sample[24], time, 6);
-    const int velocities[] = {100, -100, 200, -200, 300, -300}; // beam-major
-    for (size_t i = 0; i < 6; ++i) {
-        kit::Put16(sample, 38 + 2 * i, velocities[i]);
-        sample[50 + i] = static_cast<uint8_t>(20 * (i / 2 + 1) + i % 2);
-        sample[56 + i] = static_cast<uint8_t>(90 + i);
-    }
-    kit::Seal(sample);
-    kit::Append(bytes, sample);
-    Convert("w.qvf", bytes, kExportWave);
-    const std::string wad = Output(".wad");
-    // The record's time to the millisecond, burst 1, sample 1; F 0.125, A 1.5, B 300, C 2.25,
-    // D 40; heading 9000, pitch -150, roll 250 x 0.01; E -5; 3 beams, 2 cells.
-    // Cells at 1 x 0.91 + 1.00 and 2 x 0.91 + 1.00 (cos 25: blanking 1.13 x 0.90631 -> 1.02, to
-    // 0.05: 1.00; cell 0.91); each beam's velocity x 0.001, amplitude x 0.5 and correlation;
-    // speed and direction 0 in beam coordinates.
-    EXPECT_EQ(
-        wad,
-        Text({"12 18 2026 10 00 00.500     1     1   0.125   1.500   300   2.250    40  90.0  -1.5   2.5    -5 3   2",
-              "  1   1.910   0.100   0.200   0.300  10.0  20.0  30.0  90.0  92.0  94.0   0.000    0.00",
-              "  2   2.820  -0.100  -0.200  -0.300  10.5  20.5  30.5  91.0  93.0  95.0   0.000    0.00"}));
-}
-
 // A wave profiler's stage record carries its surface track: after a burst header whose
 // window lies 1.50 m off (word 54) and one sample, the stage line takes the burst and
 // sample counters and raises pressure and both distances by the offset.
@@ -620,25 +639,6 @@ TEST_F(WorkedOutputsTest, WaveProfilerStageLineInItsBurst)
     EXPECT_EQ(Output(".stg"),
               Text({"    1     1  13.845   3.500   4.000    77     0    0.100   -0.200    0.300    30    "
                     "31    32    50    51    52    53    54    55"}));
-}
-
-// A second-generation profiler (hardware serial "ZT4Q" with 'P' fifth) gets the run's own
-// burst header line: the time to the millisecond (0), burst 1, 4 samples, battery 123 x 0.1,
-// sound speed 15000 x 0.1, heading 9000, pitch -150, roll 250 and temperature 1234 x 0.01.
-TEST_F(WorkedOutputsTest, SecondGenerationBurstHeaderLine)
-{
-    kit::UserSettings user;
-    user.coordinates = 2;
-    kit::Bytes bytes;
-    kit::Append(bytes, kit::HardwareBlock("ZT4QP001"));
-    kit::Append(bytes, kit::HeadBlock());
-    kit::Append(bytes, kit::UserBlock(user));
-    const kit::Clock clock;
-    kit::Append(bytes, kit::FamilyRecord(
-                           0x31, 60, {{10, 4}, {14, 123}, {16, 15000}, {18, 9000}, {20, -150}, {22, 250}, {28, 1234}},
-                           {}, &clock));
-    Convert("z.qvf", bytes, kExportWave);
-    EXPECT_EQ(Output(".whd"), Text({"12 18 2026 10 00 00.000     1     4  12.3 1500.0  90.0  -1.5   2.5  12.34"}));
 }
 
 } // namespace
