@@ -110,6 +110,10 @@ public:
     std::string GetHeadID();
     bool SetCommandMode();
     bool SetDataRetMode();
+    // A break, then command mode confirmed by the state query: a break leaves
+    // the instrument waiting for its confirmation, where it refuses the rest.
+    // Shows nothing; the caller tells of a failure in its own words.
+    bool BreakToCommandMode();
     uint16_t GetBattery();
     bool SupportsCompassCalibration() const;
     const std::string& GetIdText() const { return m_idText; }
@@ -498,6 +502,8 @@ protected:
     bool PutOnDisk(std::FILE* file, const std::string& partial, const std::string& path);
 
     int16_t m_state = protocol::kStateUnknown;
+    // Whether the last ReadState had to break to get its answer.
+    bool m_stateAfterBreak = false;
     uint32_t m_instrumentBaudRate = 0;
     uint32_t m_previousBaudRate = 0;
     instrument::CQzConf m_conf;

@@ -563,7 +563,7 @@ void CQzComm::InterruptRead()
     // the break stops the instrument's sending; the cancel stays the news
     const int32_t id = m_lastErrorId;
     const std::string text = m_lastErrorText;
-    SendBreak();
+    BreakToCommandMode();
     m_lastErrorId = id;
     m_lastErrorText = text;
 }
