@@ -184,6 +184,9 @@ public:
     // Asks the instrument anew each time: a probe that stalled once must not
     // make every later download a plain one.
     bool HasCheckedRead();
+    // The probe's answer: a stalled instrument is asked again, as a block is.
+    enum class CheckedRead { kYes, kNo, kUnanswered };
+    CheckedRead ProbeCheckedRead();
     bool ReadMemory(uint64_t start, uint64_t end, uint64_t& position, uint8_t* buffer, std::FILE* file,
                     bool closeProgress);
     bool ReadData(uint64_t start, uint64_t end, uint32_t blockHint, uint64_t& position, uint8_t* buffer,
