@@ -92,6 +92,8 @@ void CDeployDoc::OnConnectTest()
         message += "\rSD Memory Card Version " + m_link.GetSdCardVersion() + "\r";
     if (m_link.SendBreak())
         message += WithoutAckBytes(m_link.GetReplyText());
+    // the break that showed its banner leaves the instrument waiting for its confirmation
+    m_link.SetCommandMode();
     Prompt().Ask(message, platform::Buttons::Ok, platform::Icon::Information);
     UpdateAllViews(0);
     Disconnect();

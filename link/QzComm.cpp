@@ -364,7 +364,8 @@ int16_t CQzComm::ReadState()
         }
     };
     step();
-    if (state == kStateUnknown)
+    m_stateAfterBreak = state == kStateUnknown;
+    if (m_stateAfterBreak)
         state = BreakAndGetState();
     step();
     m_state = state;

@@ -110,6 +110,10 @@ public:
     std::string GetHeadID();
     bool SetCommandMode();
     bool SetDataRetMode();
+    // A break, then command mode confirmed by the state query: a break leaves
+    // the instrument waiting for its confirmation, where it refuses the rest.
+    // Shows nothing; the caller tells of a failure in its own words.
+    bool BreakToCommandMode();
     uint16_t GetBattery();
     bool SupportsCompassCalibration() const;
     const std::string& GetIdText() const { return m_idText; }
@@ -180,6 +184,9 @@ public:
     // Asks the instrument anew each time: a probe that stalled once must not
     // make every later download a plain one.
     bool HasCheckedRead();
+    // The probe's answer: a stalled instrument is asked again, as a block is.
+    enum class CheckedRead { kYes, kNo, kUnanswered };
+    CheckedRead ProbeCheckedRead();
     bool ReadMemory(uint64_t start, uint64_t end, uint64_t& position, uint8_t* buffer, std::FILE* file,
                     bool closeProgress);
     bool ReadData(uint64_t start, uint64_t end, uint32_t blockHint, uint64_t& position, uint8_t* buffer,
@@ -498,6 +505,8 @@ protected:
     bool PutOnDisk(std::FILE* file, const std::string& partial, const std::string& path);
 
     int16_t m_state = protocol::kStateUnknown;
+    // Whether the last ReadState had to break to get its answer.
+    bool m_stateAfterBreak = false;
     uint32_t m_instrumentBaudRate = 0;
     uint32_t m_previousBaudRate = 0;
     instrument::CQzConf m_conf;

@@ -61,6 +61,10 @@ bool CQzComm::Connect(bool readRunningConfig)
     int16_t state = ReadState();
     if (m_userCancelled)
         return fail(0, {});
+    // waiting at once for a confirmation, it was left so by an earlier break:
+    // a measuring instrument answers no state query
+    if (state == kStateConfirmation && !m_stateAfterBreak)
+        state = ReturnToCommandMode();
     if (m_progress && m_progress->Exists())
         m_progress->SetPos(4);
 
@@ -240,6 +244,20 @@ int16_t CQzComm::ReturnToCommandMode()
     if (state == kStateConfirmation)
         ConfirmMode(kStateCommand, state);
     return state == kStateCommand ? state : static_cast<int16_t>(kStateUnknown);
+}
+
+bool CQzComm::BreakToCommandMode()
+{
+    const bool wasPaused = PauseReader();
+    const int32_t errorBox = m_errorBox;
+    m_errorBox = 0;
+    SendBreak(); // one unanswered may still have reached it: the mode change tries again
+    const bool ok = SetCommandMode();
+    if (!ok)
+        m_lastErrorText = resources::LoadString(linkerror::kCommandFailed) + " (SetCommandMode)\r" + m_lastErrorText;
+    m_errorBox = errorBox;
+    ResumeReader(wasPaused);
+    return ok;
 }
 
 bool CQzComm::SetCommandMode()

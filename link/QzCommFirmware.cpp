@@ -514,14 +514,15 @@ bool CQzComm::BootNewFirmware(FirmwareJob& job)
                    GetReadTimeoutConstant(), GetWriteTimeoutConstant()))
         return FirmwareStepFailed(job, linkerror::kPortNotConfigured, Text(linkerror::kPortNotConfigured));
     m_instrumentBaudRate = job.instrumentRate;
-    if (ReadState() != protocol::kStateUnknown)
+    // the new firmware waits after the break for its confirmation
+    if (ReadState() != protocol::kStateUnknown && ReturnToCommandMode() == protocol::kStateCommand)
         return true;
     if (!m_autoConnect)
         return FirmwareStepFailed(job, linkerror::kCommandFailed, failed);
     if (!ConnectAt(job.instrumentRate))
         return FirmwareStepFailed(job, linkerror::kAutoConnectFailed, Text(linkerror::kAutoConnectFailed));
     GetClock().Sleep(kSettleMs);
-    if (GetState() != protocol::kStateCommand)
+    if (ReturnToCommandMode() != protocol::kStateCommand)
         return FirmwareStepFailed(job, linkerror::kCommandFailed, failed);
     return true;
 }
@@ -579,6 +580,7 @@ void CQzComm::ReportFirmwareFailure(FirmwareJob& job)
     Configure(job.instrumentRate, GetDataBits(), GetParity(), GetStopBits(), GetFlowControl(), GetReadTimeoutConstant(),
               GetWriteTimeoutConstant());
     GetClock().Sleep(kSettleMs);
+    ReturnToCommandMode(); // a firmware that heard the break waits for its confirmation
     m_lastErrorId = id;
     m_lastErrorText = lastText;
 }

@@ -1,8 +1,8 @@
 #include "link/QzComm.h"
 
+#include "base/TextFormat.h"
 #include "instrument/BcdClock.h"
 #include "link/LinkErrorIds.h"
-#include "base/TextFormat.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
@@ -79,7 +79,8 @@ bool CQzComm::StartLogger()
     uint8_t command[4 + instrument::kBcdClockSize] = {'K', 'R', 'X', 'B'};
     std::memcpy(command + 4, m_conf.User().data() + kDeploymentStartAt, instrument::kBcdClockSize);
     if (!SendCommand(true, timeout + kLoggerLongTimeout, command, sizeof command, nullptr, 0, true)) {
-        if (static_cast<size_t>(m_replyCount) >= kAckLength && instrument::ReadU16(m_reply.data()) == kRefusedStopWord) {
+        if (static_cast<size_t>(m_replyCount) >= kAckLength &&
+            instrument::ReadU16(m_reply.data()) == kRefusedStopWord) {
             const std::string error = m_lastErrorText;
             StopLogger();
             m_lastErrorText = error;
@@ -120,8 +121,10 @@ bool CQzComm::QueryLoggerSpace()
     }
     if (static_cast<size_t>(m_replyCount) < kSpaceReplyLength + kAckLength)
         return false;
-    m_loggerFree = instrument::ReadU32(m_reply.data()) | static_cast<uint64_t>(instrument::ReadU32(m_reply.data() + 4)) << 32;
-    m_loggerCapacity = instrument::ReadU32(m_reply.data() + 8) | static_cast<uint64_t>(instrument::ReadU32(m_reply.data() + 12)) << 32;
+    m_loggerFree = instrument::ReadU32(m_reply.data()) | static_cast<uint64_t>(instrument::ReadU32(m_reply.data() + 4))
+                                                             << 32;
+    m_loggerCapacity =
+        instrument::ReadU32(m_reply.data() + 8) | static_cast<uint64_t>(instrument::ReadU32(m_reply.data() + 12)) << 32;
     return true;
 }
 
@@ -137,7 +140,8 @@ bool CQzComm::ReadLoggerFileList(std::vector<LoggerFileEntry>& files)
     const size_t length = received >= kAckLength ? received - kAckLength : 0;
     const uint8_t* reply = m_reply.data();
     const size_t words = instrument::ReadU16(reply + 2);
-    if (length < kFileListMinimum || length < words * 2 || words * 2 < kFileListMinimum || reply[0] != instrument::kSync ||
+    if (length < kFileListMinimum || length < words * 2 || words * 2 < kFileListMinimum ||
+        reply[0] != instrument::kSync ||
         instrument::CalcChecksum(reply, words - 1) != instrument::ReadU16(reply + words * 2 - 2))
         return false;
     m_loggerFileList.assign(reply, reply + length);
@@ -165,7 +169,7 @@ bool CQzComm::TavrinFailed(int32_t id, const std::string& text)
     if (m_prompt)
         m_prompt->Ask(m_lastErrorText, platform::Buttons::Ok, platform::Icon::Error);
     GetClock().Sleep(kModuleWaitMs);
-    SendBreak();
+    BreakToCommandMode();
     m_lastErrorId = id; // the break leaves its own result
     m_lastErrorText = text;
     return false;
@@ -209,6 +213,8 @@ bool CQzComm::EnterTavrinUpgradeMode(uint32_t rate)
         if (!Configure(m_instrumentBaudRate ? m_instrumentBaudRate : GetBaudRate(), GetDataBits(), GetParity(),
                        GetStopBits(), GetFlowControl(), GetReadTimeoutConstant(), GetWriteTimeoutConstant()))
             return TavrinFailed(linkerror::kPortNotConfigured, resources::LoadString(linkerror::kPortNotConfigured));
+        if (ReturnToCommandMode() != protocol::kStateCommand)
+            return TavrinFailed(linkerror::kCommandFailed, failed + " (SetCommandMode)");
     }
     return TavrinFailed(linkerror::kCommandFailed, failed + " (Unable to enter Tavrin firmware upgrade mode.)");
 }
@@ -286,6 +292,8 @@ bool CQzComm::UpgradeTavrinImage(std::FILE* file, int64_t offset, uint32_t rate)
     if (!Configure(m_instrumentBaudRate ? m_instrumentBaudRate : GetBaudRate(), GetDataBits(), GetParity(),
                    GetStopBits(), GetFlowControl(), GetReadTimeoutConstant(), GetWriteTimeoutConstant()))
         return TavrinFailed(linkerror::kPortNotConfigured, resources::LoadString(linkerror::kPortNotConfigured));
+    if (ReturnToCommandMode() != protocol::kStateCommand)
+        return TavrinFailed(linkerror::kCommandFailed, failed + " (SetCommandMode)");
     ProgressStatus("Formatting recorder...");
     GetClock().Sleep(kModuleWaitMs);
     if (!Format(false)) {

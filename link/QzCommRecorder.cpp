@@ -332,10 +332,14 @@ uint16_t CQzComm::ReadFileInfo()
         if (entry.Sequence() != 1 && end > entry.start) {
             std::fill(window.begin(), window.end(), 0);
             uint64_t position = 0;
-            if (checked < 0)
-                checked = HasCheckedRead() ? 1 : 0;
-            const bool read = checked ? ReadData(entry.start, end, 0, position, window.data(), nullptr, true, true)
-                                      : ReadMemory(entry.start, end, position, window.data(), nullptr, true);
+            if (checked < 0) {
+                const CheckedRead probe = ProbeCheckedRead();
+                checked = probe == CheckedRead::kYes ? 1 : probe == CheckedRead::kNo ? 0 : 2;
+            }
+            // an instrument silent at every probe gets no time read
+            const bool read = checked != 2 && checked
+                                  ? ReadData(entry.start, end, 0, position, window.data(), nullptr, true, true)
+                                  : ReadMemory(entry.start, end, position, window.data(), nullptr, true);
             if (read)
                 FindFirstRecord(m_fileInfo[static_cast<size_t>(i)], window.data(),
                                 static_cast<size_t>(end - entry.start));
@@ -402,23 +406,41 @@ uint64_t CQzComm::WrappedSize(const RecorderFileEntry& entry) const
 
 bool CQzComm::HasCheckedRead()
 {
+    return ProbeCheckedRead() == CheckedRead::kYes;
+}
+
+CQzComm::CheckedRead CQzComm::ProbeCheckedRead()
+{
     if (m_conf.HasLogger())
-        return true;
+        return CheckedRead::kYes;
     const auto request = Request(Word("DC"), kRecorderDataStart, kRecorderDataStart + 2);
     const bool wasPaused = PauseReader();
-    PurgeInput();
-    bool yes = WriteEchoed(request.data(), request.size());
-    const size_t expected[] = {2, 4, 2};
-    for (size_t part = 0; yes && part < 3; ++part) {
-        uint8_t bytes[4] = {};
-        uint32_t got = 0;
-        yes = ReadBytes(bytes, static_cast<uint32_t>(expected[part]), &got) && got == expected[part];
-        if (yes && part != 1)
-            yes = bytes[0] == kAck && bytes[1] == kAck;
+    CheckedRead answer = CheckedRead::kUnanswered;
+    // only a refusal says the instrument has no checked read; silence or a
+    // garbled reply is tried again as a block would be
+    for (int attempt = 0; attempt < 3 && answer == CheckedRead::kUnanswered; ++attempt) {
+        if (attempt > 0)
+            GetClock().Sleep(1000);
+        PurgeInput();
+        if (!WriteEchoed(request.data(), request.size()))
+            break;
+        const size_t expected[] = {2, 4, 2};
+        bool whole = true;
+        for (size_t part = 0; whole && part < 3; ++part) {
+            uint8_t bytes[4] = {};
+            uint32_t got = 0;
+            whole = ReadBytes(bytes, static_cast<uint32_t>(expected[part]), &got) && got == expected[part];
+            if (whole && part == 0 && bytes[0] == kNak && bytes[1] == kNak)
+                answer = CheckedRead::kNo;
+            if (whole && part != 1)
+                whole = bytes[0] == kAck && bytes[1] == kAck;
+        }
+        if (whole)
+            answer = CheckedRead::kYes;
     }
     PurgeInput();
     ResumeReader(wasPaused);
-    return yes;
+    return answer;
 }
 
 bool CQzComm::StoreRead(const uint8_t* data, size_t count, uint8_t*& buffer, std::FILE* file, uint64_t& position)
@@ -563,7 +585,7 @@ void CQzComm::InterruptRead()
     // the break stops the instrument's sending; the cancel stays the news
     const int32_t id = m_lastErrorId;
     const std::string text = m_lastErrorText;
-    SendBreak();
+    BreakToCommandMode();
     m_lastErrorId = id;
     m_lastErrorText = text;
 }
@@ -749,7 +771,13 @@ uint16_t CQzComm::RetrieveFile(int index, bool split, bool headerInEveryPiece, u
         if (!read)
             return 0xFFFF;
     }
-    const bool checked = HasCheckedRead();
+    const CheckedRead probe = ProbeCheckedRead();
+    if (probe == CheckedRead::kUnanswered) {
+        m_lastErrorId = linkerror::kDownloadFailed;
+        m_lastErrorText = resources::LoadString(linkerror::kDownloadFailed);
+        return 0xFFFF;
+    }
+    const bool checked = probe == CheckedRead::kYes;
 
     const uint64_t pieceSize = std::max<uint64_t>(maxPieceSize / 1024 * 1024, 1024);
     const uint64_t pieces = split ? (size + pieceSize - 1) / pieceSize : 1;

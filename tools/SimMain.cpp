@@ -52,8 +52,6 @@ int main(int argc, char* argv[])
             ctSensor.SetSleeping(true);
         } else if (std::strcmp(argv[i], "--sensors") == 0) {
             instrument.Edit([](sim::CSimCore& core) { StreamCalibrationSensors(core); });
-        } else if (std::strcmp(argv[i], "--break-confirms") == 0) {
-            instrument.Edit([](sim::CSimCore& core) { core.breakConfirms = true; });
         } else if (std::strcmp(argv[i], "--ct-sensor") == 0) {
             device = &ctSensor;
         } else if (std::strcmp(argv[i], "--guard") == 0 && i + 1 < argc) {
@@ -67,7 +65,7 @@ int main(int argc, char* argv[])
             instrument.Edit([factor](sim::CSimCore& core) { core.measuring.compression = factor; });
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--measuring] [--sleeping] [--sensors] [--break-confirms] [--ct-sensor] "
+                         "usage: %s [--measuring] [--sleeping] [--sensors] [--ct-sensor] "
                          "[--compress FACTOR] [--guard KEY=VALUE]...\n",
                          argv[0]);
             return 2;

@@ -79,6 +79,9 @@ TEST_F(Connecting, AMeasuringInstrumentIsAskedAboutAndMeasuresOnWhenTheAnswerIsN
             // an instrument that reports measuring (a simulated one would take a break into state 5)
             instrument.SetState(kStateDataRetrieval);
             instrument.SetReply(kCmdGetState, {0x01, 0x00, 0x06, 0x06});
+        } else if (c.state == kStateConfirmation) {
+            // a measuring instrument answers no state query: the wake-up break leaves it waiting
+            instrument.SetState(kStateMeasuring);
         } else {
             instrument.SetState(c.state);
         }

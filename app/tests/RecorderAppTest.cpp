@@ -128,7 +128,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
     ASSERT_TRUE(program.Frame().Commands().Execute(32775));
     EXPECT_TRUE(prompt.Said("Data saved in file:\r" + download.string())) << testing::PrintToString(prompt.texts);
     const std::string file = FileText(download);
-    ASSERT_EQ(file.size(), devlink::kFileConfigSize + recorded.size());
+    ASSERT_EQ(file.size(), devlink::kFileConfigSize + recorded.size()) << testing::PrintToString(prompt.texts);
     EXPECT_EQ(file.substr(devlink::kFileConfigSize), std::string(recorded.begin(), recorded.end()));
     EXPECT_FALSE(doc.m_link.IsOpen());
 }

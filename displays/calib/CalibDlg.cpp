@@ -172,6 +172,14 @@ int CCalibDlg::Ask(const std::string& text, platform::Buttons buttons, platform:
     return m_prompt.Ask(text, buttons, icon);
 }
 
+bool CCalibDlg::InterruptToCommandMode()
+{
+    if (m_link.BreakToCommandMode())
+        return true;
+    Ask(m_link.GetLastErrorText(), platform::Buttons::Ok, platform::Icon::Error);
+    return false;
+}
+
 void CCalibDlg::OpenChartMenu()
 {
     RunContextMenu(

@@ -107,6 +107,9 @@ protected:
     static QFont BoldFont();
     // Asks the user; the answer.
     int Ask(const std::string& text, platform::Buttons buttons, platform::Icon icon);
+    // Interrupts the instrument and brings it to command mode before a run;
+    // false, once the link's failure is told.
+    bool InterruptToCommandMode();
     // Stops the link and gives its message target back, once.
     void ReleaseLink();
     // Clear's and Scaling's shared forms.

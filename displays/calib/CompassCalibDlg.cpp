@@ -168,8 +168,8 @@ void CCompassCalibDlg::Start()
     const bool resetScaling = m_offerScaling && m_resetScaling->isChecked();
     CWaitCursor wait;
     ClearChart();
-    m_link.SendBreak();
-    if (!m_link.StartCompassCalibration(devlink::CCompassCalib::kSingleRotation, &Target(), tilt, resetScaling)) {
+    if (!InterruptToCommandMode() ||
+        !m_link.StartCompassCalibration(devlink::CCompassCalib::kSingleRotation, &Target(), tilt, resetScaling)) {
         CloseLog();
         return;
     }

@@ -225,8 +225,7 @@ void CMagnetometerCalibDlg::Start()
     {
         CWaitCursor wait;
         ClearChart();
-        m_link.SendBreak();
-        if (!m_link.StartCompassCalibration(m_selection, &Target(), false, false))
+        if (!InterruptToCommandMode() || !m_link.StartCompassCalibration(m_selection, &Target(), false, false))
             return;
     }
     m_running = true;

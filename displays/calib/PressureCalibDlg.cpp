@@ -114,7 +114,8 @@ void CPressureCalibDlg::OnStartStop()
 void CPressureCalibDlg::Start()
 {
     OnDepthEdited();
-    m_link.SendBreak();
+    if (!InterruptToCommandMode())
+        return;
     m_link.ResetOffsetCalibration();
     if (!LendUserBlock(true) || !StartCollection())
         return;

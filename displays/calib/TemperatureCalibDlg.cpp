@@ -115,8 +115,7 @@ void CTemperatureCalibDlg::Start()
 {
     {
         CWaitCursor wait;
-        m_link.SendBreak();
-        if (!LendUserBlock(false) || !StartCollection())
+        if (!InterruptToCommandMode() || !LendUserBlock(false) || !StartCollection())
             return;
     }
     m_running = true;

@@ -73,7 +73,6 @@ TEST_F(Connecting, ThirdProbeFindsAnInstrumentAt38400AndKeepsTheSoftBreak)
 // takes neither "BR" nor "ID": the search's test break must not leave it so.
 TEST_F(Connecting, TheSearchBringsTheInstrumentBackFromItsTestBreak)
 {
-    instrument.Edit([](CSimCore& core) { core.breakConfirms = true; });
     for (const uint32_t requested : {0u, 115200u}) {
         SCOPED_TRACE(requested);
         // the link follows a new rate after a second, the instrument after 400 ms

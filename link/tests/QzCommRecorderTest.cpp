@@ -325,6 +325,40 @@ TEST_F(Recorder, EachDownloadAsksForTheCheckedReadAndItsHeaderSaysWhetherItWasCh
     }
 }
 
+// A probe met by silence is asked again, as a block is: a stall that ends
+// within the tries still gives a checked download; silence at every try fails
+// it, and only a refusal makes the download a plain one.
+TEST_F(Recorder, AStalledProbeIsAskedAgainAndOnlyARefusalReadsPlainly)
+{
+    const RecorderFileEntry entry = Entry("DEP", 0x7000, 0x7000 + 5000, 0, 2 << 2);
+    SetEntries({{0, entry}});
+    ASSERT_EQ(link.ReadFileInfo(), 1);
+    struct Case {
+        uint32_t silent;
+        uint16_t result;
+        bool plainRead;
+    };
+    const Case cases[] = {{1, 1, false}, {2, 1, false}, {3, 0xFFFF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.silent);
+        instrument.Edit([&](CSimCore& core) { core.recorder.silentChecked = c.silent; });
+        instrument.ClearHeard();
+        const std::string path = dir.Path("dep.qrw");
+        std::filesystem::remove(path);
+        ASSERT_EQ(link.RetrieveFile(0, false, false, 0, path, true), c.result) << link.GetLastErrorText();
+        EXPECT_EQ(instrument.HeardText().find("RD") != std::string::npos, c.plainRead);
+        if (c.result != 1) {
+            EXPECT_EQ(link.GetLastErrorText(), "Recorder data read failed!");
+            EXPECT_FALSE(std::filesystem::exists(path));
+            continue;
+        }
+        const Bytes file = FileBytes(path);
+        ASSERT_EQ(file.size(), kFileConfigSize + 5000);
+        const uint8_t* user = &file[instrument::kHardwareConfigSize + instrument::kHeadConfigSize];
+        EXPECT_EQ(instrument::ReadU16(user + 466) & 0x3, 0x3);
+    }
+}
+
 // A file whose configuration the info pass could not read gets it read now;
 // without it the download fails rather than write a header of empty blocks.
 TEST_F(Recorder, ADownloadReadsTheFileConfigurationTheInfoPassMissed)

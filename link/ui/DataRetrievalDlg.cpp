@@ -377,14 +377,22 @@ void CDataRetrievalDlg::RetrieveFile()
         return;
 
     setEnabled(false);
-    m_link->SendBreak();
-    SwitchBaudRate(m_nRetrievalBaudRate);
+    // the break leaves the instrument waiting for its confirmation; nothing
+    // runs before it is back in command mode at the retrieval rate
+    if (!m_link->BreakToCommandMode() || !SwitchBaudRate(m_nRetrievalBaudRate)) {
+        setEnabled(true);
+        Tell(m_link->GetLastErrorText());
+        return;
+    }
     const uint16_t result =
         m_link->RetrieveFile(index, m_split->isChecked(), m_header->isChecked(),
                              static_cast<uint64_t>(m_dMaxSize * 1024 * 1024), path, m_crc->isChecked());
     const bool failed = (result & kFailed) != 0;
-    SwitchBack(failed);
+    const bool back = SwitchBack(failed);
+    const std::string backFailure = m_link->GetLastErrorText();
     setEnabled(true);
+    if (!back)
+        Tell(backFailure);
     if (failed) {
         if (!m_link->IsCancelled())
             Tell(base::FormatText("%s\rRead data failed.\rRead retries: %u, CRC errors: %u", path.c_str(),
@@ -437,36 +445,42 @@ void CDataRetrievalDlg::DumpMemory()
         return;
     }
     setEnabled(false);
-    SwitchBaudRate(m_nRetrievalBaudRate);
+    if (!SwitchBaudRate(m_nRetrievalBaudRate)) {
+        setEnabled(true);
+        Tell(m_link->GetLastErrorText());
+        return;
+    }
     uint64_t position = 0;
     const bool ok =
         m_link->HasCheckedRead()
             ? m_link->ReadData(range.start, range.end, 8192, position, nullptr, file.get(), m_crc->isChecked(), true)
             : m_link->ReadMemory(range.start, range.end, position, nullptr, file.get(), true);
-    SwitchBack(!ok);
+    if (!SwitchBack(!ok))
+        Tell(m_link->GetLastErrorText());
     setEnabled(true);
     Tell(ok ? "Data saved in file:\r" + path : "Unable to read data or\rcancelled by user.");
 }
 
-void CDataRetrievalDlg::SwitchBaudRate(uint32_t rate)
+bool CDataRetrievalDlg::SwitchBaudRate(uint32_t rate)
 {
     if (m_bKeepBaudRate || m_link->m_logger)
-        return;
+        return true;
     if (m_setStatusText)
         m_setStatusText(m_link->GetPortName() + " - " + std::to_string(rate) + " - " +
                         std::to_string(m_link->m_commandTimeout / 1000) + "s");
-    m_link->SetInstrumentBaudRate(rate, false);
+    return m_link->SetInstrumentBaudRate(rate, false);
 }
 
-void CDataRetrievalDlg::SwitchBack(bool failed)
+bool CDataRetrievalDlg::SwitchBack(bool failed)
 {
-    // after a cancel the port may still be at the fast rate the instrument left
+    // after a cancel the instrument may have left the fast rate; the port
+    // follows it only when it no longer answers there
     if (failed && m_link->IsCancelled() && m_nRetrievalBaudRate != m_nNormalBaudRate && !m_bKeepBaudRate &&
-        !m_link->m_logger)
+        !m_link->m_logger && m_link->GetState() == protocol::kStateUnknown)
         m_link->Configure(m_nNormalBaudRate, m_link->GetDataBits(), m_link->GetParity(), m_link->GetStopBits(),
                           m_link->GetFlowControl(), m_link->GetReadTimeoutConstant(),
                           m_link->GetWriteTimeoutConstant());
-    SwitchBaudRate(m_nNormalBaudRate);
+    return SwitchBaudRate(m_nNormalBaudRate);
 }
 
 } // namespace devlink

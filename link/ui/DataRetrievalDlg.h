@@ -97,8 +97,9 @@ protected:
 private:
     void RetrieveFile();
     void DumpMemory();
-    void SwitchBaudRate(uint32_t rate);
-    void SwitchBack(bool failed);
+    // False, with the link's failure, when the instrument refused the rate.
+    bool SwitchBaudRate(uint32_t rate);
+    bool SwitchBack(bool failed);
     void Tell(const std::string& text);
     void ShowSpace();
     bool ReadKb(QLineEdit* edit, double& value);

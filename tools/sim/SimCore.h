@@ -112,10 +112,6 @@ public:
         std::string heard;             // the letters after "KRX", in order
     } logger;
 
-    // A break in command mode too leads to the confirmation state, where only
-    // the state query and the mode commands are taken until one is confirmed.
-    bool breakConfirms = false;
-
     // The boot loader (SimBootLoader.cpp).
     struct BootLoader {
         std::vector<uint8_t> image; // the firmware it holds, as the last "UG" carried it

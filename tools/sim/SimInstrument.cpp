@@ -224,30 +224,19 @@ void CSimInstrument::AnswerBreak(uint32_t now)
     ++m_breaks;
     m_pending = nullptr;
     m_core.now = now;
-    const bool confirms = m_core.state == kStateMeasuring || m_core.state == kStateConfirmation ||
-                          (m_core.breakConfirms && m_core.state == kStateCommand);
-    if (confirms) {
-        m_core.state = kStateConfirmation;
-        m_core.Ack(Text("\r\nConfirm:"));
+    if (m_core.state == kStateBootLoader) {
+        m_core.Ack(Text("\r\nBoot loader mode"));
         return;
     }
-    switch (m_core.state) {
-    case kStateBootLoader:
-        m_core.Ack(Text("\r\nBoot loader mode"));
-        break;
-    case kStateDataRetrieval:
-        m_core.Ack(Text("\r\nData retrieval mode"));
-        break;
-    default:
-        m_core.Ack(Text("\r\nCommand mode"));
-        break;
-    }
+    // whatever it did, it waits for "MC", "RM" or "CO"
+    m_core.state = kStateConfirmation;
+    m_core.Ack(Text("\r\nConfirm:"));
 }
 
 bool CSimInstrument::RefusedUnconfirmed(uint16_t word) const
 {
-    return m_core.breakConfirms && m_core.state == kStateConfirmation && word != kCmdGetState &&
-           word != kCmdCommandMode && word != kCmdDataRetrievalMode;
+    return m_core.state == kStateConfirmation && word != kCmdGetState && word != kCmdCommandMode &&
+           word != kCmdDataRetrievalMode && word != Word("CO");
 }
 
 void CSimInstrument::LineBreak(uint32_t now)

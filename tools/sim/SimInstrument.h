@@ -93,7 +93,7 @@ public:
 private:
     void Answer(uint16_t word, const std::vector<uint8_t>& payload, uint32_t now);
     void AnswerBreak(uint32_t now);
-    // A command the confirmation state of a breakConfirms instrument does not take.
+    // A command the confirmation state does not take.
     bool RefusedUnconfirmed(uint16_t word) const;
     void Wake(uint32_t now);
     void Parse(uint8_t byte, uint32_t now);

@@ -84,6 +84,10 @@ void RegisterRecorderCommands(SimCommandTable& table)
     table[Word("DC")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {
         if (!InRecorderState(core) || !core.recorder.checkedRead)
             return core.Nak();
+        if (core.recorder.silentChecked > 0) {
+            --core.recorder.silentChecked;
+            return;
+        }
         std::vector<uint8_t> reply = {kAck, kAck};
         const auto data = core.recorder.Read(ReadU32(&p[0]), ReadU32(&p[4]));
         reply.insert(reply.end(), data.begin(), data.end());

@@ -18,6 +18,7 @@ struct SimRecorder {
     std::map<int, std::vector<uint8_t>> fileConfig;
     bool checkedRead = true;    // answers "DC"
     uint32_t badCrcReplies = 0; // the next n "DC" blocks carry a wrong CRC
+    uint32_t silentChecked = 0; // the next n "DC" requests go unanswered
     int formats = 0;
 
     // The table as "RF" answers it, with its check word made with `guard`.

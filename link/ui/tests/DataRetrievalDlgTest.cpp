@@ -171,6 +171,26 @@ TEST_F(Retrieval, ADownloadIsTheRecordersFileByteForByte)
     EXPECT_EQ(status.front(), link.GetPortName() + " - 115200 - 1s");
 }
 
+// A refused rate is the link's failure in its own words; nothing is read
+// at a rate the instrument did not take.
+TEST_F(Retrieval, ARefusedRateEndsTheRetrievalBeforeItsDownload)
+{
+    SetFiles({{0, Entry("SITE", 4, 0x8000, 0x8C00)}});
+    auto dialog = Open();
+    dialog->m_nRetrievalBaudRate = 57600;
+    savePath = dir.Path("site.qvf");
+    Select(*dialog, "SITE01.QVF");
+    instrument.SetReply(Word("BR"), {kNak, kNak});
+    instrument.ClearHeard();
+    dialog->OnRetrieve();
+    EXPECT_EQ(LastAsked(), "Command failed! (SetInstrumentBaudRate)");
+    EXPECT_FALSE(std::filesystem::exists(savePath));
+    EXPECT_EQ(instrument.HeardText().find("DC"), std::string::npos);
+    EXPECT_EQ(instrument.HeardText().find("RD"), std::string::npos);
+    EXPECT_EQ(link.GetBaudRate(), 115200u);
+    EXPECT_TRUE(dialog->isEnabled());
+}
+
 TEST_F(Retrieval, ASplitDownloadNamesItsFirstAndLastPiece)
 {
     SetFiles({{0, Entry("SITE", 4, 0x8000, 0x8000 + 3 * 1024)}});
