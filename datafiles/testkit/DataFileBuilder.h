@@ -186,7 +186,8 @@ inline Bytes FamilyRecord(uint8_t id, size_t size, std::initializer_list<Field> 
 }
 
 // Single-point velocity record (id 1 or 112) of three beams.
-inline Bytes PointRecord(uint8_t id, const Clock& clock, int v1, int v2, int v3 = 0, int errorWord = 0)
+inline Bytes PointRecord(uint8_t id, const Clock& clock, int v1, int v2, int v3 = 0, int errorWord = 0,
+                         int temperature = 1234)
 {
     return FamilyRecord(id, static_cast<size_t>(instrument::GetRecordSize(id, 3, 1)),
                         {{10, errorWord},
@@ -199,7 +200,7 @@ inline Bytes PointRecord(uint8_t id, const Clock& clock, int v1, int v2, int v3 
                          {24, 1, 1},
                          {25, 0x81, 1},
                          {26, 2345},
-                         {28, 1234},
+                         {28, temperature},
                          {30, v1},
                          {32, v2},
                          {34, v3},

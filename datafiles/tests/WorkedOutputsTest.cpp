@@ -500,6 +500,39 @@ TEST_F(WorkedOutputsTest, SinglePointLineOfAHeadThatWritesItsSoundSpeed)
                     "36.87"}));
 }
 
+// With the plan's conductivity flag (user word 58 bit 9) a velocity record takes the
+// conductivity form; its error word 0x0600 leaves bit 8 (conductivity valid) clear, so the
+// conductivity is 0 and the salinity PSS-78 of a ratio of 0 at 15 degrees: a0 = 0.0080, the
+// temperature term (T - 15) x ... = 0. The status column: error word bits 10, 9, 8 (110) and
+// the status byte 0x81. A head that writes its sound speed adds the fixed 1500 (word 60) and
+// the depth, 67.497 m as above, and keeps two decimals of the temperature, 1500 x 0.01.
+TEST_F(WorkedOutputsTest, SinglePointConductivityLinesWithoutAValidConductivity)
+{
+    struct Case {
+        const char* head;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"QHQA 1234", "12 18 2026 10 00 00 00000000 11010000001    0.300    0.400   -0.050    60    70    80  12.3 "
+                      "1500.0  90.0  -1.5   2.5  67.881  15.000   100   0.0000    0.008    0.500    36.87"},
+        {"QHL 1234",
+         "12 18 2026 10 00 00 00000000 11010000001    0.300    0.400   -0.050    60    70    80  12.3 "
+         "1500.0 1500.0  90.0  -1.5   2.5  67.881  67.497  15.00   100   0.0000    0.008    0.500    36.87"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        kit::UserSettings user;
+        user.modeWord = 0x201;
+        kit::Bytes bytes;
+        kit::Append(bytes, kit::HardwareBlock("QBD 1234"));
+        kit::Append(bytes, kit::HeadBlock(3, c.head));
+        kit::Append(bytes, kit::WithWords(kit::UserBlock(user), {{60, 16384}}));
+        kit::Append(bytes, kit::PointRecord(1, {}, 300, 400, -50, 0x0600, 1500));
+        Convert("c.qbd", bytes, kExportVelocity);
+        EXPECT_EQ(Output(".dat"), Text({c.line}));
+    }
+}
+
 // --- range and stage ----------------------------------------------------------
 
 // A Mirlo of two beams and three cells (head serial "QMOA": 3 cells): a velocity record,
