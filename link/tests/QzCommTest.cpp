@@ -1,4 +1,5 @@
 #include "link/QzComm.h"
+#include "base/testkit/SleepLog.h"
 #include "link/tests/LinkFixture.h"
 #include "platform/Profile.h"
 #include "platform/Progress.h"
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,36 +20,6 @@ using sim::CSimInstrument;
 using testkit::LinkOnPty;
 using testkit::LinkOnWire;
 
-// The PC's clock, noting every sleep asked of it.
-class SleepLog final : public platform::Clock {
-public:
-    uint32_t TickCount() const override { return platform::SystemClock::Instance().TickCount(); }
-    void Sleep(uint32_t ms) override
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_sleeps.push_back(ms);
-        }
-        platform::SystemClock::Instance().Sleep(ms);
-    }
-    platform::CivilTime LocalTime() const override { return platform::SystemClock::Instance().LocalTime(); }
-    platform::CivilTime UtcTime() const override { return platform::SystemClock::Instance().UtcTime(); }
-    int TimeZoneBiasMinutes() const override { return platform::SystemClock::Instance().TimeZoneBiasMinutes(); }
-    std::vector<uint32_t> Sleeps() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_sleeps;
-    }
-    void Clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_sleeps.clear();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<uint32_t> m_sleeps;
-};
 
 Bytes Text(const std::string& s)
 {
@@ -295,7 +265,7 @@ TEST_F(LinkOnPty, SoftBreakAtEachBaudRateWaitsBetweenItsHalves)
         uint32_t gap;
     };
     const Case cases[] = {{9600, 110}, {1200000, 100}};
-    SleepLog clock;
+    ::testkit::SleepLog clock;
     link.SetClock(&clock);
     instrument.SetState(kStateMeasuring);
     for (const auto& c : cases) {

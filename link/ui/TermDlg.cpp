@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 
 #include <chrono>
 #include <filesystem>
@@ -333,7 +332,7 @@ void CTermDlg::SendTextFile(const std::string& path)
             line.pop_back();
         m_console->SendCommand(line + "\r\n");
         QApplication::processEvents();
-        QThread::msleep(kCommandFilePauseMs);
+        m_link->GetClock().Sleep(kCommandFilePauseMs);
     }
 }
 

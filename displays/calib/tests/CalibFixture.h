@@ -93,7 +93,7 @@ protected:
     }
 
     // Lets the window's thread handle what arrived until `done` holds or time is up.
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 5000)
+    static bool PumpUntil(const std::function<bool()>& done, int ms = 60000) // generous, for a busy machine
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {

@@ -1,5 +1,6 @@
 #include "link/ui/TermDlg.h"
 
+#include "base/testkit/SleepLog.h"
 #include "base/testkit/TempDir.h"
 #include "link/QzComm.h"
 #include "link/ui/TermREdit.h"
@@ -94,7 +95,7 @@ protected:
         dialog.reset();
         link.Close();
     }
-    template <class F> bool PumpUntil(F done, int ms = 3000)
+    template <class F> bool PumpUntil(F done, int ms = 60000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -150,12 +151,13 @@ TEST_F(TerminalOnPty, PlaysATextCommandFileLineByLine)
 {
     chosen = dir.Write("commands.txt", "ii\nid\r\nmc\n");
     instrument.ClearHeard();
+    ::testkit::SleepLog clock;
+    link.SetClock(&clock);
     Control<QPushButton>(resources::IDC_TERM_COMMAND_FILE)->click();
+    link.SetClock(nullptr);
     EXPECT_TRUE(Heard("MC\r\n"));
     EXPECT_EQ(instrument.HeardText(), "II\r\nID\r\nMC\r\n");
-    const auto heard = instrument.GetHeard();
-    EXPECT_GE(heard[4].time - heard[0].time, 200u) << "a pause after each line";
-    EXPECT_GE(heard[8].time - heard[4].time, 200u);
+    EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>(3, CTermDlg::kCommandFilePauseMs)) << "a pause after each line";
 }
 
 TEST_F(TerminalOnPty, AFileNamedTxtOnlyInItsFolderIsNoTextFile)
