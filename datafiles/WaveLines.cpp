@@ -18,7 +18,7 @@ using lines::Fields;
 
 constexpr double kCellPositionUnit = 0.02288818359375; // m per count along the beam
 constexpr double kWindowUnit = 0.02390625;             // m per count
-constexpr double kPressureOverflow = 65.536;           // dbar: 65 536 counts of 0.001
+constexpr double kPressureOverflow = 65.535;           // dbar the instrument means by a set overflow flag
 constexpr int kIceFlag = 0x20;                         // user word 436
 
 double Cosine(double degrees)

@@ -191,7 +191,7 @@ TEST_F(FamilyConversionTest, WaveFileConvertsToEveryWaveOutput)
     for (std::string c; header >> c;)
         columns.push_back(c);
     ASSERT_GT(columns.size(), 14u);
-    EXPECT_EQ(columns[14], "66.536");
+    EXPECT_EQ(columns[14], "66.535");
 }
 
 TEST_F(FamilyConversionTest, SingleBeamFileConvertsToDataRangeAndStage)

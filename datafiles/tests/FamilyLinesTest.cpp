@@ -530,8 +530,8 @@ TEST_F(FamilyLinesTest, WaveHeaderPressureOverflowAndOptionalColumn)
         size_t columns;
     };
     for (const Case c :
-         {Case{0, datafiles::kExportWave, "1.000", "2.000", 25}, Case{4, datafiles::kExportWave, "66.536", "2.000", 25},
-          Case{2, datafiles::kExportWave | datafiles::kExportOption, "1.000", "67.536", 26}}) {
+         {Case{0, datafiles::kExportWave, "1.000", "2.000", 25}, Case{4, datafiles::kExportWave, "66.535", "2.000", 25},
+          Case{2, datafiles::kExportWave | datafiles::kExportOption, "1.000", "67.535", 26}}) {
         SCOPED_TRACE(c.flags);
         m_file.m_nExportFileTypes = c.bits;
         const kit::Bytes r = WaveHeader(c.flags);
