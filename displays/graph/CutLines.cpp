@@ -12,8 +12,10 @@ namespace {
 // width reaching into the plot is drawn from the points themselves.
 constexpr double kMarginColumns = 3;
 // Blocks a subset is held in, at most (and at least kMinBlock points each).
-constexpr unsigned kBlocks = 64;
-constexpr int kMinBlock = 512;
+constexpr unsigned kBlocks = 128;
+constexpr int kMinBlock = 256;
+// Stretches of touched points kept apart before they are taken as one.
+constexpr size_t kMaxStretches = 8;
 
 } // namespace
 
@@ -67,14 +69,19 @@ void CCutLines::Touch(int subset, int first, int last)
     if (subset < 0 || first > last)
         return;
     if (static_cast<size_t>(subset) >= m_touched.size())
-        m_touched.resize(static_cast<size_t>(subset) + 1, {1, 0});
-    auto& [lo, hi] = m_touched[static_cast<size_t>(subset)];
-    if (lo > hi) {
-        lo = first;
-        hi = last;
-    } else {
-        lo = std::min(lo, first);
-        hi = std::max(hi, last);
+        m_touched.resize(static_cast<size_t>(subset) + 1);
+    auto& stretches = m_touched[static_cast<size_t>(subset)];
+    // samples come one after the other, and a sweep or a ring of them starts again at its first
+    if (!stretches.empty() && first <= stretches.back().second + 1 && last >= stretches.back().first - 1) {
+        stretches.back() = {std::min(first, stretches.back().first), std::max(last, stretches.back().second)};
+        return;
+    }
+    stretches.emplace_back(first, last);
+    if (stretches.size() > kMaxStretches) {
+        int lo = first, hi = last;
+        for (const auto& [a, b] : stretches)
+            lo = std::min(lo, a), hi = std::max(hi, b);
+        stretches.assign(1, {lo, hi});
     }
 }
 
@@ -111,24 +118,23 @@ std::vector<std::pair<int, int>> CCutLines::Update(const CGraphState& state, con
     std::vector<std::pair<int, int>> done;
     if (m_wasWhole)
         m_blocks.assign(static_cast<size_t>(subsets), {});
-    m_touched.resize(static_cast<size_t>(subsets), {1, 0});
+    m_touched.resize(static_cast<size_t>(subsets));
+    std::vector<bool> wanted;
     for (int s = 0; s < subsets; ++s) {
-        auto& own = m_blocks[static_cast<size_t>(s)];
-        own.resize(blocks);
-        int firstBlock = 0, lastBlock = static_cast<int>(blocks) - 1;
-        auto& [lo, hi] = m_touched[static_cast<size_t>(s)];
-        if (!m_wasWhole) {
-            if (lo > hi || points == 0)
-                continue;
-            // the block before a touched first point ends with that point
-            firstBlock = std::clamp(lo - 1, 0, points - 1) / blockSize;
-            lastBlock = std::clamp(hi, 0, points - 1) / blockSize;
-        }
-        lo = 1, hi = 0;
-        for (int b = firstBlock; b <= lastBlock; ++b) {
-            Recompute(state, s, b);
-            done.emplace_back(s, b);
-        }
+        m_blocks[static_cast<size_t>(s)].resize(blocks);
+        wanted.assign(blocks, m_wasWhole);
+        for (const auto& [lo, hi] : m_touched[static_cast<size_t>(s)])
+            if (points > 0)
+                // the block before a touched first point ends with that point
+                for (int b = std::clamp(lo - 1, 0, points - 1) / blockSize;
+                     b <= std::clamp(hi, 0, points - 1) / blockSize; ++b)
+                    wanted[static_cast<size_t>(b)] = true;
+        m_touched[static_cast<size_t>(s)].clear();
+        for (size_t b = 0; b < blocks; ++b)
+            if (wanted[b]) {
+                Recompute(state, s, static_cast<int>(b));
+                done.emplace_back(s, static_cast<int>(b));
+            }
     }
     return done;
 }

@@ -59,7 +59,7 @@ private:
     void Recompute(const CGraphState& state, int subset, int block);
 
     std::vector<std::vector<Block>> m_blocks;
-    std::vector<std::pair<int, int>> m_touched; // per subset: first and last point, first > last when none
+    std::vector<std::vector<std::pair<int, int>>> m_touched; // per subset: stretches of first and last point
     ColumnGrid m_grid;
     bool m_all = true;
     bool m_cut = false;

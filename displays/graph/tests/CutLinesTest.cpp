@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace displays {
 namespace {
@@ -48,10 +49,10 @@ std::vector<std::vector<GraphPoint>> Drawn(const CCutLines& cut, int subset)
     return lines;
 }
 
-std::vector<std::vector<GraphPoint>> DrawnFresh(const CGraphState& state, int subset)
+std::vector<std::vector<GraphPoint>> DrawnFresh(const CGraphState& state, int subset, const ColumnGrid& grid = kGrid)
 {
     CCutLines fresh;
-    fresh.Update(state, kGrid);
+    fresh.Update(state, grid);
     return Drawn(fresh, subset);
 }
 
@@ -90,6 +91,36 @@ TEST(CutLinesTest, NewSamplesRecomputeOnlyTheirBlocksAndDrawWhatAWholeCutDraws)
         for (int s = 0; s < 2; ++s)
             EXPECT_EQ(Drawn(cut, s), DrawnFresh(state, s)) << c.what << ", subset " << s;
     }
+}
+
+TEST(CutLinesTest, AScatterThatGrowsAndThenWrapsRecomputesOnlyWhatItWrites)
+{
+    // the sine/cosine scatter: records of 1024 samples join its end, and once
+    // it is full they take the place of the oldest
+    constexpr int kRecord = 1024, kBound = 20000;
+    const ColumnGrid grid{-32768, 32768, 80, 500};
+    CGraphState state;
+    CCutLines cut;
+    int points = 0, next = 0, wholes = 0;
+    for (int record = 0; record < 30; ++record) {
+        const int grown = std::min(points + kRecord, kBound);
+        state.SetInt(kPoints, grown);
+        for (int k = 0; k < kRecord; ++k) {
+            const int at = points < kBound ? points++ : std::exchange(next, (next + 1) % kBound);
+            const double phase = (record * kRecord + k) * 0.05;
+            state.SetCell(kXData, 0, at, 20000 * std::sin(phase));
+            state.SetCell(kYData, 0, at, 15000 * std::cos(phase));
+            cut.Touch(0, at, at);
+        }
+        const auto done = cut.Update(state, grid);
+        wholes += cut.WasWhole();
+        // of 79 blocks, those a record writes and the one before each stretch of them
+        if (!cut.WasWhole()) {
+            EXPECT_LE(done.size(), 7u) << "record " << record;
+        }
+        ASSERT_EQ(Drawn(cut, 0), DrawnFresh(state, 0, grid)) << "record " << record;
+    }
+    EXPECT_EQ(wholes, 2) << "the first record, and the one from which on the scatter is cut";
 }
 
 TEST(CutLinesTest, AFewPointsAColumnAndGapsStayGaps)

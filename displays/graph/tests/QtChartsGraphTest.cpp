@@ -10,6 +10,7 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -343,6 +344,9 @@ TEST(ChartPicture, LinesCutToThePixelColumnsDrawWhatEveryPointDraws)
         QApplication::processEvents();
     }
     platform::testkit::SaveScreenshot(cut, "ChartHourCutRefreshed");
+    // what the window shows, drawn piece by piece as the samples came, is what a drawing afresh shows
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(cut.winId()).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), cut.grab().toImage().convertToFormat(QImage::Format_RGB32));
     expectAlike("ChartHourRefreshedDifference");
 }
 
