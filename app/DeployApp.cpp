@@ -20,6 +20,7 @@
 #include "link/ui/PortSettingsPpg.h"
 #include "platform/MsiTools.h"
 #include "platform/Profile.h"
+#include "platform/qt/ModalCursor.h"
 #include "platform/qt/ProgressDlg.h"
 #include "platform/qt/QtProfile.h"
 #include "platform/qt/QtPrompt.h"
@@ -137,6 +138,7 @@ bool CDeployApp::InitInstance()
     m_options.m_bA = true; // the advanced planning page is always on
     FindCompanionProduct(true);
 
+    m_modalCursor = std::make_unique<platform::CModalCursor>();
     m_progress = std::make_unique<platform::CProgressDlg>();
     CDeployDoc::Services services;
     services.options = &m_options;

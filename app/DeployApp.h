@@ -13,6 +13,7 @@
 class QWidget;
 
 namespace platform {
+class CModalCursor;
 class CProgressDlg;
 class Profile;
 class Prompt;
@@ -113,6 +114,7 @@ private:
     std::unique_ptr<platform::Profile> m_profile;
     std::unique_ptr<platform::Prompt> m_prompt;
     platform::CInstanceLock m_instanceLock;
+    std::unique_ptr<platform::CModalCursor> m_modalCursor;
     std::unique_ptr<platform::CProgressDlg> m_progress;
     std::unique_ptr<CDeployDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;

@@ -99,6 +99,10 @@ bool CQzComm::WriteEchoed(const uint8_t* bytes, size_t count, bool echo)
 
 bool CQzComm::ReadReplyByte(uint16_t& lastTwo, uint32_t& got)
 {
+    got = 0;
+    // the window's events flow between short waits; the caller keeps the time-out
+    if (ProgressShown() && !WaitForInput(kWaitSliceMs))
+        return IsOpen();
     uint8_t byte = 0;
     if (!ReadBytes(&byte, 1, &got))
         return false;
@@ -242,9 +246,8 @@ bool CQzComm::SendBreakSignal()
     case 0:
         return SendLineBreak(static_cast<uint32_t>(m_lineBreakDuration));
     case 2:
-        if (!SendSoftBreak())
+        if (!SendSoftBreak() || !Pause(500))
             return false;
-        GetClock().Sleep(500);
         return SendLineBreak(static_cast<uint32_t>(m_lineBreakDuration));
     default:
         return SendSoftBreak();
@@ -267,6 +270,11 @@ bool CQzComm::SendBreak()
         bool restarted = false;
         uint32_t start = GetClock().TickCount();
         for (;;) {
+            if (CancelConfirmed()) {
+                m_userCancelled = 1;
+                m_lastErrorId = linkerror::kNoAcknowledge;
+                break;
+            }
             uint32_t got = 0;
             const bool read = ReadReplyByte(lastTwo, got);
             if (read && got == 1) {
@@ -337,7 +345,7 @@ int16_t CQzComm::GetState()
 int16_t CQzComm::BreakAndGetState()
 {
     if (!SendBreak()) {
-        if (!m_autoConnect)
+        if (!m_autoConnect || m_userCancelled)
             return kStateUnknown;
         // try the other kind of break once; keep it when it works
         const int32_t before = m_breakMode;
@@ -347,7 +355,8 @@ int16_t CQzComm::BreakAndGetState()
             return kStateUnknown;
         }
     }
-    GetClock().Sleep(1000);
+    if (!Pause(1000))
+        return kStateUnknown;
     PurgeInput();
     return GetState();
 }

@@ -42,6 +42,10 @@ class CQzComm : public CModem {
 public:
     static constexpr size_t kReplyBufferSize = 8192;
     static constexpr size_t kCommandBufferSize = 64;
+    // The longest the window waits unattended while the progress window shows.
+    static constexpr uint32_t kWaitSliceMs = 50;
+    // "Connecting, please wait...": the progress window of connect and the baud search.
+    static constexpr uint32_t kConnectTitleId = 2204;
 
     // The bytes of one command: 16-bit words, little-endian, zero-filled.
     struct CommandBuffer {
@@ -457,6 +461,14 @@ protected:
     void ProgressStatus(const std::string& text);
     // A cancel the user asked for at the progress window and confirmed.
     bool CancelConfirmed();
+    // Whether the progress window shows: every wait then keeps the window
+    // painting and answers its Cancel.
+    bool ProgressShown() const;
+    // Waits `ms`; with the progress window shown in short slices, ending
+    // early with false (and the user-cancelled switch set) at a confirmed cancel.
+    bool Pause(uint32_t ms);
+    // Discards what arrives, for up to `limitMs`, until the line is quiet.
+    void DrainInputPausing(uint32_t limitMs);
     // The config error text of "GE" with a hint, for failure reasons.
     std::string ConfErrReason(uint32_t hintId);
     // The state test of an operation: "Command failed!" (operation) + the

@@ -15,7 +15,6 @@ using namespace protocol;
 namespace {
 
 constexpr uint32_t kIdConnectingAt = 2203;
-constexpr uint32_t kIdConnectTitle = 2204;
 constexpr uint32_t kIdSearching = 2205;
 constexpr uint32_t kIdFound = 2206;
 constexpr uint32_t kProbeTimeoutMs = 100;
@@ -103,13 +102,19 @@ bool CQzComm::SearchBaudRate(uint32_t& found)
 
     const int passes = m_breakMode == 1 ? 2 : 3;
     const int range = passes * static_cast<int>(kSearchRates.size());
+    if (ProgressShown()) {
+        // the window connect opened: the search's own steps from here
+        m_progress->SetRange(0, range);
+        m_progress->SetStep(1);
+        m_progress->SetPos(0);
+    }
     bool cancelled = false;
     int16_t state = kStateUnknown;
     uint32_t rate = 0;
     for (int pass = 0; pass < passes && state == kStateUnknown && !cancelled; ++pass) {
         for (size_t i = first; i < kSearchRates.size(); ++i) {
             rate = kSearchRates[i];
-            OpenProgress(kIdConnectTitle, range);
+            OpenProgress(kConnectTitleId, range);
             ProgressStatus(Formatted(kIdSearching, rate));
             if (CancelConfirmed()) {
                 m_userCancelled = 1;
@@ -120,18 +125,23 @@ bool CQzComm::SearchBaudRate(uint32_t& found)
                 m_progress->StepIt();
             if (!configure(rate))
                 continue;
+            bool broke = true;
             if (pass == 1) {
                 // the breaks need the link's own time-outs; they stay for the rest
                 if (i == first)
                     restoreTimeouts();
                 m_breakMode = 1;
-                if (!SendBreak())
-                    continue;
+                broke = SendBreak();
             } else if (pass == 2) {
                 m_breakMode = 0;
-                if (!SendBreak())
-                    continue;
+                broke = SendBreak();
             }
+            if (m_userCancelled) {
+                cancelled = true; // asked while the break waited
+                break;
+            }
+            if (!broke)
+                continue;
             state = GetState();
             if (m_userCancelled) {
                 cancelled = true; // asked while the query waited
@@ -140,7 +150,7 @@ bool CQzComm::SearchBaudRate(uint32_t& found)
             if (state != kStateUnknown)
                 break;
             if (pass == 0)
-                DrainInput(2000); // a measuring instrument's data are no reply
+                DrainInputPausing(2000); // a measuring instrument's data are no reply
         }
     }
 
@@ -217,7 +227,8 @@ bool CQzComm::SetInstrumentBaudRate(uint32_t rate, bool keep)
 {
     if (!keep)
         m_previousBaudRate = GetBaudRate();
-    GetClock().Sleep(200);
+    if (!Pause(200))
+        return false;
     const char* code = BaudRateCode(rate);
     const auto command = BuildCommand({Word("BR"), static_cast<uint8_t>(code[0]) | static_cast<uint8_t>(code[1]) << 8});
     if (!SendCommand(true, static_cast<uint32_t>(m_commandTimeout), command.data(), command.length, nullptr, 0, true)) {
@@ -225,7 +236,8 @@ bool CQzComm::SetInstrumentBaudRate(uint32_t rate, bool keep)
         m_lastErrorText = resources::LoadString(linkerror::kCommandFailed) + " (SetInstrumentBaudRate)";
         return false;
     }
-    GetClock().Sleep(1000);
+    if (!Pause(1000))
+        return false;
     if (!Configure(rate, GetDataBits(), GetParity(), GetStopBits(), GetFlowControl(), GetReadTimeoutConstant(),
                    GetWriteTimeoutConstant())) {
         m_lastErrorId = linkerror::kPortNotConfigured;

@@ -17,6 +17,7 @@ using namespace protocol;
 namespace {
 
 constexpr uint32_t kIdReadingConfig = 2207;
+constexpr int kConnectSteps = 8;
 constexpr uint32_t kIdSettingDefaults = 2208;
 constexpr uint32_t kIdNoFileConfig = 2270;
 constexpr char kNoIdentification[] = "XXX XXXX";
@@ -56,6 +57,8 @@ bool CQzComm::Connect(bool readRunningConfig)
 
     if (!IsOpen() && !Open(GetPortName()))
         return fail(linkerror::kPortNotOpened, resources::LoadString(linkerror::kPortNotOpened));
+    // the window shows from the first byte on, so a silent line can be left at once
+    OpenProgress(kConnectTitleId, kConnectSteps);
     if (m_conf.GetStartCommand() == 6)
         SendBreak(); // a probe check answers no state query
     int16_t state = ReadState();
@@ -85,7 +88,8 @@ bool CQzComm::Connect(bool readRunningConfig)
     }
 
     if (state == kStateCommand && !m_connected) {
-        GetClock().Sleep(500);
+        if (!Pause(500))
+            return fail(0, {});
         if (GetID().empty())
             return fail(linkerror::kNoIdentification, resources::LoadString(linkerror::kNoIdentification));
         char status[256];
@@ -101,9 +105,9 @@ bool CQzComm::Connect(bool readRunningConfig)
             return fail(linkerror::kDeepWater, resources::LoadString(linkerror::kDeepWater));
         }
         if (m_conf.User()[0] != instrument::kSync || m_conf.User()[1] != instrument::kUserConfigId) {
-            if (m_progress && m_progress->Exists()) {
+            if (ProgressShown()) {
                 ProgressStatus(resources::LoadString(kIdSettingDefaults));
-                GetClock().Sleep(1000);
+                Pause(1000);
             }
             m_conf.SetDefaults(m_instrumentType, GetClock());
         }
@@ -196,7 +200,7 @@ bool CQzComm::EnterMode(int16_t target)
     const bool wasPaused = PauseReader();
     int16_t state = ReadState();
     bool ok = false;
-    for (int round = 0; round < 3 && !ok; ++round) {
+    for (int round = 0; round < 3 && !ok && !m_userCancelled; ++round) {
         if (state == target) {
             ok = true;
             break;
@@ -228,7 +232,8 @@ bool CQzComm::ConfirmMode(int16_t target, int16_t& state)
     const bool retrieval = target == kStateDataRetrieval;
     if (!SimpleCommand(retrieval ? kCmdDataRetrievalMode : kCmdCommandMode, retrieval ? 0 : 1000))
         return false;
-    GetClock().Sleep((retrieval ? 0 : 1000) + 1000000 / GetBaudRate());
+    if (!Pause((retrieval ? 0 : 1000) + 1000000 / GetBaudRate()))
+        return false;
     PurgeInput();
     const int32_t timeout = m_commandTimeout;
     if (retrieval)

@@ -7,6 +7,8 @@
 #include "platform/Prompt.h"
 #include "resources/StringTable.h"
 
+#include <algorithm>
+
 namespace devlink {
 
 namespace {
@@ -64,7 +66,7 @@ void CQzComm::WaitForAcknowledge()
         return;
     m_progress->SetCancelText("OK");
     while (!m_progress->CheckCancel())
-        GetClock().Sleep(1000);
+        GetClock().Sleep(kWaitSliceMs);
     m_progress->Destroy();
 }
 
@@ -72,6 +74,43 @@ void CQzComm::ProgressStatus(const std::string& text)
 {
     if (m_progress && m_progress->Exists())
         m_progress->SetStatus(text);
+}
+
+bool CQzComm::ProgressShown() const
+{
+    return m_progress && m_progress->Exists();
+}
+
+bool CQzComm::Pause(uint32_t ms)
+{
+    if (!ProgressShown()) {
+        GetClock().Sleep(ms);
+        return true;
+    }
+    const uint32_t start = GetClock().TickCount();
+    for (;;) {
+        if (CancelConfirmed()) {
+            m_userCancelled = 1;
+            return false;
+        }
+        const uint32_t passed = GetClock().TickCount() - start;
+        if (passed >= ms)
+            return true;
+        GetClock().Sleep(std::min(ms - passed, kWaitSliceMs));
+    }
+}
+
+void CQzComm::DrainInputPausing(uint32_t limitMs)
+{
+    const uint32_t start = GetClock().TickCount();
+    for (;;) {
+        if (!Pause(100))
+            return;
+        const bool quiet = !WaitForInput(0);
+        PurgeInput();
+        if (quiet || GetClock().TickCount() - start > limitMs)
+            return;
+    }
 }
 
 bool CQzComm::CancelConfirmed()

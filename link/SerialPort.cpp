@@ -532,6 +532,20 @@ bool CSerialPort::DrainInput(uint32_t limitMs)
     return true;
 }
 
+bool CSerialPort::WaitForInput(uint32_t ms)
+{
+    if (!IsOpen())
+        return false;
+    std::unique_lock lock(m_rxMutex);
+    if (!m_inbox.empty())
+        return true;
+    if (m_pumping)
+        return m_rxArrived.wait_for(lock, std::chrono::milliseconds(ms),
+                                    [this] { return !m_inbox.empty() || !m_pumping || m_lineError != 0; });
+    lock.unlock();
+    return m_line->WaitReadable(ms);
+}
+
 bool CSerialPort::SetLatencyTimer(uint32_t milliseconds)
 {
     m_lastError = 0;

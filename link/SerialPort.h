@@ -69,6 +69,8 @@ public:
     bool PurgeOutput();
     bool PurgeInput();
     bool DrainInput(uint32_t limitMs);
+    // Waits up to `ms` for a byte to read; true when one is queued.
+    bool WaitForInput(uint32_t ms);
 
     // Writes the USB-serial adapter's latency timer and reopens the port so
     // that the driver takes it; false when the port does not reopen, and

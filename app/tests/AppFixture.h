@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -89,12 +91,17 @@ protected:
             opened.push_back(target);
             return true;
         };
-        auto prompt = std::make_unique<WatchingPrompt>();
-        prompts.push_back(prompt.get());
-        env.prompt = std::move(prompt);
+        WatchingPrompt* watching = nullptr;
+        if (!messageBoxes) {
+            auto prompt = std::make_unique<WatchingPrompt>();
+            watching = prompt.get();
+            prompts.push_back(watching);
+            env.prompt = std::move(prompt);
+        }
         apps.push_back(std::make_unique<CDeployApp>(std::move(args), std::move(env)));
         EXPECT_TRUE(apps.back()->InitInstance());
-        prompts.back()->frame = &apps.back()->Frame();
+        if (watching)
+            watching->frame = &apps.back()->Frame();
         return *apps.back();
     }
 
@@ -116,34 +123,26 @@ protected:
         return done();
     }
     template <class T> static T* Control(QWidget& dialog, int id) { return dialog.findChild<T*>(QString::number(id)); }
-    // Acts on the modal window of type T once it shows. It never blocks, so
-    // an act may ask for the next window before it closes its own. The bound
-    // is generous, for a busy machine; past it, whatever modal window is up
-    // is rejected, so that the test fails instead of waiting on it for ever.
+    // Acts on the modal window of type T once it shows (WhenModal).
     template <class T> static void WhenShown(std::function<void(T&)> act, int ms = 60000)
     {
-        auto* poll = new QTimer;
-        auto waited = std::make_shared<QElapsedTimer>();
-        waited->start();
-        QObject::connect(poll, &QTimer::timeout, [poll, waited, act, ms] {
-            QWidget* modal = QApplication::activeModalWidget();
-            T* dialog = qobject_cast<T*>(modal);
-            if (!dialog && waited->elapsed() < ms)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            if (!dialog) {
-                ADD_FAILURE() << "no " << T::staticMetaObject.className() << " showed";
-                if (auto* other = qobject_cast<QDialog*>(modal))
-                    other->reject();
-                return;
-            }
-            act(*dialog);
-        });
-        poll->start(20);
+        platform::testkit::WhenModal<T>(std::move(act), ms);
+    }
+
+    // The file dialog takes `path` and closes.
+    static void ChooseFile(QFileDialog& chooser, const std::filesystem::path& path)
+    {
+        // the name box itself: a selection may be overtaken by the folder's loading
+        const QString name = QString::fromStdString(path.string());
+        chooser.selectFile(name);
+        if (auto* edit = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(name);
+        QMetaObject::invokeMethod(&chooser, "accept");
     }
 
     std::filesystem::path root;
+    // The program's own message boxes, for tests of what the user sees of them.
+    bool messageBoxes = false;
     std::vector<std::unique_ptr<CDeployApp>> apps;
     std::vector<platform::MemoryProfile*> profiles;
     std::vector<WatchingPrompt*> prompts;

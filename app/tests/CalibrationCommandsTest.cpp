@@ -112,9 +112,8 @@ TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
 
     uint32_t rateWhileOpen = 0, instrumentRateWhileOpen = 0;
     size_t samples = 0;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<displays::CCompassCalibDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+    platform::testkit::WhenModal<displays::CCompassCalibDlg>([&](displays::CCompassCalibDlg& shown) {
+        displays::CCompassCalibDlg* dialog = &shown;
         rateWhileOpen = doc.m_link.GetBaudRate();
         instrumentRateWhileOpen = instrument.GetBaud();
         dialog->OnStartStop();

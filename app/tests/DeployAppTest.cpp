@@ -231,11 +231,9 @@ TEST_F(AppTest, PlanningFromTheMenusEditsThePlanAndUpdatesTheInstrument)
 
     // the sheet as a person meets it: type the cells, OK
     auto answerSheet = [](std::function<void(planning::CSetupPsh&)> edit, int button) {
-        QTimer::singleShot(0, [=] {
-            auto* sheet = qobject_cast<planning::CSetupPsh*>(QApplication::activeModalWidget());
-            ASSERT_NE(sheet, nullptr);
-            edit(*sheet);
-            sheet->Press(button);
+        platform::testkit::WhenModal<planning::CSetupPsh>([=](planning::CSetupPsh& sheet) {
+            edit(sheet);
+            sheet.Press(button);
         });
     };
     answerSheet(

@@ -79,25 +79,20 @@ protected:
     }
     bool Retrieve(CDeployApp& program, const std::filesystem::path& download)
     {
-        bool listed = false;
-        WhenShown<devlink::CDataRetrievalDlg>([&](devlink::CDataRetrievalDlg& dialog) {
+        // outlives this call when the dialog never shows
+        auto listed = std::make_shared<bool>(false);
+        WhenShown<devlink::CDataRetrievalDlg>([listed, download](devlink::CDataRetrievalDlg& dialog) {
             auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
-            listed = list->topLevelItemCount() == 1;
-            if (listed) {
+            *listed = list->topLevelItemCount() == 1;
+            if (*listed) {
                 list->topLevelItem(0)->setSelected(true);
-                WhenShown<QFileDialog>([&](QFileDialog& chooser) {
-                    const QString name = QString::fromStdString(download.string());
-                    chooser.selectFile(name);
-                    if (auto* edit = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                        edit->setText(name);
-                    QMetaObject::invokeMethod(&chooser, "accept");
-                });
+                WhenShown<QFileDialog>([download](QFileDialog& chooser) { ChooseFile(chooser, download); });
                 dialog.OnRetrieve();
             }
             dialog.accept();
         });
         EXPECT_TRUE(program.Frame().Commands().Execute(kRecorderDataRetrieval));
-        return listed;
+        return *listed;
     }
 
     sim::CSimInstrument instrument;

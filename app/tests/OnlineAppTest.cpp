@@ -64,12 +64,10 @@ protected:
     // Accepts the next modal dialog after `fill` has typed into it.
     static void AcceptNextDialog(std::function<void(QDialog&)> fill = {})
     {
-        QTimer::singleShot(0, [fill = std::move(fill)] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        platform::testkit::WhenModal<QDialog>([fill = std::move(fill)](QDialog& dialog) {
             if (fill)
-                fill(*dialog);
-            dialog->accept();
+                fill(dialog);
+            dialog.accept();
         });
     }
 

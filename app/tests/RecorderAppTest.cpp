@@ -54,16 +54,6 @@ protected:
         program.Document().m_link.m_fastRatesFirst = 0;
         return program;
     }
-    // The save dialog takes `path`.
-    static void SaveAs(QFileDialog& chooser, const std::filesystem::path& path)
-    {
-        // the name box itself: a selection may be overtaken by the folder's loading
-        const QString name = QString::fromStdString(path.string());
-        chooser.selectFile(name);
-        if (auto* edit = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            edit->setText(name);
-        QMetaObject::invokeMethod(&chooser, "accept");
-    }
 
     sim::CSimInstrument instrument;
     sim::CSimPty pty{instrument};
@@ -85,7 +75,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
                 WhenShown<planning::CConfirmDlg>([](planning::CConfirmDlg& confirm) { confirm.accept(); });
                 clock.accept();
             });
-            SaveAs(chooser, dep);
+            ChooseFile(chooser, dep);
         });
         dialog.accept();
     });
@@ -121,7 +111,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
         auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
         ASSERT_EQ(list->topLevelItemCount(), 1);
         list->topLevelItem(0)->setSelected(true);
-        WhenShown<QFileDialog>([&](QFileDialog& chooser) { SaveAs(chooser, download); });
+        WhenShown<QFileDialog>([&](QFileDialog& chooser) { ChooseFile(chooser, download); });
         dialog.OnRetrieve();
         dialog.accept();
     });
@@ -206,7 +196,7 @@ TEST_F(RecorderApp, TheRetrievalSizeRuleTakesEitherWrapFlagAndLeavesOutTheLogger
             ASSERT_EQ(list->topLevelItemCount(), 1);
             list->topLevelItem(0)->setSelected(true);
             if (c.downloads)
-                WhenShown<QFileDialog>([&](QFileDialog& chooser) { SaveAs(chooser, download); });
+                WhenShown<QFileDialog>([&](QFileDialog& chooser) { ChooseFile(chooser, download); });
             dialog.OnRetrieve();
             dialog.accept();
         });

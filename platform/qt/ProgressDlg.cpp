@@ -121,6 +121,7 @@ void CProgressDlg::SetPos(int position)
 {
     // a position past either end holds the bar there; the bar alone would ignore it
     m_bar->setValue(std::clamp(position, m_bar->minimum(), m_bar->maximum()));
+    UpdatePercent(m_bar->value()); // the figure beside the bar is always the bar's
 }
 
 void CProgressDlg::StepIt()
@@ -129,6 +130,7 @@ void CProgressDlg::StepIt()
     if (position > m_upper) // the bar wraps round, as a stepped bar does
         position = m_lower + (position - m_upper);
     m_bar->setValue(position);
+    UpdatePercent(m_bar->value());
 }
 
 int CProgressDlg::GetPos() const

@@ -1,5 +1,7 @@
 #include "platform/qt/QtPrompt.h"
 
+#include "platform/qt/ProgressDlg.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -46,6 +48,17 @@ QMessageBox::Icon IconOf(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The window a box stands over: a progress window that shows, which stays on
+// top of the others, else the prompt's own window.
+QWidget* OwnerFor(QWidget* parent)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<CProgressDlg*>(window);
+            progress && progress->Exists() && progress->isVisible())
+            return progress;
+    return parent;
+}
+
 } // namespace
 
 int QtPrompt::Ask(const PromptRequest& request)
@@ -56,8 +69,10 @@ int QtPrompt::Ask(const PromptRequest& request)
     const QString caption =
         request.caption.empty() ? QApplication::applicationName() : QString::fromStdString(request.caption);
 
-    QMessageBox box(IconOf(request.icon), caption, text, QMessageBox::NoButton, m_parent);
-    if (request.topmost)
+    QWidget* owner = OwnerFor(m_parent);
+    QMessageBox box(IconOf(request.icon), caption, text, QMessageBox::NoButton, owner);
+    // above a progress window too, which keeps itself on top, and with the focus
+    if (request.topmost || owner != m_parent)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const auto buttons = ButtonsOf(request.buttons);
     for (const auto& [button, answer] : buttons)

@@ -232,7 +232,7 @@ TEST_F(Retrieval, ACancelledDownloadShowsNothingAndPutsTheRateBack)
     dialog->m_nRetrievalBaudRate = 57600;
     savePath = dir.Path("site.qvf");
     Select(*dialog, "SITE01.QVF");
-    progress.CancelAtCheck(2);
+    progress.CancelAtCheck(progress.Checks() + 2);
     const size_t asked = prompt.Asked().size();
     dialog->OnRetrieve();
     ASSERT_TRUE(link.IsCancelled());

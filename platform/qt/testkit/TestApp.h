@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace platform::testkit {
@@ -18,6 +22,34 @@ public:
 private:
     std::unique_ptr<QApplication>& m_app;
 };
+
+// Acts on the modal window of type T once it shows. It never blocks, so an
+// act may ask for the next window before it closes its own; and it waits for
+// the window itself, whatever the program lets run on its way there. The
+// bound is generous, for a busy machine; past it, whatever modal window is up
+// is rejected, so that the test fails instead of waiting on it for ever.
+template <class T> void WhenModal(std::function<void(T&)> act, int ms = 60000)
+{
+    auto* poll = new QTimer;
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, act, ms] {
+        QWidget* modal = QApplication::activeModalWidget();
+        T* dialog = qobject_cast<T*>(modal);
+        if (!dialog && waited->elapsed() < ms)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!dialog) {
+            ADD_FAILURE() << "no " << T::staticMetaObject.className() << " showed";
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->reject();
+            return;
+        }
+        act(*dialog);
+    });
+    poll->start(20);
+}
 
 } // namespace platform::testkit
 
