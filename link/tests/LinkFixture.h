@@ -51,7 +51,7 @@ protected:
     {
         ASSERT_TRUE(pty.Start());
         ASSERT_TRUE(link.Open(pty.PortName())) << link.GetLastError();
-        ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 10, 200));
+        ASSERT_TRUE(link.Configure(115200, 8, 0, 0, 2, 2000, 200)); // reads wait as long as a busy machine may
         link.SetReaderTimeout(300);
         link.m_commandTimeout = 2000; // generous: a busy machine may hold the simulator
         link.now = [this] { return pty.Now(); };

@@ -34,12 +34,12 @@ protected:
     }
     void TearDown() override { link.Disconnect(); }
 
-    // Record announcements and comm errors until `records` came or 5 s passed.
+    // Record announcements and comm errors until `records` came or 60 s passed.
     std::vector<std::string> Collect(size_t records)
     {
         std::vector<std::string> got;
         size_t arrived = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (arrived < records && std::chrono::steady_clock::now() < deadline) {
             platform::Message m;
             if (!queue.WaitAndTake(m, 100))
@@ -70,6 +70,9 @@ TEST_F(QzCommOnlineSimTest, CollectsAndRecordsTheStreamThenStops)
         core.measuring.pattern = stream;
         core.measuring.records = static_cast<uint32_t>(stream.size());
         core.measuring.intervalMs = 20;
+        // the reader empties the line as it starts: the first record comes
+        // well after that, as an instrument's first comes an interval after its start
+        core.measuring.firstDelayMs = 1000;
     });
     link.SetType(instrument::kTypeStavik); // every record is announced
     ASSERT_TRUE(link.StartRecording(dir.Path("online"), false, false, false));

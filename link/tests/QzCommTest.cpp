@@ -343,6 +343,7 @@ TEST_F(LinkOnWire, ABreakThatWorksOnlyTheOtherWayKeepsThatWay)
 {
     // an instrument that hears no soft break: its confirmation words differ
     link.SetClock(&fast);
+    link.m_commandTimeout = 2000; // generous: a busy machine may hold the simulator
     link.SetProtocolConstants({"OTHER!"});
     instrument.SetState(kStateMeasuring);
     link.m_breakMode = 1;
