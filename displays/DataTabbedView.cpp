@@ -30,6 +30,11 @@ CDataTabbedView::CDataTabbedView(CDataSource* source, QWidget* parent)
     tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab:selected { font-weight: bold; }"));
     UpdateActiveView();
     setCurrentIndex(0);
+    // a tab brought forward takes the document's font, as its view would on getting the focus
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        const platform::LogFont font = m_source->ViewFont();
+        SetViewFont(&font);
+    });
 }
 
 void CDataTabbedView::UpdateActiveView()

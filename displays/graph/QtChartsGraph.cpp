@@ -410,14 +410,16 @@ void CQtChartsGraph::PushData()
 
 namespace {
 
-// A manual scale gives its range, the visible range narrows it; otherwise the data decide.
+// A manual scale gives its range, the visible range narrows it; an automatic
+// scale follows the data, whatever range a manual one left behind.
 std::pair<double, double> AxisRange(const CGraphState& state, int scale, int min, int max, int visibleMin,
                                     int visibleMax, int firstSubset, int endSubset, bool ofX)
 {
-    if (state.Has(visibleMin) && state.Has(visibleMax))
-        return {state.GetDouble(visibleMin), state.GetDouble(visibleMax)};
-    if (state.GetInt(scale) == kScaleManual)
+    if (state.GetInt(scale) == kScaleManual) {
+        if (state.Has(visibleMin) && state.Has(visibleMax))
+            return {state.GetDouble(visibleMin), state.GetDouble(visibleMax)};
         return {state.GetDouble(min), state.GetDouble(max)};
+    }
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
     state.Extent(firstSubset, endSubset, xMin, xMax, yMin, yMax);
     const double lo = ofX ? xMin : yMin;
