@@ -133,7 +133,7 @@ TEST_F(AppTest, SaveAsThenOpenReadsThePlanBackAndListsItAsRecent)
     EXPECT_TRUE(prompts.back()->texts.empty());
     program.Frame().Commands().UpdateAll();
     EXPECT_TRUE(program.Frame().Commands().Action(cmd::kRecentFirst)->isEnabled());
-    program.Document().m_bCollecting = true;
+    program.Document().m_bCollecting = true; // as a collection sets it, without an instrument to collect from
     program.Frame().Commands().UpdateAll();
     EXPECT_FALSE(program.Frame().Commands().Action(cmd::kRecentFirst)->isEnabled());
     EXPECT_FALSE(program.Frame().Commands().Action(cmd::kFileOpen)->isEnabled());
@@ -144,6 +144,30 @@ TEST_F(AppTest, SaveAsThenOpenReadsThePlanBackAndListsItAsRecent)
     CDeployApp& opened = Start({path});
     EXPECT_EQ(opened.Document().GetPathName(), path);
     EXPECT_EQ(opened.Frame().windowTitle(), "site4.dep - Quorvel - v2.00.02");
+}
+
+// A file of noise dropped on the window is refused by its name; the plan,
+// the document and its title stay those of the deployment file open before.
+TEST_F(AppTest, ANonDeploymentFileLeavesTheOpenDeploymentAsItWas)
+{
+    CDeployApp& program = Start();
+    app::CDeployDoc& doc = program.Document();
+    doc.m_plan[planning::kCellSize] = 3.25;
+    const std::string site = (root / "site4.dep").string();
+    ASSERT_TRUE(doc.OnSaveDocument(site));
+    ASSERT_TRUE(program.OpenDocumentFile(site));
+    const std::string noise = (root / "noise.dep").string();
+    {
+        std::ofstream out(noise, std::ios::binary);
+        for (size_t i = 0; i < planning::kConfigSize; ++i)
+            out.put(static_cast<char>(i * 131 + 7));
+    }
+    emit program.Frame().FileDropped(QString::fromStdString(noise));
+    EXPECT_EQ(prompts.back()->texts, std::vector<std::string>{noise + "\ris not a deployment file."});
+    EXPECT_EQ(program.Frame().windowTitle(), "site4.dep - Quorvel - v2.00.02");
+    EXPECT_EQ(doc.GetPathName(), site);
+    EXPECT_DOUBLE_EQ(doc.m_plan.Get(planning::kCellSize), 3.25);
+    EXPECT_EQ(program.RecentFiles(), std::vector<std::string>{site});
 }
 
 // The whole road a person takes: Serial Port, type the simulator's port,
