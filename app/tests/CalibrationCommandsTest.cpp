@@ -111,7 +111,6 @@ TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
     CDeployApp program({}, std::move(env));
     ASSERT_TRUE(program.InitInstance());
     CDeployDoc& doc = program.Document();
-    doc.m_link.m_fastRatesFirst = 0;
 
     QAction* entry = program.Frame().Commands().Action(32897);
     ASSERT_NE(entry, nullptr);

@@ -179,7 +179,6 @@ TEST_F(AppTest, SerialPortThenConnectTalksToTheSimulatedInstrument)
     sim::CSimPty pty(instrument);
     ASSERT_TRUE(pty.Start());
     CDeployApp& program = Start();
-    program.Document().m_link.m_fastRatesFirst = 0;
 
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<app::CCommDlg*>(QApplication::activeModalWidget());
@@ -245,7 +244,6 @@ TEST_F(AppTest, PlanningFromTheMenusEditsThePlanAndUpdatesTheInstrument)
     ASSERT_TRUE(pty.Start());
     CDeployApp& program = Start();
     app::CDeployDoc& doc = program.Document();
-    doc.m_link.m_fastRatesFirst = 0;
     doc.m_settings.m_serialPort = pty.PortName();
     doc.m_settings.m_baudRate = 9600;
 
@@ -387,10 +385,9 @@ TEST_F(AppTest, TheBrimloweDeploymentRunsFromTheMenus)
     ASSERT_TRUE(program.m_bCompanionPresent && program.m_bDumpToolPresent);
     ASSERT_TRUE(MenuShown(program, "&Brimlowe"));
     app::CDeployDoc& doc = program.Document();
-    doc.m_link.m_fastRatesFirst = 0;
     doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
     doc.m_plan[planning::kProfileInterval] = uint16_t{10};
-    doc.m_desktopFolder = (root / "Desktop").string();
+    doc.m_desktopFolder = (root / "Desktop").string(); // the shortcut lands on a desktop of the test's own
     fs::create_directories(doc.m_desktopFolder);
 
     // each dialog as it comes up: 294, the file to save the plan to, 295
