@@ -125,6 +125,7 @@ public:
     datafiles::ConversionSwitches GetConversionSwitches() const override;
     // The settings value "TextViewer": a program and its own arguments.
     std::string GetTextViewer() const override;
+    void SetTextViewer(const std::string& viewer) override;
     // The two converters from the analog scaling settings.
     void ApplyAnalogScaling();
     // Decodes the record at `position` of a data file into the document's

@@ -47,6 +47,12 @@ std::string CDeployDoc::GetTextViewer() const
     return m_services.profile ? m_services.profile->GetString(SettingsSection(), "TextViewer", "") : std::string();
 }
 
+void CDeployDoc::SetTextViewer(const std::string& viewer)
+{
+    if (m_services.profile)
+        m_services.profile->WriteString(SettingsSection(), "TextViewer", viewer);
+}
+
 bool CDeployDoc::ShowDataRecord(const std::string& path, int64_t position)
 {
     datafiles::CRecordBrowser browser(m_services.prompt);

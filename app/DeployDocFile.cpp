@@ -147,6 +147,14 @@ bool CDeployDoc::OnOpenDocument(const std::string& path)
         Prompt().Ask("Unable to read " + path + ".\r" + error, platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
+    // bytes that carry no plan's checksum are no plan at all: the document,
+    // its plan and its name stay as they are
+    planning::CConfig read;
+    read.SetImage(bytes);
+    if (count < planning::kConfigSize || !read.IsChecksumValid()) {
+        Prompt().Ask(path + "\ris not a deployment file.", platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
     LoadImage(bytes.data(), count);
     m_pathName = path;
     m_modified = false;

@@ -192,6 +192,8 @@ bool CDocChartSource::XOption() const
 
 std::string CDocChartSource::DeploymentSummary()
 {
+    // the plan and instrument as they stand, at this moment
+    m_doc.MakeDeploymentSummary(nullptr);
     return m_doc.m_deploymentSummary;
 }
 

@@ -32,6 +32,8 @@ public:
     // The program and arguments of the text viewer the settings name; empty
     // for the desktop's.
     virtual std::string GetTextViewer() const { return {}; }
+    // Stores the text viewer in the settings ("TextViewer").
+    virtual void SetTextViewer(const std::string& viewer) { (void)viewer; }
 };
 
 } // namespace datafiles

@@ -1,5 +1,6 @@
 #include "displays/SummaryPrint.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -16,6 +17,15 @@ constexpr int kTop = 300;
 constexpr int kUnitsPerInch = 600;
 
 } // namespace
+
+QFont SummaryFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSize(10);
+    return font;
+}
 
 QStringList SummaryLines(const std::string& summary)
 {
@@ -41,6 +51,8 @@ int PrintSummary(QPrinter& printer, const std::string& summary)
     QPainter painter;
     if (!painter.begin(&printer))
         return 0;
+    // the summary's columns line up only in a fixed-pitch font, as on screen
+    painter.setFont(QFont(SummaryFont(), &printer));
     const double scale = static_cast<double>(printer.resolution()) / kUnitsPerInch;
     const int left = static_cast<int>(kLeft * scale);
     const int top = static_cast<int>(kTop * scale);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QStringList>
 
 #include <string>
@@ -9,6 +10,8 @@ class QPrinter;
 
 namespace displays {
 
+// The fixed-pitch font the summary prints in.
+QFont SummaryFont();
 // The summary's lines; a last line without its CR LF is a line too.
 QStringList SummaryLines(const std::string& summary);
 // The lines of each page, `linesPerPage` (at least one) to a page.

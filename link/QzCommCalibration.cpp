@@ -397,7 +397,11 @@ bool CQzComm::HeadOffsetStep(double measured, double reference)
     // the word holds 0 .. 65535; beyond it the offset stays at the end it passed
     next = std::clamp(next, 0.0, kLargestOffsetWord);
     m_conf.SetHeadWord(kPressureOffsetAt, static_cast<int32_t>(std::lround(next)));
-    return Stop() && WriteHeadConfig("", false) && StartDataCollection();
+    if (Stop() && WriteHeadConfig("", false) && StartDataCollection())
+        return true;
+    // an offset the instrument did not take, or a collection that did not go on, is no good offset
+    state.finished = false;
+    return false;
 }
 
 bool CQzComm::SeparateOffsetStep(double measured, double reference)

@@ -2,11 +2,15 @@
 
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
+#include "app/tests/AppFixture.h"
 #include "app/tests/DocFixture.h"
 #include "displays/calib/CompassCalibDlg.h"
+#include "displays/calib/PressureCalibDlg.h"
 #include "link/CompassCalib.h"
+#include "link/ProtocolConstants.h"
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
+#include "platform/qt/testkit/Screenshot.h"
 #include "platform/qt/testkit/TestApp.h"
 #include "resources/Commands.h"
 #include "tools/sim/SimCore.h"
@@ -14,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -23,6 +28,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <unistd.h>
 
 namespace {
 
@@ -76,7 +82,8 @@ int16_t HeadShort(sim::CSimInstrument& instrument, size_t offset)
 TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
 {
     TestApp();
-    const fs::path root = fs::temp_directory_path() / "calibration-from-the-menu";
+    // a folder of this run's own: other runs on the machine keep theirs
+    const fs::path root = fs::temp_directory_path() / ("calibration-from-the-menu-" + std::to_string(::getpid()));
     fs::remove_all(root);
     for (const char* folder : {"locks", "sys", "home"})
         fs::create_directories(root / folder);
@@ -104,7 +111,6 @@ TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
     CDeployApp program({}, std::move(env));
     ASSERT_TRUE(program.InitInstance());
     CDeployDoc& doc = program.Document();
-    doc.m_link.m_fastRatesFirst = 0;
 
     QAction* entry = program.Frame().Commands().Action(32897);
     ASSERT_NE(entry, nullptr);
@@ -227,6 +233,66 @@ TEST_F(CalibrationEntries, ZeroPressureRunsOnlyAfterOkAndTellsAFailure)
               0u)
         << Asked().back();
     EXPECT_FALSE(doc->m_link.IsConnected());
+}
+
+} // namespace
+
+namespace {
+
+class PressureFromTheMenu : public app::testkit::AppTest {};
+
+// A step the instrument refuses (here its head write) ends the run in the
+// link's words, restores the lent user block, and leaves Start and Done to
+// the user.
+TEST_F(PressureFromTheMenu, ARefusedOffsetStepEndsTheRunAndSaysWhy)
+{
+    sim::CSimInstrument instrument;
+    instrument.SetBaud(9600);
+    instrument.Edit([](sim::CSimCore& core) {
+        core.sensors.stream = true;
+        core.sensors.pressureError = 0.5;
+        core.measuring.records = sim::CSimCore::Measuring::kEndless;
+        core.measuring.intervalMs = 200;
+        // a head with a pressure sensor's scale, which the simulator's own head lacks
+        instrument::WriteU16(&core.image.Head()[122], 4096);
+        core.image.SealHeadBlock();
+    });
+    sim::CSimPty pty(instrument);
+    ASSERT_TRUE(pty.Start());
+    CDeployApp& program = Start({}, [&](platform::MemoryProfile& p) {
+        p.WriteString("Settings", "SerialPort", pty.PortName());
+        p.WriteString("Settings", "BaudRate", "9600");
+    });
+    CDeployDoc& doc = program.Document();
+
+    bool ran = false, ended = false, canStart = false;
+    instrument::UserConfigBlock lent{}, after{};
+    size_t askedBefore = 0;
+    WhenShown<displays::CPressureCalibDlg>([&](displays::CPressureCalibDlg& dialog) {
+        lent = doc.m_link.Conf().User();
+        askedBefore = prompts.back()->texts.size();
+        dialog.OnStartStop();
+        ran = dialog.IsRunning();
+        // from now on the instrument refuses the head configuration
+        instrument.SetReply(devlink::protocol::Word("HC"), {devlink::protocol::kNak, devlink::protocol::kNak});
+        ended = PumpUntil([&] { return !dialog.IsRunning(); }, 30000);
+        auto* start = Control<QPushButton>(dialog, 1371);
+        canStart = start && start->isEnabled() && start->text() == "&Start";
+        after = doc.m_link.Conf().User();
+        PumpUntil([] { return false; }, 300); // the chart repaints its title
+        EXPECT_TRUE(platform::testkit::SaveScreenshot(dialog, "PressureCalibStepRefused"));
+        dialog.accept();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(32875));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ended) << "the dialog still collects";
+    EXPECT_TRUE(canStart);
+    EXPECT_EQ(after, lent);
+    const std::vector<std::string> said(prompts.back()->texts.begin() + static_cast<std::ptrdiff_t>(askedBefore),
+                                        prompts.back()->texts.end());
+    ASSERT_GE(said.size(), 2u) << testing::PrintToString(said);
+    EXPECT_NE(said[0].find("WriteHeadConfig"), std::string::npos) << said[0];
+    EXPECT_EQ(said[1].rfind("The pressure sensor calibration failed or is incomplete!", 0), 0u) << said[1];
 }
 
 } // namespace

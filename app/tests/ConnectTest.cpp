@@ -285,8 +285,8 @@ TEST_F(ClockResync, TheClockIsSetOnlyWhenItDriftedBeyondWholeHours)
 TEST_F(ClockResync, AFailureIsShownInThePaneNotInABox)
 {
     instrument.SetStall(true);
-    doc->m_link.m_commandTimeout = 100;
-    doc->m_link.m_autoConnect = 0; // no baud search for a silent line
+    doc->m_link.m_commandTimeout = 100; // a silent line is given up soon
+    doc->m_link.m_autoConnect = 0;      // no baud search for a silent line
     EXPECT_FALSE(doc->ResyncClock());
     ASSERT_EQ(host.coloured.size(), 1u);
     EXPECT_EQ(host.coloured[0].rfind("Failed to synchronize clocks [", 0), 0u);

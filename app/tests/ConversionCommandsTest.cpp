@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -55,6 +56,7 @@ TEST_F(ConversionCommands, DataConversionGathersConvertsAndShowsTheHeaderAsText)
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<datafiles::CDataConversionDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        // the desktop's file and folder pickers, the options and the viewer stand in for the user's picks
         dialog->m_chooseFiles = [&] {
             return QStringList{QString::fromStdString((root / "card/C_000001.QXC").string()),
                                QString::fromStdString((root / "data/early.qvf").string()),
@@ -128,6 +130,48 @@ TEST_F(ConversionCommands, OpenFileThenDataRecordPicksARecordAndKeepsNewAndOpenB
     EXPECT_EQ(doc.m_recordBrowser, nullptr);
     commands.UpdateAll();
     EXPECT_TRUE(commands.State(cmd::kFileNew).enabled);
+}
+
+// "View file" with a viewer that does not start says so with the file's
+// path and offers to name the viewer; the one named is kept and shows it.
+TEST_F(ConversionCommands, ViewFileWithoutAViewerSaysSoAndOffersToNameOne)
+{
+    const std::string missing = (root / "no-such-viewer").string();
+    app::CDeployApp& program =
+        Start({}, [&](platform::MemoryProfile& p) { p.WriteString("Settings", "TextViewer", missing); });
+    Write(root / "data/prof.qvf", kit::ProfileFile(4));
+    fs::create_directories(root / "out");
+    bool ran = false, askedForViewer = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<datafiles::CDataConversionDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // the desktop's file and folder pickers and the options stand in for the user's picks
+        dialog->m_chooseFiles = [&] { return QStringList{QString::fromStdString((root / "data/prof.qvf").string())}; };
+        dialog->m_browseForFolder = [&](const std::string&, const std::string&) { return (root / "out").string(); };
+        dialog->m_runOptions = [](datafiles::CCustomConvertDlg&) { return true; };
+        dialog->findChild<QPushButton*>("1005")->click(); // Add file...
+        ASSERT_TRUE(dialog->WaitForJob(10000));
+        dialog->findChild<QPushButton*>("1015")->click(); // Convert
+        ASSERT_TRUE(dialog->WaitForJob(10000));
+        ASSERT_EQ(dialog->findChild<QTreeWidget*>("1012")->topLevelItemCount(), 1);
+        WhenShown<QInputDialog>([&](QInputDialog& ask) {
+            askedForViewer = true;
+            EXPECT_EQ(ask.textValue().toStdString(), missing);
+            ask.setTextValue(QStringLiteral("/bin/true"));
+            ask.accept();
+        });
+        dialog->OnViewFile();
+        ran = true;
+        dialog->findChild<QPushButton*>("1")->click(); // Done
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(kDataConversion));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(askedForViewer);
+    const std::vector<std::string>& said = prompts.back()->texts;
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), (root / "data/prof.hdr").string() + "\rcould not be shown: the text viewer \"" + missing +
+                               "\" did not start.\r\rDo you want to name the program that shows text files?");
+    EXPECT_EQ(profiles.back()->GetString("Settings", "TextViewer", ""), "/bin/true");
 }
 
 } // namespace

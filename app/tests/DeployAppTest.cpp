@@ -133,7 +133,7 @@ TEST_F(AppTest, SaveAsThenOpenReadsThePlanBackAndListsItAsRecent)
     EXPECT_TRUE(prompts.back()->texts.empty());
     program.Frame().Commands().UpdateAll();
     EXPECT_TRUE(program.Frame().Commands().Action(cmd::kRecentFirst)->isEnabled());
-    program.Document().m_bCollecting = true;
+    program.Document().m_bCollecting = true; // as a collection sets it, without an instrument to collect from
     program.Frame().Commands().UpdateAll();
     EXPECT_FALSE(program.Frame().Commands().Action(cmd::kRecentFirst)->isEnabled());
     EXPECT_FALSE(program.Frame().Commands().Action(cmd::kFileOpen)->isEnabled());
@@ -146,6 +146,30 @@ TEST_F(AppTest, SaveAsThenOpenReadsThePlanBackAndListsItAsRecent)
     EXPECT_EQ(opened.Frame().windowTitle(), "site4.dep - Quorvel - v2.00.02");
 }
 
+// A file of noise dropped on the window is refused by its name; the plan,
+// the document and its title stay those of the deployment file open before.
+TEST_F(AppTest, ANonDeploymentFileLeavesTheOpenDeploymentAsItWas)
+{
+    CDeployApp& program = Start();
+    app::CDeployDoc& doc = program.Document();
+    doc.m_plan[planning::kCellSize] = 3.25;
+    const std::string site = (root / "site4.dep").string();
+    ASSERT_TRUE(doc.OnSaveDocument(site));
+    ASSERT_TRUE(program.OpenDocumentFile(site));
+    const std::string noise = (root / "noise.dep").string();
+    {
+        std::ofstream out(noise, std::ios::binary);
+        for (size_t i = 0; i < planning::kConfigSize; ++i)
+            out.put(static_cast<char>(i * 131 + 7));
+    }
+    emit program.Frame().FileDropped(QString::fromStdString(noise));
+    EXPECT_EQ(prompts.back()->texts, std::vector<std::string>{noise + "\ris not a deployment file."});
+    EXPECT_EQ(program.Frame().windowTitle(), "site4.dep - Quorvel - v2.00.02");
+    EXPECT_EQ(doc.GetPathName(), site);
+    EXPECT_DOUBLE_EQ(doc.m_plan.Get(planning::kCellSize), 3.25);
+    EXPECT_EQ(program.RecentFiles(), std::vector<std::string>{site});
+}
+
 // The whole road a person takes: Serial Port, type the simulator's port,
 // OK, Connect.
 TEST_F(AppTest, SerialPortThenConnectTalksToTheSimulatedInstrument)
@@ -155,7 +179,6 @@ TEST_F(AppTest, SerialPortThenConnectTalksToTheSimulatedInstrument)
     sim::CSimPty pty(instrument);
     ASSERT_TRUE(pty.Start());
     CDeployApp& program = Start();
-    program.Document().m_link.m_fastRatesFirst = 0;
 
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<app::CCommDlg*>(QApplication::activeModalWidget());
@@ -221,7 +244,6 @@ TEST_F(AppTest, PlanningFromTheMenusEditsThePlanAndUpdatesTheInstrument)
     ASSERT_TRUE(pty.Start());
     CDeployApp& program = Start();
     app::CDeployDoc& doc = program.Document();
-    doc.m_link.m_fastRatesFirst = 0;
     doc.m_settings.m_serialPort = pty.PortName();
     doc.m_settings.m_baudRate = 9600;
 
@@ -363,10 +385,9 @@ TEST_F(AppTest, TheBrimloweDeploymentRunsFromTheMenus)
     ASSERT_TRUE(program.m_bCompanionPresent && program.m_bDumpToolPresent);
     ASSERT_TRUE(MenuShown(program, "&Brimlowe"));
     app::CDeployDoc& doc = program.Document();
-    doc.m_link.m_fastRatesFirst = 0;
     doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
     doc.m_plan[planning::kProfileInterval] = uint16_t{10};
-    doc.m_desktopFolder = (root / "Desktop").string();
+    doc.m_desktopFolder = (root / "Desktop").string(); // the shortcut lands on a desktop of the test's own
     fs::create_directories(doc.m_desktopFolder);
 
     // each dialog as it comes up: 294, the file to save the plan to, 295

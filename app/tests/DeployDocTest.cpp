@@ -46,7 +46,7 @@ TEST_F(DocOnSim, ConstructionTakesTheSettingsAndTheEndSavesThem)
     EXPECT_FALSE(doc->m_link.IsOpen()); // the port test closes it again
     EXPECT_EQ(doc->m_plan.Get(planning::kInstrumentType), 2);
 
-    doc->m_link.m_breakMode = 2;
+    doc->m_link.m_breakMode = 2; // as the Communication dialog leaves it
     doc->SetColorScheme(3);
     doc.reset();
     EXPECT_EQ(profile.GetString("Settings", "Break", ""), "2");

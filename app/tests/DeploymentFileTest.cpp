@@ -62,8 +62,6 @@ TEST_F(DeploymentFile, WhatALoadAcceptsAndWhatItReplacesByTheDefaults)
         {"single-point plan", [](CConfig& p) { p[planning::kInstrumentType] = 0; }, true, kTypeMessage, false},
         {"head variant", [](CConfig& p) { p[planning::kHeadVariant] = 1; }, true, kTypeMessage, false},
         {"version 121", [](CConfig& p) { p[planning::kVersion] = static_cast<int16_t>(121); }, true, kInvalid, false},
-        {"bad checksum", [](CConfig& p) { p[planning::kChecksum] = static_cast<uint16_t>(p.CalcChecksum() + 1); },
-         false, kInvalid, false},
         {"program 20001", [](CConfig& p) { p[planning::kProgramVersion] = static_cast<int16_t>(20001); }, true,
          kWarning, true},
     };
@@ -88,14 +86,37 @@ TEST_F(DeploymentFile, WhatALoadAcceptsAndWhatItReplacesByTheDefaults)
     }
 }
 
-TEST_F(DeploymentFile, AShortFileIsInvalidAndNeverMixedWithTheOldPlan)
+// Bytes without a plan's checksum, a short file among them, are no
+// deployment file: the open is refused by the file's name and the plan and
+// the document's name stay as they were.
+TEST_F(DeploymentFile, AFileWithoutAPlansChecksumIsRefusedAndChangesNothing)
 {
-    doc->m_plan[planning::kCellSize] = 3.25; // the plan before the load
+    const std::string kept = dir.Write("kept.dep", FileOf([](CConfig& p) { p[planning::kCellSize] = 3.25; }));
+    ASSERT_TRUE(doc->OnOpenDocument(kept));
     const std::string whole = FileOf([](CConfig& p) { p[planning::kFrequency] = 1000000.0; });
-    ASSERT_TRUE(doc->OnOpenDocument(dir.Write("short.dep", whole.substr(0, 3473))));
-    EXPECT_EQ(Asked(), (std::vector<std::string>{kInvalid}));
-    EXPECT_NE(doc->m_plan.Get(planning::kCellSize), 3.25);
-    EXPECT_DOUBLE_EQ(doc->m_plan.Get(planning::kFrequency), 2000000.0);
+    std::string noise(planning::kConfigSize, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 131 + 7);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bad checksum",
+         FileOf([](CConfig& p) { p[planning::kChecksum] = static_cast<uint16_t>(p.CalcChecksum() + 1); }, false)},
+        {"short", whole.substr(0, 3473)},
+        {"noise", noise},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.Write(std::string(c.name) + ".dep", c.bytes);
+        ForgetAsked();
+        EXPECT_FALSE(doc->OnOpenDocument(path)) << c.name;
+        EXPECT_EQ(Asked(), (std::vector<std::string>{path + "\ris not a deployment file."})) << c.name;
+        EXPECT_DOUBLE_EQ(doc->m_plan.Get(planning::kCellSize), 3.25) << c.name;
+        EXPECT_DOUBLE_EQ(doc->m_plan.Get(planning::kFrequency), 2000000.0) << c.name;
+        EXPECT_EQ(doc->GetPathName(), kept) << c.name;
+    }
 }
 
 TEST_F(DeploymentFile, EveryLoadFixesUpTheSameFields)

@@ -7,19 +7,23 @@
 #include "datafiles/ui/CustomConvertDlg.h"
 #include "displays/ChartView.h"
 #include "displays/GraphTabbedView.h"
+#include "displays/SummaryPrint.h"
 #include "displays/graph/Graph.h"
 #include "link/ui/ModemDlg.h"
 #include "platform/qt/testkit/Screenshot.h"
 #include "records/ui/AnalogScalingDlg.h"
 #include "records/ui/AuxDevicesDlg.h"
+#include "resources/Commands.h"
 #include "resources/DialogIds.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -132,4 +136,25 @@ TEST_F(AppTest, TheModemsOptionsEditTheOnlineExportInTheConversionDialog)
     ASSERT_TRUE(program.Frame().Commands().Execute(32848));
     EXPECT_EQ(program.Document().m_settings.m_onlineExport.fileTypes, 0x4000 | 0x1000 | 0x4 | 0x1);
     EXPECT_EQ(program.Document().m_settings.m_onlineExport.delimiter, ",");
+}
+
+// Print Preview before any deployment shows the summary of the plan as it
+// stands now, in the fixed-pitch font that keeps its columns.
+TEST_F(AppTest, PrintPreviewShowsTheSummaryOfNowInAFixedPitchFont)
+{
+    CDeployApp& program = Start();
+    app::CDeployDoc& doc = program.Document();
+    doc.m_plan.SetName("BUOY7");
+    bool shown = false;
+    WhenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog& preview) {
+        shown = true;
+        preview.resize(900, 700);
+        PumpUntil([] { return false; }, 300);
+        EXPECT_TRUE(platform::testkit::SaveScreenshot(preview, "PrintPreviewSummary"));
+        preview.reject();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(resources::cmd::kFilePrintPreview));
+    EXPECT_TRUE(shown);
+    EXPECT_NE(doc.m_deploymentSummary.find("BUOY7"), std::string::npos) << doc.m_deploymentSummary;
+    EXPECT_TRUE(QFontInfo(displays::SummaryFont()).fixedPitch());
 }

@@ -56,7 +56,6 @@ protected:
                     p.WriteString("Settings", key, value);
         });
         // the search would try the fast rates first on a machine with a USB-serial adapter
-        program.Document().m_link.m_fastRatesFirst = 0;
         return program;
     }
     // One file on the recorder; its bytes.

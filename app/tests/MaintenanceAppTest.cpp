@@ -47,7 +47,6 @@ protected:
             p.WriteString("Settings", "SerialPort", port.PortName());
             p.WriteString("Settings", "BaudRate", "115200");
         });
-        program.Document().m_link.m_fastRatesFirst = 0;
         return program;
     }
     std::string Write(const std::string& name, const std::string& bytes)
@@ -190,7 +189,7 @@ TEST_F(MaintenanceApp, TheMaintenanceCommandsWaitWhileTheDocumentCollects)
     const uint32_t ids[] = {cmd::kTerminal,      cmd::kFirmwareUpgrade, cmd::kSensorHead,
                             cmd::kDorvanelProbe, cmd::kGainTable,       cmd::kCTSensor};
     for (const bool collecting : {false, true}) {
-        program.Document().m_bCollecting = collecting;
+        program.Document().m_bCollecting = collecting; // as a collection sets it; the rule reads only the flag
         commands.UpdateAll();
         for (const uint32_t id : ids) {
             EXPECT_EQ(commands.State(id).enabled, !collecting) << id;
@@ -232,7 +231,7 @@ TEST_F(MaintenanceApp, ThePlaybackToolbarRunsTheReplayCommands)
         EXPECT_EQ(button(b.resource)->defaultAction(), commands.Action(b.id)) << b.resource;
 
     for (const bool collecting : {true, false}) {
-        program.Document().m_bCollecting = collecting;
+        program.Document().m_bCollecting = collecting; // as a collection sets it; the rule reads only the flag
         commands.UpdateAll();
         for (const auto& b : buttons)
             EXPECT_EQ(button(b.resource)->isEnabled(), !collecting) << b.resource;

@@ -276,7 +276,7 @@ TEST_F(Maintenance, SerialPortCancelledOpensTheFreePortAgainWithTheTimeouts)
     CDeployDoc::SerialPortChoice choice = doc->BeginSerialPortEdit();
     EXPECT_FALSE(choice.busy);
     EXPECT_FALSE(doc->m_link.IsOpen()) << "closed while the dialog is open";
-    doc->m_link.m_commandTimeout = 1;
+    doc->m_link.m_commandTimeout = 1; // changed behind the dialog, so the reopening must set it again
     choice.baudRate = 19200;
     doc->EndSerialPortEdit(choice, false);
     EXPECT_TRUE(doc->m_link.IsOpen());

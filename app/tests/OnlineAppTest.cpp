@@ -126,7 +126,6 @@ TEST_F(OnlineApp, CollectRecordMarkAndStopThroughTheWindowThenSetTheClock)
     app::CDeployDoc& doc = program.Document();
     app::CMainFrame& frame = program.Frame();
     app::CCommandRouter& commands = frame.Commands();
-    doc.m_link.m_fastRatesFirst = 0;
     doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
     doc.m_plan[planning::kProfileInterval] = uint16_t{1};
     frame.resize(1000, 720);

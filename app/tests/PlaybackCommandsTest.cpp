@@ -128,7 +128,7 @@ TEST_F(PlaybackCommands, ARateNeverChosenOpensTheDialogWithTheLinksInterval)
 {
     doc->m_settings.m_playbackRate = 0;
     chosenFile = dir.Path("missing.qvf");
-    doc->m_link.m_errorBox = 0;
+    doc->m_link.m_errorBox = 0; // the missing file's own message is not what this checks
     doc->OnPlaybackFile();
     EXPECT_EQ(dialogRate, 100);
 }

@@ -51,7 +51,6 @@ protected:
             p.WriteString("Settings", "BaudRate", "115200");
             p.WriteString("Settings", "HighBaudRate", "115200");
         });
-        program.Document().m_link.m_fastRatesFirst = 0;
         return program;
     }
 

@@ -399,7 +399,6 @@ protected:
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
         s.sysfsRoot = "/nonexistent-sysfs";
         doc = std::make_unique<CDeployDoc>(std::move(s));
-        doc->m_link.m_fastRatesFirst = 0;
         doc->m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0);
         doc->m_plan[planning::kModemEnabled] = 1;
         ASSERT_TRUE(doc->Connect(true, false, false));

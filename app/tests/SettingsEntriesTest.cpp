@@ -233,7 +233,7 @@ TEST_F(EntriesTest, TheLoggerUpgradeEndsWhenTheInstrumentDoesNotAnswer)
 {
     instrument.SetStall(true);
     MakeDoc();
-    doc->m_link.m_autoConnect = 0;
+    doc->m_link.m_autoConnect = 0; // no baud search for a silent line
     bool chosen = false;
     doc->m_chooseTavrinFirmware = [&] {
         chosen = true;

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -191,6 +192,15 @@ CDataConversionDlg::CDataConversionDlg(QWidget* parent)
         return OpenAsText(path, m_pDocument ? m_pDocument->GetTextViewer() : std::string());
     };
     m_openFolder = [](const std::string& folder) { return OpenFolder(folder); };
+    m_askTextViewer = [this](const std::string& present) -> std::optional<std::string> {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(
+            this, QStringLiteral("Text viewer"), QStringLiteral("Program that shows text files (with its arguments):"),
+            QLineEdit::Normal, QString::fromStdString(present), &ok);
+        if (!ok)
+            return std::nullopt;
+        return typed.trimmed().toStdString();
+    };
     DoDataExchange(false);
 }
 
@@ -501,8 +511,24 @@ void CDataConversionDlg::OnViewFile()
     std::set<std::string> opened;
     for (size_t i : selected)
         for (const std::string& file : m_batch.FilesToView(m_batch.m_converted[i], label))
-            if (opened.insert(file).second)
-                m_openAsText(file);
+            if (opened.insert(file).second && !m_openAsText(file) && !OfferTextViewer(file))
+                return;
+}
+
+bool CDataConversionDlg::OfferTextViewer(const std::string& file)
+{
+    const std::string present = m_pDocument ? m_pDocument->GetTextViewer() : std::string();
+    const std::string text = file + "\rcould not be shown: " +
+                             (present.empty() ? std::string("the desktop has no program for text files.")
+                                              : "the text viewer \"" + present + "\" did not start.") +
+                             "\r\rDo you want to name the program that shows text files?";
+    if (m_pPrompt->Ask(text, platform::Buttons::YesNo, platform::Icon::Warning) != platform::IDYES)
+        return false;
+    const std::optional<std::string> viewer = m_askTextViewer ? m_askTextViewer(present) : std::nullopt;
+    if (!viewer || !m_pDocument)
+        return false;
+    m_pDocument->SetTextViewer(*viewer);
+    return m_openAsText(file) || OfferTextViewer(file);
 }
 
 } // namespace datafiles

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class QCheckBox;
@@ -78,6 +79,9 @@ public:
     std::function<bool(CCustomConvertDlg& dialog)> m_runOptions;
     std::function<bool(const std::string& path)> m_openAsText;
     std::function<bool(const std::string& folder)> m_openFolder;
+    // The text viewer to name (a program and its arguments), starting from
+    // the present one; nothing on Cancel.
+    std::function<std::optional<std::string>(const std::string& present)> m_askTextViewer;
     // The window's questions and messages; the worker's reach it on the
     // window's thread. Null: message boxes over the dialog.
     void SetPrompt(platform::Prompt* prompt);
@@ -95,6 +99,8 @@ private:
     void SetCommandsEnabled(bool enabled);
     void RunJob(std::function<void()> work, std::function<void()> done);
     void OnJobDone();
+    // No program showed `file`: says so and offers to name the viewer.
+    bool OfferTextViewer(const std::string& file);
     void Progress(const std::string& file, int percent);
     void Close();
 

@@ -178,7 +178,26 @@ void CPressureCalibDlg::OnMeasurement(double pressure, double date)
     ShowTexts();
     // an offset step on every second reading, never under an open question
     if (m_running && m_pointIndex % 2 == 0 && !m_messageBoxOpen)
-        m_link.CalibratePressureOffset(pressure, m_depth);
+        OffsetStep(pressure);
+}
+
+void CPressureCalibDlg::OffsetStep(double pressure)
+{
+    // the dialog says what went wrong itself, once
+    const int32_t errorBox = m_link.m_errorBox;
+    m_link.m_errorBox = 0;
+    const bool stepped = m_link.CalibratePressureOffset(pressure, m_depth);
+    m_link.m_errorBox = errorBox;
+    // a step that stopped the collection and could not take it up again ends
+    // the run: the user may start again or close
+    if (stepped || m_link.IsRunning())
+        return;
+    std::string reason = m_link.TakeLastErrorText();
+    EndCollection();
+    ShowTexts();
+    m_messageBoxOpen = true;
+    Ask(reason.empty() ? std::string("Calibration failed!") : reason, platform::Buttons::Ok, platform::Icon::Error);
+    m_messageBoxOpen = false;
 }
 
 std::string CPressureCalibDlg::Coefficients()

@@ -43,6 +43,8 @@ private:
     void ShowTexts();
     std::string Coefficients();
     bool AskCancelRunning();
+    // One adjustment of the offset; a failed one is shown in the link's words.
+    void OffsetStep(double pressure);
     // Tells the user when the offset is not known to be good.
     void WarnIfUncalibrated();
 
