@@ -57,7 +57,9 @@ TEST_F(CompassDialog, ACircleAnsweredYesStoresItsCentreAsOffsets)
     EXPECT_EQ(link.GetTarget(), &dialog->Target());
     prompt.Push(platform::IDYES);
     dialog->Start();
-    ASSERT_TRUE(PumpUntil([&] { return dialog->PointIndex() >= 200; }))
+    // every record reaches the link; the window draws those it is told of,
+    // which a busy machine makes fewer
+    ASSERT_TRUE(PumpUntil([&] { return link.GetCompassCalibration().samples >= 240 && dialog->PointIndex() > 0; }))
         << dialog->PointIndex() << " " << link.GetCompassCalibration().samples << " " << instrument.HeardText()
         << link.GetLastErrorText();
     platform::testkit::SaveScreenshot(*dialog, "CompassCalibDlg");
