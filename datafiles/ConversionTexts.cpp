@@ -42,6 +42,8 @@ void ConversionTexts::LogStateEvents(CQzFile& file, const uint8_t* record, doubl
 void ConversionTexts::CloseStateLog(CQzFile& file)
 {
     const bool suspicious = m_stateLog.Finish();
+    // what was converted is on the disk while the user reads the warning
+    file.Outputs().CloseAll(true);
     if (platform::Prompt* prompt = file.GetPrompt(); prompt && suspicious)
         prompt->Ask("Errors or suspicious events found.\rPlease check the system state (.ssl) file.");
 }

@@ -1,6 +1,9 @@
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
 #include "app/tests/AppFixture.h"
+#include "datafiles/testkit/DataFileBuilder.h"
+#include "datafiles/ui/CustomConvertDlg.h"
+#include "datafiles/ui/DataConversionDlg.h"
 #include "link/RecorderFile.h"
 #include "link/tests/PtyPair.h"
 #include "link/ui/DataRetrievalDlg.h"
@@ -18,9 +21,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -29,6 +32,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -38,6 +42,7 @@ using app::CDeployApp;
 using platform::CProgressDlg;
 
 constexpr uint32_t kRecorderDataRetrieval = 32775;
+constexpr uint32_t kDataConversion = 32776;
 
 CProgressDlg* ShownProgress()
 {
@@ -100,14 +105,23 @@ struct BoxAnswerer {
     std::function<void(QMessageBox&)> act;
     std::vector<std::pair<std::string, bool>> boxes; // text, arrow shown
     QTimer poll;
-    QSet<QMessageBox*> seen;
+    QPointer<QMessageBox> current; // boxes come and go at one address
+    QPointer<QMessageBox> waiting;
+    QElapsedTimer waited;
     BoxAnswerer()
     {
         QObject::connect(&poll, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || seen.contains(box))
+            if (!box || box == current)
                 return;
-            seen.insert(box);
+            // a box takes the focus as the window system activates it: give it a moment
+            if (box != waiting) {
+                waiting = box;
+                waited.start();
+            }
+            if (QApplication::activeWindow() != box && waited.elapsed() < 5000)
+                return;
+            current = box;
             boxes.emplace_back(box->text().toStdString(), ArrowOrNoOverride());
             if (act)
                 act(*box);
@@ -295,6 +309,89 @@ TEST_F(ProgressApp, DialogsAndBoxesThatWaitForTheUserShowTheArrow)
     for (const auto& [text, arrow] : answerer.boxes)
         EXPECT_TRUE(arrow) << text;
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The batch conversion's questions, the repair offer when a file is added and
+// the state log's warning when one is converted, stand over its progress
+// window with the focus; what was converted is on the disk when the warning asks.
+TEST_F(ProgressApp, BatchConversionQuestionsStandOverItsProgressWithTheConvertedOnDisk)
+{
+    namespace kit = datafiles::testkit;
+    namespace fs = std::filesystem;
+    messageBoxes = true;
+    CDeployApp& program = Start();
+    const auto write = [](const fs::path& path, const kit::Bytes& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    // without its user block: the repair is offered when it is added
+    kit::Bytes partial = kit::ProfileFile(3);
+    const auto userBlock = partial.begin() + 48 + 224;
+    partial.erase(userBlock, userBlock + 512);
+    write(root / "data/partial.qvf", partial);
+    write(root / "data/prof.qvf", kit::ProfileFile(200));
+    const fs::path out = root / "data"; // the outputs go beside the first file added
+    const auto sizes = [&] {
+        std::map<std::string, uintmax_t> files;
+        for (const auto& f : fs::directory_iterator(out))
+            files[f.path().filename().string()] = fs::file_size(f.path());
+        return files;
+    };
+
+    struct Question {
+        std::string text;
+        bool overProgress, focused;
+        std::map<std::string, uintmax_t> onDisk;
+    };
+    std::vector<Question> questions;
+    BoxAnswerer answerer;
+    answerer.act = [&](QMessageBox& box) {
+        CProgressDlg* progress = ShownProgress();
+        const bool over = progress && box.windowHandle() &&
+                          box.windowHandle()->transientParent() == progress->windowHandle() &&
+                          (box.windowFlags() & Qt::WindowStaysOnTopHint);
+        const bool focused = QApplication::activeWindow() == &box && box.isAncestorOf(QApplication::focusWidget());
+        questions.push_back({box.text().toStdString(), over, focused, sizes()});
+        auto* dialog = program.Frame().findChild<datafiles::CDataConversionDlg*>();
+        if (progress && dialog && questions.size() <= 2)
+            SaveScene(questions.size() == 1 ? "BatchRepairQuestion" : "BatchStateLogWarning", {dialog, progress, &box});
+        QAbstractButton* no = box.button(QMessageBox::Cancel);
+        (no ? no : box.defaultButton())->click();
+    };
+    WhenShown<datafiles::CDataConversionDlg>([&](datafiles::CDataConversionDlg& dialog) {
+        dialog.m_chooseFiles = [&] {
+            return QStringList{QString::fromStdString((root / "data/partial.qvf").string()),
+                               QString::fromStdString((root / "data/prof.qvf").string())};
+        };
+        dialog.m_runOptions = [](datafiles::CCustomConvertDlg&) { return true; };
+        dialog.findChild<QPushButton*>("1005")->click(); // Add file...
+        ASSERT_TRUE(dialog.WaitForJob(60000));
+        dialog.findChild<QPushButton*>("1017")->click(); // Select All
+        dialog.findChild<QPushButton*>("1015")->click(); // Convert
+        ASSERT_TRUE(dialog.WaitForJob(60000));
+        dialog.findChild<QPushButton*>("1")->click(); // Done
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(kDataConversion));
+
+    const auto finalSizes = sizes();
+    bool repairAsked = false, warned = false;
+    for (const Question& q : questions) {
+        EXPECT_TRUE(q.overProgress) << q.text;
+        EXPECT_TRUE(q.focused) << q.text;
+        repairAsked |= q.text.find("Press OK to create a repaired copy") != std::string::npos;
+        if (q.text.find("(.ssl)") == std::string::npos)
+            continue;
+        warned = true;
+        uintmax_t converted = 0;
+        for (const auto& [name, size] : q.onDisk) {
+            EXPECT_EQ(size, finalSizes.at(name)) << name << " grew after the warning";
+            converted += size;
+        }
+        EXPECT_GT(converted, 0u);
+    }
+    EXPECT_TRUE(repairAsked);
+    EXPECT_TRUE(warned);
 }
 
 } // namespace
