@@ -27,6 +27,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -53,6 +54,27 @@ QColor FromColorRef(uint32_t colour)
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
                   static_cast<int>((colour >> 16) & 0xFF));
 }
+
+// A pane of the status bar: its whole text, drawn shortened in the middle when
+// the bar gives it less room than the text needs, so that panes never overlap.
+class CStatusPane final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (fontMetrics().horizontalAdvance(text()) <= contentsRect().width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width());
+        style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
 
 int64_t NowSeconds()
 {
@@ -333,7 +355,7 @@ void CMainFrame::CreateStatusBar()
 {
     statusBar()->setObjectName(platform::Id(resources::IDW_STATUS_BAR));
     for (int pane = 0; pane < kPaneCount; ++pane) {
-        auto* label = new QLabel(statusBar());
+        auto* label = new CStatusPane(statusBar());
         label->setObjectName(QStringLiteral("pane%1").arg(pane));
         label->setMinimumWidth(kPaneWidths[pane]);
         label->setAutoFillBackground(true);
@@ -351,8 +373,11 @@ void CMainFrame::SetStatusText(int pane, const std::string& text)
     QLabel* label = StatusPane(pane);
     const QString value = QString::fromStdString(text);
     const int width = label->fontMetrics().horizontalAdvance(value) + 3;
-    label->setMinimumWidth(std::max(width, pane == 0 ? kPaneWidths[0] : 0));
+    // widened to the text where the bar has room; never wider than its own
+    // width when it has not, so a long path cannot push the others over each other
+    label->setMinimumWidth(pane == 0 ? std::max(width, kPaneWidths[0]) : std::min(width, kPaneWidths[pane]));
     label->setText(value);
+    label->setToolTip(value);
     if (pane == kPaneMessage)
         label->setStyleSheet({});
 }

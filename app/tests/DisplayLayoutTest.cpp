@@ -18,8 +18,10 @@
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,33 @@ TEST_F(DisplayLayout, TheFormatFontReachesEveryTableAsItsTabComesForward)
         EXPECT_EQ(shown.family(), stored->family()) << tables.tabText(tab).toStdString();
         platform::testkit::SaveScreenshot(frame, "table-font-" + tables.tabText(tab));
     }
+}
+
+TEST_F(DisplayLayout, ALongPathInTheFirstPaneLeavesThePanesSideBySide)
+{
+    app::CDeployApp& program = Start();
+    app::CMainFrame& frame = program.Frame();
+    frame.resize(1024, 720);
+    frame.show();
+    const std::string path = "/home/observer/deployments/2026/north-shelf/mooring-b/recordings/" +
+                             std::string(60, 'x') + "/NSB_2026_12_19_ADCP_long_record_name.qvf";
+    frame.SetStatusText(1, path);
+    frame.SetStatusText(3, "/dev/pts/12 - 115200 - 1s");
+    QApplication::processEvents();
+    EXPECT_EQ(frame.StatusText(1).toStdString(), path);
+    const QRect bar = frame.statusBar()->rect();
+    for (int pane = 1; pane < app::CMainFrame::kPaneCount; ++pane) {
+        const QRect here = frame.StatusPane(pane)->geometry();
+        EXPECT_TRUE(bar.contains(here)) << pane;
+        if (pane + 1 < app::CMainFrame::kPaneCount) {
+            EXPECT_LT(here.right(), frame.StatusPane(pane + 1)->geometry().left()) << pane;
+        }
+    }
+    for (int pane : {2, 3}) {
+        QLabel* label = frame.StatusPane(pane);
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text())) << pane;
+    }
+    platform::testkit::SaveScreenshot(frame, "status-panes-long-path");
 }
 
 } // namespace
