@@ -1,5 +1,6 @@
 // Serves a simulated instrument on a pseudo-terminal, so that the program
 // can be tried without one: connect to the port name it prints.
+#include "base/SystemTime.h"
 #include "tools/sim/SimCore.h"
 #include "tools/sim/SimCtSensor.h"
 #include "tools/sim/SimLinks.h"
@@ -32,6 +33,15 @@ void StreamCalibrationSensors(sim::CSimCore& core)
                                              static_cast<int16_t>(std::lround(-200 + 2000 * std::sin(a))), 0});
     }
 }
+const char kUsage[] = "usage: %s [OPTION]...\n"
+                      "Serves a simulated instrument on a pseudo-terminal and prints the port to connect to.\n"
+                      "  --measuring         start measuring\n"
+                      "  --sleeping          start asleep: the first bytes only wake it\n"
+                      "  --sensors           stream the sensor readings the calibrations need\n"
+                      "  --ct-sensor         serve a serial conductivity-temperature sensor instead\n"
+                      "  --compress FACTOR   let measurements come FACTOR times faster than their interval\n"
+                      "  --guard KEY=VALUE   take a protocol guard value, as the settings' keys name them\n"
+                      "  --help              show this text\n";
 } // namespace
 
 int main(int argc, char* argv[])
@@ -43,9 +53,18 @@ int main(int argc, char* argv[])
     instrument.Edit([](sim::CSimCore& core) {
         core.measuring.records = sim::CSimCore::Measuring::kEndless;
         core.measuring.intervalMs = sim::CSimCore::Measuring::kPlanInterval;
+        // its clock set, and yesterday's deployment still on its recorder
+        core.clock = platform::SystemClock::Instance().LocalTime();
+        base::CSystemTime yesterday;
+        yesterday.SetDate(base::CSystemTime(core.clock).GetDate() - 1.0);
+        const base::SYSTEMTIME& t = yesterday.GetSystemTime();
+        sim::RecordDeployment(core, "TRIAL", {t.wYear, t.wMonth, 0, t.wDay, t.wHour, t.wMinute, t.wSecond, 0}, 144);
     });
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--measuring") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(kUsage, argv[0]);
+            return 0;
+        } else if (std::strcmp(argv[i], "--measuring") == 0) {
             instrument.SetState(devlink::protocol::kStateMeasuring);
         } else if (std::strcmp(argv[i], "--sleeping") == 0) {
             instrument.SetSleeping(true);
@@ -64,10 +83,7 @@ int main(int argc, char* argv[])
             const double factor = std::atof(argv[++i]);
             instrument.Edit([factor](sim::CSimCore& core) { core.measuring.compression = factor; });
         } else {
-            std::fprintf(stderr,
-                         "usage: %s [--measuring] [--sleeping] [--sensors] [--ct-sensor] "
-                         "[--compress FACTOR] [--guard KEY=VALUE]...\n",
-                         argv[0]);
+            std::fprintf(stderr, kUsage, argv[0]);
             return 2;
         }
     }

@@ -106,7 +106,7 @@ protected:
     void Make()
     {
         MakeDoc();
-        doc->m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+        doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
         doc->m_plan[planning::kProfileInterval] = uint16_t{10};
         doc->m_runBrimloweDeploymentDialog = [this](CDeployDoc::BrimloweChoice& choice) {
             ++dialogs;

@@ -271,7 +271,8 @@ TEST_F(AppTest, PlanningFromTheMenusEditsThePlanAndUpdatesTheInstrument)
 
     answerSheet(
         [](planning::CSetupPsh& sheet) {
-            sheet.Plan().SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+            sheet.Plan().SetDefaults(2e6, 3, planning::kTypeProfiler,
+                                     0); // the default plan, for the simulator's 2 MHz head
             auto& standard = sheet.Page(0);
             standard.Load();
             standard.PutValues();
@@ -385,7 +386,7 @@ TEST_F(AppTest, TheBrimloweDeploymentRunsFromTheMenus)
     ASSERT_TRUE(program.m_bCompanionPresent && program.m_bDumpToolPresent);
     ASSERT_TRUE(MenuShown(program, "&Brimlowe"));
     app::CDeployDoc& doc = program.Document();
-    doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+    doc.m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
     doc.m_plan[planning::kProfileInterval] = uint16_t{10};
     doc.m_desktopFolder = (root / "Desktop").string(); // the shortcut lands on a desktop of the test's own
     fs::create_directories(doc.m_desktopFolder);

@@ -89,7 +89,7 @@ TEST_F(KilledProgram, DISABLED_CollectsAndRecordsUntilKilled)
     CMainFrame frame(*doc, options, "Version 2.00.02");
     doc->SetHost(&frame);
     devlink::CDevComm::SetMainTarget(&frame.Target());
-    doc->m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+    doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
     doc->m_plan[planning::kProfileInterval] = uint16_t{1};
     CDeploySettings& s = doc->m_settings;
     s.m_diskFile = std::string(folder) + "/run";

@@ -80,7 +80,8 @@ protected:
             if (more)
                 more(p);
         });
-        program.Document().m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+        program.Document().m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler,
+                                              0); // the default plan, for the simulator's 2 MHz head
         program.Document().m_plan[planning::kProfileInterval] = uint16_t{1};
         return program;
     }
@@ -126,7 +127,7 @@ TEST_F(OnlineApp, CollectRecordMarkAndStopThroughTheWindowThenSetTheClock)
     app::CDeployDoc& doc = program.Document();
     app::CMainFrame& frame = program.Frame();
     app::CCommandRouter& commands = frame.Commands();
-    doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+    doc.m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
     doc.m_plan[planning::kProfileInterval] = uint16_t{1};
     frame.resize(1000, 720);
     frame.show();

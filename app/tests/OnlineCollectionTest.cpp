@@ -23,7 +23,6 @@ namespace {
 
 using Measuring = sim::CSimCore::Measuring;
 constexpr uint8_t kProfileId = 0x20; // what the simulator streams
-constexpr size_t kProfileBytes = 130;
 
 // Resident memory of this process, bytes.
 int64_t ResidentBytes()
@@ -80,7 +79,7 @@ protected:
         frame = std::make_unique<CMainFrame>(*doc, options, "Version 2.00.02");
         doc->SetHost(frame.get());
         devlink::CDevComm::SetMainTarget(&frame->Target());
-        doc->m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+        doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
         doc->m_plan[planning::kProfileInterval] = uint16_t{1};
         base = dir.Path("run");
         CDeploySettings& s = doc->m_settings;
@@ -117,6 +116,11 @@ protected:
         }
         return done();
     }
+    // A whole profile of the configuration the instrument measures with.
+    size_t ProfileBytes()
+    {
+        return instrument.Edit([](sim::CSimCore& core) { return sim::WholeProfile(core, 0).size(); });
+    }
     std::string Said() const
     {
         const auto said = instrument.GetSaid();
@@ -152,7 +156,7 @@ TEST_F(Collection, TheRecordingHoldsEveryProfileTheInstrumentSentAndTheMark)
     const std::string profiles = ProfilesOf(recording);
     ASSERT_FALSE(profiles.empty());
     EXPECT_NE(Said().find(profiles), std::string::npos) << "a profile lost, changed or out of order";
-    const size_t count = profiles.size() / kProfileBytes;
+    const size_t count = profiles.size() / ProfileBytes();
     EXPECT_GE(count + 2, last - first);
     EXPECT_LE(count, last - first + 2);
     EXPECT_NE(recording.find("buoy 3"), std::string::npos);
@@ -173,7 +177,7 @@ TEST_F(Collection, HalfAnHourOfOneSecondProfilesLosesNoneAndMemoryStaysFlat)
     doc->StartDiskRecording();
     ASSERT_TRUE(doc->m_bDiskRecording);
     Compress(60);
-    const auto recorded = [&] { return ProfilesOf(Read(base + ".qvf")).size() / kProfileBytes; };
+    const auto recorded = [&] { return ProfilesOf(Read(base + ".qvf")).size() / ProfileBytes(); };
 
     ASSERT_TRUE(RunUntil([&] { return Sent() >= kWarmUp; }, 60000)) << Sent();
     const int64_t warm = ResidentBytes();
@@ -192,7 +196,7 @@ TEST_F(Collection, HalfAnHourOfOneSecondProfilesLosesNoneAndMemoryStaysFlat)
     prompt.Push(platform::IDYES);
     doc->Stop();
     const std::string profiles = ProfilesOf(Read(base + ".qvf"));
-    EXPECT_EQ(profiles.size() / kProfileBytes, kProfiles);
+    EXPECT_EQ(profiles.size() / ProfileBytes(), kProfiles);
     EXPECT_NE(Said().find(profiles), std::string::npos) << "a profile lost, changed or out of order";
 }
 

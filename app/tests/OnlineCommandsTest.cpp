@@ -46,7 +46,7 @@ protected:
         instrument.SetState(kStateCommand);
         MakeDoc();
         doc->SetHost(&online);
-        doc->m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+        doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
         doc->m_plan[planning::kProfileInterval] = uint16_t{1};
     }
     void TearDown() override

@@ -107,7 +107,7 @@ TEST_F(PlanningCommands, UpdateWritesThePlanToTheInstrumentAndStaysConnected)
     doc->OnPlanningLoadFromInstrument(); // the plan of this instrument
     sheetResult = 110;
     edit = [](planning::CConfig& plan) {
-        plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); // the simulator's 1 MHz head
+        plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
         plan[planning::kProfileInterval] = uint16_t{900};
     };
     instrument.ClearHeard();
@@ -159,7 +159,7 @@ TEST_F(PlanningCommands, AFailingWriteSaysSo)
     SetSimUserWord(kVersionWord, 20002);
     doc->OnPlanningLoadFromInstrument();
     sheetResult = 110;
-    edit = [](planning::CConfig& plan) { plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); };
+    edit = [](planning::CConfig& plan) { plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); };
     instrument.SetReply(devlink::protocol::Word("CC"), {0x15, 0x15});
     doc->EditPlanning();
     ASSERT_FALSE(Asked().empty());

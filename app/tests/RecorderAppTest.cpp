@@ -62,7 +62,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
 {
     CDeployApp& program = StartOnSim();
     app::CDeployDoc& doc = program.Document();
-    doc.m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0);
+    doc.m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0);
     doc.m_plan[planning::kProfileInterval] = uint16_t{600};
     doc.m_plan[planning::kMemory] = 0.5;
     const std::filesystem::path dep = root / "e2e.dep";

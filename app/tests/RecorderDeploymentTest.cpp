@@ -49,7 +49,7 @@ protected:
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path(""));
         MakeDoc();
-        doc->m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0);
+        doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0);
         doc->m_plan[planning::kProfileInterval] = uint16_t{600};
         doc->m_runSetClockDialog = [](CDeployDoc::ClockChoice&) { return true; };
         doc->m_runDeploymentDialog = [this](DeploymentChoice& c) {
@@ -399,7 +399,7 @@ protected:
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
         s.sysfsRoot = "/nonexistent-sysfs";
         doc = std::make_unique<CDeployDoc>(std::move(s));
-        doc->m_plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0);
+        doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0);
         doc->m_plan[planning::kModemEnabled] = 1;
         ASSERT_TRUE(doc->Connect(true, false, false));
     }

@@ -13,6 +13,9 @@ using namespace devlink::protocol;
 
 namespace {
 
+constexpr size_t kUserProgramVersion = 72;
+constexpr int kProgramVersion = 20002;
+
 template <size_t N> std::vector<uint8_t> Bytes(const std::array<uint8_t, N>& block)
 {
     return {block.begin(), block.end()};
@@ -50,8 +53,11 @@ CQzConf DefaultImage()
     std::memcpy(&hardware[42], "3 36", 4);
     image.SealHardwareBlock();
     image.SetInstrumentType(kTypeQuorvel);
-    image.MakeDefaultHeadConfig("HQA 1001", 1000, 3);
+    // the head frequency of the program's default plan
+    image.MakeDefaultHeadConfig("HQA 1001", 2000, 3);
     image.SetDefaults(kTypeQuorvel);
+    // configured last by this program's version, as Load From Instrument expects
+    image.SetUserWord(kUserProgramVersion, kProgramVersion);
     image.SealHeadBlock();
     image.SealUserBlock();
     image.DetectInstrumentType();

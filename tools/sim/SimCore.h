@@ -73,8 +73,11 @@ public:
         double compression = 1.0;
         // Time before the first measurement, beyond the interval.
         uint32_t firstDelayMs = 0;
-        // Records sent in turn; empty: profiles of three beams and one cell.
+        // Records sent in turn; empty: whole profiles of the configuration.
         std::vector<std::vector<uint8_t>> pattern;
+        // The instrument's clock at the start: the first record's time is one
+        // interval later.
+        platform::CivilTime startClock;
         // The start command last taken, its payload behind the word.
         std::vector<uint8_t> lastStart;
 
@@ -170,6 +173,17 @@ void RegisterMeasuringCommands(SimCommandTable& table);
 void RegisterClockCommands(SimCommandTable& table);
 void RegisterLoggerCommands(SimCommandTable& table);
 void RegisterCalibrationCommands(SimCommandTable& table);
+
+// What "FC" answers of a file recorded under `image`: its hardware, head and user blocks.
+std::vector<uint8_t> FileConfigOf(const instrument::CQzConf& image);
+
+// The k-th profile of a measurement under the instrument's configuration:
+// every beam and cell of its plan, and what the sensors of an instrument
+// moored a few metres down read.
+std::vector<uint8_t> WholeProfile(const CSimCore& core, uint32_t k);
+// Records `count` profiles of the configuration, from `start` on at the
+// plan's interval, as a deployment named `name` that has ended.
+void RecordDeployment(CSimCore& core, const std::string& name, const platform::CivilTime& start, uint32_t count);
 
 // Sends the measurements due by `now` while the instrument measures.
 void StreamMeasurements(CSimCore& core, uint32_t now);

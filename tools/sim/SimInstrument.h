@@ -21,7 +21,7 @@ public:
     // Time the instrument ignores the line after it was woken from sleep.
     static constexpr uint32_t kWakeupMs = 100;
     // A half command whose last byte is older than this is forgotten.
-    static constexpr uint32_t kPartialCommandMs = 250;
+    static constexpr uint32_t kPartialCommandMs = 1000;
     // Time after the acknowledge of "BR" before the new rate counts.
     static constexpr uint32_t kBaudSwitchMs = 400;
     // Quiet time that ends a payload of open length.

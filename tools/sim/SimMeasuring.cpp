@@ -12,19 +12,6 @@ using namespace devlink::protocol;
 
 namespace {
 
-// A profile of three beams and one cell whose payload counts from `tag`.
-std::vector<uint8_t> Profile(uint32_t tag)
-{
-    std::vector<uint8_t> r(130, 0);
-    r[0] = kSync;
-    r[1] = 0x20;
-    WriteU16(&r[2], static_cast<uint16_t>(r.size() / 2));
-    for (size_t i = 4; i + 2 < r.size(); ++i)
-        r[i] = static_cast<uint8_t>((tag + i) % 0xA0); // never a sync byte
-    WriteU16(&r[r.size() - 2], CalcChecksum(r.data(), r.size() / 2 - 1));
-    return r;
-}
-
 // The records of the k-th measurement.
 std::vector<std::vector<uint8_t>> Measurement(const CSimCore& core, uint32_t k)
 {
@@ -36,7 +23,12 @@ std::vector<std::vector<uint8_t>> Measurement(const CSimCore& core, uint32_t k)
         return records;
     }
     const auto& pattern = core.measuring.pattern;
-    return {pattern.empty() ? Profile(k) : pattern[k % pattern.size()]};
+    return {pattern.empty() ? WholeProfile(core, k) : pattern[k % pattern.size()]};
+}
+
+bool RecordsToRecorder(uint16_t word)
+{
+    return word == Word("SD") || word == Word("SR") || word == Word("SA");
 }
 
 // Acknowledges and starts measuring; the measurements follow as they fall due.
@@ -49,6 +41,11 @@ void Start(CSimCore& core, uint16_t word, const std::vector<uint8_t>& payload)
     m.lastStart.insert(m.lastStart.end(), payload.begin(), payload.end());
     core.Ack();
     core.state = kStateMeasuring;
+    m.startClock = core.clock;
+    if (word == Word("SA") && core.recorder.Newest() >= 0)
+        core.recorder.recording = core.recorder.Newest(); // goes on in the newest file
+    else if (RecordsToRecorder(word))
+        core.recorder.OpenFile(core.image.GetDeploymentName(), FileConfigOf(core.image));
     m.streaming = true;
     m.held = false;
     m.sent = 0;
@@ -86,8 +83,10 @@ void StreamMeasurements(CSimCore& core, uint32_t now)
     const uint32_t answering = core.now;
     while (m.sent < m.records && m.nextAt <= now) {
         core.now = static_cast<uint32_t>(m.nextAt);
-        for (auto& record : Measurement(core, m.sent))
+        for (auto& record : Measurement(core, m.sent)) {
+            core.recorder.Append(record, core.image.GetRecorderSize());
             core.Send(std::move(record));
+        }
         ++m.sent;
         m.nextAt += MeasuringIntervalMs(core);
     }

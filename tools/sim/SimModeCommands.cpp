@@ -13,6 +13,7 @@ void RegisterModeCommands(SimCommandTable& table)
     };
     table[kCmdCommandMode].answer = [](CSimCore& core, const std::vector<uint8_t>&) {
         core.state = kStateCommand;
+        core.recorder.recording = -1; // a stopped deployment's file is closed
         core.Ack();
     };
     table[kCmdDataRetrievalMode].answer = [](CSimCore& core, const std::vector<uint8_t>&) {

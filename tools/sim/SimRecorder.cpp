@@ -33,6 +33,64 @@ std::vector<uint8_t> SimRecorder::Read(uint64_t start, uint64_t end) const
     return bytes;
 }
 
+void SimRecorder::OpenFile(const std::string& name, std::vector<uint8_t> config)
+{
+    constexpr int kDataFileKind = 4; // ".QVF"
+    uint32_t start = static_cast<uint32_t>(devlink::kRecorderDataStart);
+    int index = 0;
+    int sameName = 0;
+    for (int i = 0; i < devlink::kRecorderFileCount; ++i) {
+        const auto& e = entries[static_cast<size_t>(i)];
+        if (!e.InUse())
+            continue;
+        start = std::max(start, e.end);
+        index = i + 1;
+        if (e.Name() == name.substr(0, 6))
+            ++sameName;
+    }
+    recording = -1;
+    if (index >= devlink::kRecorderFileCount)
+        return; // the table is full
+    devlink::RecorderFileEntry entry;
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), entry.name.size()), entry.name.begin());
+    entry.attributes = static_cast<uint8_t>((sameName + 1) & 0x1F);
+    entry.flags = kDataFileKind << 2;
+    entry.start = start;
+    entry.end = start;
+    entries[static_cast<size_t>(index)] = entry;
+    fileConfig[index] = std::move(config);
+    recording = index;
+}
+
+int SimRecorder::Newest() const
+{
+    for (int i = devlink::kRecorderFileCount - 1; i >= 0; --i)
+        if (entries[static_cast<size_t>(i)].InUse())
+            return i;
+    return -1;
+}
+
+void SimRecorder::Append(const std::vector<uint8_t>& record, uint64_t capacity)
+{
+    if (recording < 0)
+        return;
+    auto& entry = entries[static_cast<size_t>(recording)];
+    if (entry.end + record.size() > capacity)
+        return; // full: the instrument measures on without recording
+    if (memory.size() < entry.end + record.size())
+        memory.resize(entry.end + record.size(), 0xFF);
+    std::copy(record.begin(), record.end(), memory.begin() + entry.end);
+    entry.end += static_cast<uint32_t>(record.size());
+}
+
+std::vector<uint8_t> FileConfigOf(const CQzConf& image)
+{
+    std::vector<uint8_t> blocks(image.Hardware().begin(), image.Hardware().end());
+    blocks.insert(blocks.end(), image.Head().begin(), image.Head().end());
+    blocks.insert(blocks.end(), image.User().begin(), image.User().end());
+    return blocks;
+}
+
 namespace {
 
 bool InRecorderState(const CSimCore& core)
@@ -51,6 +109,7 @@ void RegisterRecorderCommands(SimCommandTable& table)
             return core.Nak();
         core.recorder.entries.fill({});
         core.recorder.fileConfig.clear();
+        core.recorder.recording = -1;
         ++core.recorder.formats;
         core.Ack();
     };
@@ -66,10 +125,7 @@ void RegisterRecorderCommands(SimCommandTable& table)
             return core.Nak();
         if (const auto it = core.recorder.fileConfig.find(index); it != core.recorder.fileConfig.end())
             return core.Ack(it->second);
-        std::vector<uint8_t> blocks(core.image.Hardware().begin(), core.image.Hardware().end());
-        blocks.insert(blocks.end(), core.image.Head().begin(), core.image.Head().end());
-        blocks.insert(blocks.end(), core.image.User().begin(), core.image.User().end());
-        core.Ack(std::move(blocks));
+        core.Ack(FileConfigOf(core.image));
     };
     table[Word("RD")].payload = 8;
     table[Word("RD")].answer = [](CSimCore& core, const std::vector<uint8_t>& p) {

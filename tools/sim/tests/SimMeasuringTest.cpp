@@ -27,9 +27,12 @@ protected:
         size_t bytes = 0;
         for (; now < until; ++now)
             bytes += instrument.TakeDue(now).size();
-        return static_cast<int>(bytes / kProfileBytes);
+        return static_cast<int>(bytes / ProfileBytes());
     }
-    static constexpr size_t kProfileBytes = 130;
+    size_t ProfileBytes()
+    {
+        return instrument.Edit([](CSimCore& core) { return WholeProfile(core, 0).size(); });
+    }
     void WithProfileInterval(uint16_t seconds)
     {
         instrument.Edit([seconds](CSimCore& core) {
@@ -100,7 +103,7 @@ TEST_F(Stream, AFixedCountEndsAndTheLogHoldsWhatWasSaid)
         const auto due = instrument.TakeDue(now);
         line.insert(line.end(), due.begin(), due.end());
     }
-    EXPECT_EQ(line.size(), 2 + 4 * kProfileBytes); // the acknowledge and four profiles
+    EXPECT_EQ(line.size(), 2 + 4 * ProfileBytes()); // the acknowledge and four profiles
     EXPECT_EQ(instrument.GetSaid(), line);
     EXPECT_FALSE(instrument.Edit([](CSimCore& core) { return core.measuring.streaming; }));
 }
