@@ -31,7 +31,6 @@ namespace {
 
 using Measuring = sim::CSimCore::Measuring;
 constexpr uint8_t kProfileId = 0x20; // what the simulator streams
-constexpr size_t kProfileBytes = 130;
 
 // What tells the program's process where the instrument is and where to record.
 constexpr char kPortVariable[] = "QUORVEL_KILLED_PORT";
@@ -158,7 +157,9 @@ TEST(RecordingOfAKilledProgram, HoldsWhatArrivedUpToASecondBeforeTheKill)
 
     std::string path = folder + "/run.qvf";
     const std::string profiles = WholeProfilesOf(Read(path));
-    const size_t kept = profiles.size() / kProfileBytes;
+    // whole profiles of the plan the program wrote
+    const size_t profileBytes = instrument.Edit([](sim::CSimCore& core) { return sim::WholeProfile(core, 0).size(); });
+    const size_t kept = profiles.size() / profileBytes;
     const std::vector<uint8_t> said = instrument.GetSaid();
     EXPECT_NE(std::string(said.begin(), said.end()).find(profiles), std::string::npos)
         << "a profile lost, changed or out of order";

@@ -144,13 +144,13 @@ TEST_F(PlanningCommands, ARefusedCheckShowsItsReasonOnceAndDisconnects)
     SetSimUserWord(kVersionWord, 20002);
     doc->OnPlanningLoadFromInstrument();
     sheetResult = 110;
-    edit = [](planning::CConfig& plan) { plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); };
+    edit = [](planning::CConfig& plan) { plan.SetDefaults(1e6, 3, planning::kTypeProfiler, 0); };
     instrument.ClearHeard();
     ForgetAsked();
     doc->EditPlanning();
     EXPECT_FALSE(Heard("CC"));
     ASSERT_EQ(Asked().size(), 1u);
-    EXPECT_EQ(Asked()[0].rfind("The instrument head frequency is 1000 kHz", 0), 0u) << Asked()[0];
+    EXPECT_EQ(Asked()[0].rfind("The instrument head frequency is 2000 kHz", 0), 0u) << Asked()[0];
     EXPECT_FALSE(doc->m_link.IsOpen());
 }
 

@@ -70,8 +70,7 @@ TEST_F(PlanningSheetApp, AnInstrumentsCellSizeOutOfRangeOpensWhereItCanBePutRigh
     const auto user = instrument.GetConfigBlock(instrument::kUserConfigId);
     const double t1cm = std::floor((user[kT1Word] | user[kT1Word + 1] << 8) * 1.2);
     SetSimUserWord(kT2Word, static_cast<uint16_t>(std::ceil((55 + t1cm) / (100 * 0.02288818359375))));
-    SetSimUserWord(kCellSizeWord,
-                   0x6A00); // 5.07 m along the beam, 4.59 m vertical: beyond 4 m // 4.21 m at 1 MHz, beyond 4 m
+    SetSimUserWord(kCellSizeWord, 0xD400); // 5.07 m along the beam at 2 MHz, 4.59 m vertical: beyond 4 m
     app::testkit::WatchingPrompt& prompt = *prompts.back();
 
     std::string opened, cellShown, refusedOn;
