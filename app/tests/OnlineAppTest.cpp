@@ -201,6 +201,9 @@ TEST_F(OnlineApp, AManualStartAsksBeforeStoppingAMeasuringInstrument)
     ASSERT_TRUE(program.Frame().Commands().Execute(cmd::kStartDataCollection));
     EXPECT_TRUE(Asked("Do you want to stop data collection?")) << testing::PrintToString(prompts.back()->texts);
     EXPECT_FALSE(doc.m_bAutoStarted);
+    ASSERT_TRUE(doc.m_bCollecting); // the question's first button: Yes, stop it and start anew
+    ASSERT_TRUE(program.Frame().Commands().Execute(kStop));
+    EXPECT_FALSE(doc.m_bCollecting);
 }
 
 // The timed start of /s counts as automatic and ends timer 1, so that a
