@@ -5,7 +5,7 @@
 #include "app/DeploymentDlg.h"
 #include "app/MainFrame.h"
 #include "app/OnlineDialogs.h"
-#include "app/tests/AppFixture.h"
+#include "app/tests/DeploymentSteps.h"
 #include "datafiles/QzFile.h"
 #include "instrument/DataStructure.h"
 #include "link/RecorderFile.h"
@@ -62,11 +62,11 @@ bool AnySays(const app::testkit::WatchingPrompt& prompt, const std::string& part
     return false;
 }
 
-class Journey : public app::testkit::AppTest {
+class Journey : public app::testkit::DeploymentTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DeploymentTest::SetUp();
         // as the rehearsal instrument measures: at the plan's interval, until stopped
         instrument.Edit([](CSimCore& core) {
             core.measuring.records = CSimCore::Measuring::kEndless;
@@ -124,17 +124,7 @@ TEST_F(Journey, DeployStopRetrieveAndConvert)
     Compress(6000); // the plan's ten-minute profiles come a tenth of a second apart
 
     const std::filesystem::path dep = root / "bay.dep";
-    WhenShown<app::CDeploymentDlg>([&](app::CDeploymentDlg& dialog) {
-        Control<QLineEdit>(dialog, app::CDeploymentDlg::IDC_NAME)->setText("BAY");
-        WhenShown<QFileDialog>([&](QFileDialog& chooser) {
-            WhenShown<app::CSetClockDlg>([&](app::CSetClockDlg& clock) {
-                WhenShown<planning::CConfirmDlg>([](planning::CConfirmDlg& confirm) { confirm.accept(); });
-                clock.accept();
-            });
-            ChooseFile(chooser, dep);
-        });
-        dialog.accept();
-    });
+    AnswerRecorderDeployment("BAY", dep);
     ASSERT_TRUE(program.Frame().Commands().Execute(kDeploy));
     ASSERT_TRUE(prompt.Said("Successful deployment!")) << Texts(prompt);
     ASSERT_TRUE(PumpUntil([&] { return Sent() >= 20; })) << "the deployment records nothing";

@@ -2,7 +2,7 @@
 #include "app/DeploymentDlg.h"
 #include "app/MainFrame.h"
 #include "app/OnlineDialogs.h"
-#include "app/tests/AppFixture.h"
+#include "app/tests/DeploymentSteps.h"
 #include "link/ui/DataRetrievalDlg.h"
 #include "planning/ui/ConfirmDlg.h"
 #include "tools/sim/SimCore.h"
@@ -36,11 +36,11 @@ std::string FileText(const std::filesystem::path& path)
 
 // The program on the simulated instrument: a recorder deployment from its
 // dialogs to the log, its stop, and the download of the recorder's file.
-class RecorderApp : public app::testkit::AppTest {
+class RecorderApp : public app::testkit::DeploymentTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
+        DeploymentTest::SetUp();
         instrument.SetBaud(115200);
         ASSERT_TRUE(pty.Start());
     }
@@ -67,17 +67,7 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
     doc.m_plan[planning::kMemory] = 0.5;
     const std::filesystem::path dep = root / "e2e.dep";
 
-    WhenShown<app::CDeploymentDlg>([&](app::CDeploymentDlg& dialog) {
-        Control<QLineEdit>(dialog, app::CDeploymentDlg::IDC_NAME)->setText("E2E");
-        WhenShown<QFileDialog>([&](QFileDialog& chooser) {
-            WhenShown<app::CSetClockDlg>([&](app::CSetClockDlg& clock) {
-                WhenShown<planning::CConfirmDlg>([](planning::CConfirmDlg& confirm) { confirm.accept(); });
-                clock.accept();
-            });
-            ChooseFile(chooser, dep);
-        });
-        dialog.accept();
-    });
+    AnswerRecorderDeployment("E2E", dep);
     ASSERT_TRUE(program.Frame().Commands().Execute(32774));
     app::testkit::WatchingPrompt& prompt = *prompts.back();
     ASSERT_TRUE(prompt.Said("Successful deployment!")) << testing::PrintToString(prompt.texts);
