@@ -59,14 +59,15 @@ bool CQzComm::Connect(bool readRunningConfig)
         return fail(linkerror::kPortNotOpened, resources::LoadString(linkerror::kPortNotOpened));
     // the window shows from the first byte on, so a silent line can be left at once
     OpenProgress(kConnectTitleId, kConnectSteps);
-    if (m_conf.GetStartCommand() == 6)
+    const bool brokeFirst = m_conf.GetStartCommand() == 6;
+    if (brokeFirst)
         SendBreak(); // a probe check answers no state query
     int16_t state = ReadState();
     if (m_userCancelled)
         return fail(0, {});
     // waiting at once for a confirmation, it was left so by an earlier break:
     // a measuring instrument answers no state query
-    if (state == kStateConfirmation && !m_stateAfterBreak)
+    if (state == kStateConfirmation && !m_stateAfterBreak && !brokeFirst)
         state = ReturnToCommandMode();
     if (m_progress && m_progress->Exists())
         m_progress->SetPos(4);

@@ -189,6 +189,15 @@ TEST_F(Connecting, ConnectFromEachState)
          {},
          {"RM", "GA", "CO"},
          kStateConfirmation},
+        // an earlier break left it waiting; a measuring one would not answer "II"
+        {"waiting for a confirmation",
+         [](CSimInstrument& s) { s.SetState(kStateConfirmation); },
+         false,
+         true,
+         0,
+         {"II", "MC", "ID", "GA"},
+         {"@"},
+         kStateCommand},
         {"boot loader without identification",
          [](CSimInstrument& s) {
              s.SetState(kStateBootLoader);
