@@ -54,7 +54,10 @@ bool PumpUntil(const std::function<bool()>& done, int ms)
 // (1000, -200) counts, 160 records a turn, and whose compass set is the
 // identity. The turn starts half a group of eight before 0 degrees, so that
 // the calculator's group averages lie symmetric about the centre.
-void TurnTheMagnetometer(sim::CSimInstrument& instrument, uint32_t firstDelayMs, uint32_t intervalMs)
+// A turn of the horizontal field about (10, -2) counts on the chart, starting
+// `startTurn` of a turn on from the side farthest from zero.
+void TurnTheMagnetometer(sim::CSimInstrument& instrument, uint32_t firstDelayMs, uint32_t intervalMs,
+                         double startTurn = 0)
 {
     instrument.Edit([&](sim::CSimCore& core) {
         core.sensors.stream = true;
@@ -62,7 +65,7 @@ void TurnTheMagnetometer(sim::CSimInstrument& instrument, uint32_t firstDelayMs,
         core.measuring.intervalMs = intervalMs;
         core.measuring.firstDelayMs = firstDelayMs;
         for (int i = 0; i < 160; ++i) {
-            const double a = 2 * std::numbers::pi * (i - 3.5) / 160;
+            const double a = 2 * std::numbers::pi * ((i - 3.5) / 160 + startTurn);
             core.sensors.magnetometer.push_back({static_cast<int16_t>(std::lround(1000 + 2000 * std::cos(a))),
                                                  static_cast<int16_t>(std::lround(-200 + 2000 * std::sin(a))), 0});
         }
@@ -70,6 +73,24 @@ void TurnTheMagnetometer(sim::CSimInstrument& instrument, uint32_t firstDelayMs,
             core.image.SetHeadWord(devlink::kCompassCalSetOffset + 2 * i, i % 4 == 0 ? 0x7FFF : 0);
         core.image.SealHeadBlock();
     });
+}
+
+// The program's surroundings in a folder of its own, on the simulator's port at 9600 Bd.
+CDeployApp::Environment Environment(const fs::path& root, const std::string& port,
+                                    std::unique_ptr<platform::Prompt> prompt)
+{
+    CDeployApp::Environment env;
+    auto profile = std::make_unique<platform::MemoryProfile>();
+    profile->WriteString("Settings", "SerialPort", port);
+    profile->WriteInt("Settings", "BaudRate", 9600);
+    env.profile = std::move(profile);
+    env.lockFolder = (root / "locks").string();
+    env.sysRoot = (root / "sys").string();
+    env.devRoot = (root / "dev").string();
+    env.homeFolder = (root / "home").string();
+    env.executablePath = (root / "bin/quorvel").string();
+    env.prompt = std::move(prompt);
+    return env;
 }
 
 int16_t HeadShort(sim::CSimInstrument& instrument, size_t offset)
@@ -95,20 +116,9 @@ TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
     sim::CSimPty pty(instrument);
     ASSERT_TRUE(pty.Start());
 
-    CDeployApp::Environment env;
-    auto profile = std::make_unique<platform::MemoryProfile>();
-    profile->WriteString("Settings", "SerialPort", pty.PortName());
-    profile->WriteInt("Settings", "BaudRate", 9600);
-    env.profile = std::move(profile);
-    env.lockFolder = (root / "locks").string();
-    env.sysRoot = (root / "sys").string();
-    env.devRoot = (root / "dev").string();
-    env.homeFolder = (root / "home").string();
-    env.executablePath = (root / "bin/quorvel").string();
     auto prompt = std::make_unique<platform::ScriptedPrompt>(std::vector<int>{platform::IDYES});
     platform::ScriptedPrompt& answers = *prompt;
-    env.prompt = std::move(prompt);
-    CDeployApp program({}, std::move(env));
+    CDeployApp program({}, Environment(root, pty.PortName(), std::move(prompt)));
     ASSERT_TRUE(program.InitInstance());
     CDeployDoc& doc = program.Document();
 
@@ -143,6 +153,54 @@ TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
     EXPECT_EQ(doc.m_link.GetBaudRate(), 9600u);
     EXPECT_FALSE(doc.m_link.IsOpen() && doc.m_link.IsConnected());
     EXPECT_EQ(program.Frame().StatusText(2), "Disconnected");
+    program.ExitInstance();
+    fs::remove_all(root);
+}
+
+// A turn that starts on the side nearest zero: the axes its first sample set
+// grow until the whole circle stands inside them.
+TEST(CalibrationFromTheMenu, TheCompassChartHoldsTheWholeCircle)
+{
+    TestApp();
+    const fs::path root = fs::temp_directory_path() / "calibration-whole-circle";
+    fs::remove_all(root);
+    for (const char* folder : {"locks", "sys", "home"})
+        fs::create_directories(root / folder);
+    sim::CSimInstrument instrument;
+    instrument.SetBaud(9600);
+    TurnTheMagnetometer(instrument, 4500, 20, 0.5);
+    sim::CSimPty pty(instrument);
+    ASSERT_TRUE(pty.Start());
+    CDeployApp program({}, Environment(root, pty.PortName(),
+                                       std::make_unique<platform::ScriptedPrompt>(std::vector<int>{platform::IDNO})));
+    ASSERT_TRUE(program.InitInstance());
+    CDeployDoc& doc = program.Document();
+    doc.m_link.m_fastRatesFirst = 0;
+
+    std::vector<std::string> outside;
+    QTimer poll; // the dialog opens once the link is at 38400
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<displays::CCompassCalibDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        dialog->OnStartStop();
+        EXPECT_TRUE(PumpUntil([&] { return doc.m_link.GetCompassCalibration().samples >= 170; }, 20000));
+        displays::CCalibChart& chart = dialog->Chart();
+        for (int p = 0; p < dialog->PointIndex(); ++p) {
+            const double x = chart.Graph().GetCell(displays::graphprop::kXData, 0, p);
+            const double y = chart.Graph().GetCell(displays::graphprop::kYData, 0, p);
+            if (x < chart.x.min || x > chart.x.max || y < chart.y.min || y > chart.y.max)
+                outside.push_back(std::to_string(x) + ", " + std::to_string(y));
+        }
+        platform::testkit::SaveScreenshot(*dialog, "compass-whole-circle");
+        dialog->OnStartStop();
+        dialog->accept();
+    });
+    poll.start(20);
+    ASSERT_TRUE(program.Frame().Commands().Execute(32897));
+    EXPECT_FALSE(poll.isActive()) << "the dialog never opened";
+    EXPECT_TRUE(outside.empty()) << outside.size() << " points outside, first " << outside.front();
     program.ExitInstance();
     fs::remove_all(root);
 }

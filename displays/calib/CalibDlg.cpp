@@ -231,6 +231,7 @@ void CCalibDlg::ScaleSymmetrically()
     if (!m_runDialog(dialog))
         return;
     const double v = std::fabs(dialog.m_value);
+    m_userScaled = true;
     chart.x = {-v, v};
     chart.y = {-v, v};
     chart.ApplyAxisRanges();
@@ -304,23 +305,36 @@ void CCalibDlg::PlotFieldSample(std::initializer_list<std::pair<double, double>>
     CCalibChart& chart = *m_chart;
     CGraph& graph = chart.Graph();
     int subset = 0;
+    double reach = 0;
     for (auto [x, y] : cells) {
         graph.SetCell(graphprop::kXData, subset, m_pointIndex, static_cast<float>(x));
         graph.SetCell(graphprop::kYData, subset, m_pointIndex, static_cast<float>(y));
+        reach = std::max({reach, std::fabs(x), std::fabs(y)});
         ++subset;
     }
-    if (m_pointIndex == 0 && m_firstSample) {
-        m_firstSample = false;
-        // a field of zero still leaves the axes a range
-        const double a = std::max(RoundHalfAway(1.2 * radius), 1.0);
+    // A field centred off zero reaches past the range its first sample set:
+    // the axes grow, with room to spare, to hold the whole circle clear of
+    // them, and it is drawn again.
+    const double room = std::min(chart.x.max, chart.y.max) / 1.1;
+    const bool outside = !m_firstSample && !m_userScaled && reach > room;
+    // both axes -a..a, a field of zero still leaving them a range
+    const auto setRange = [&](double a) {
+        a = std::max(a, 1.0);
         chart.x = {-a, a};
         chart.y = {-a, a};
         chart.ApplyAxisRanges();
         graph.Reinitialize();
         graph.Rebuild();
         chart.ApplyAspectRatio();
+    };
+    if (outside)
+        setRange(RoundHalfAway(1.5 * reach));
+    if (m_pointIndex == 0 && m_firstSample) {
+        m_firstSample = false;
+        m_userScaled = false;
+        setRange(RoundHalfAway(1.2 * radius));
     }
-    if (m_pointIndex == 0) {
+    if (m_pointIndex == 0 || outside) {
         graph.Reinitialize();
         graph.Rebuild();
     } else {

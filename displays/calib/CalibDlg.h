@@ -138,6 +138,7 @@ protected:
 
     int m_pointIndex = 0;
     bool m_firstSample = true;
+    bool m_userScaled = false; // the Scaling dialog set the axes; they no longer grow by themselves
     std::map<int, QLabel*> m_fields;
 
     devlink::CQzComm& m_link;
