@@ -254,7 +254,14 @@ TEST_F(OnlineApp, ARecordLimitSplitsTheRecordingIntoConsecutiveFiles)
         std::sort(found.begin(), found.end());
         return found;
     };
-    ASSERT_TRUE(PumpUntil([&] { return files().size() >= 4; }, 30000)) << files().size() << " file(s)";
+    // the fourth file is waited for until it holds a record, so that the stop cannot come just as it opens
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const auto found = files();
+            return found.size() >= 4 && !RecordsOf(found[3]).empty();
+        },
+        30000))
+        << files().size() << " file(s)";
     EXPECT_TRUE(doc.m_bDiskRecording);
     ASSERT_TRUE(commands.Execute(kStopRecording));
     ASSERT_TRUE(commands.Execute(kStop));
@@ -263,9 +270,12 @@ TEST_F(OnlineApp, ARecordLimitSplitsTheRecordingIntoConsecutiveFiles)
     const std::vector<std::filesystem::path> pieces = files();
     ASSERT_EQ(pieces.front().filename(), "buoy.qvf");
     std::string recorded;
-    for (const auto& piece : pieces) {
-        const auto records = RecordsOf(piece);
-        EXPECT_FALSE(records.empty()) << piece << " holds no whole records";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto records = RecordsOf(pieces[i]);
+        // a fifth file may open at the limit just before the stop, with nothing in it yet
+        if (i < 4 || std::filesystem::file_size(pieces[i]) > devlink::CQzComm::kRecordingHeaderSize) {
+            EXPECT_FALSE(records.empty()) << pieces[i] << " holds no whole records";
+        }
         for (const std::string& r : records)
             recorded += r;
     }
