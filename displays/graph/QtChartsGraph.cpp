@@ -9,6 +9,7 @@
 #include <QDateTimeAxis>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
@@ -29,6 +30,8 @@
 namespace displays {
 
 namespace {
+
+constexpr int kMostTimeTicks = 5; // the time axis's labels on a wide plot
 
 constexpr double kUnixEpochSerial = 25569.0; // 1970-01-01 as a serial date
 constexpr double kMsPerDay = 86400000.0;
@@ -127,6 +130,13 @@ CQtChartsGraph::CQtChartsGraph(QWidget* parent, int controlId)
     });
     // a zoom, its undo and a new size move the pixel columns the lines are cut to
     connect(chart, &QChart::plotAreaChanged, this, &CQtChartsGraph::SchedulePush);
+    // as many time labels as the plot's width shows whole
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+        const int label = QFontMetrics(m_chart->dates->labelsFont()).horizontalAdvance(QStringLiteral("00:00:00")) + 12;
+        const int ticks = std::clamp(static_cast<int>(plot.width()) / std::max(label, 1) + 1, 2, kMostTimeTicks);
+        if (m_chart->dates->tickCount() != ticks)
+            m_chart->dates->setTickCount(ticks);
+    });
     connect(m_chart->values, &QValueAxis::rangeChanged, this, &CQtChartsGraph::SchedulePush);
     connect(m_chart->dates, &QDateTimeAxis::rangeChanged, this, &CQtChartsGraph::SchedulePush);
     m_chart->refresh.start(kRefreshMs);

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QMouseEvent>
@@ -199,6 +202,42 @@ TEST_F(Charting, SerialDatesOnTheTimeAxis)
     EXPECT_NEAR(graph.ShownXRange().first, 36526.0, 1e-9);
     EXPECT_NEAR(graph.ShownXRange().second, 36526.0 + 60 / 86400.0, 1e-9);
     Shoot("GraphAdapterTime");
+}
+
+TEST(ChartPicture, TimeLabelsOfANarrowPlotShowWhole)
+{
+    TestApp();
+    for (int width : {260, 420, 900}) {
+        CQtChartsGraph graph(nullptr, 1);
+        const double start = SerialDate(12, 19, 126, 16, 30, 0);
+        graph.SetInt(kSubsets, 1);
+        graph.SetInt(kPoints, 60);
+        for (int p = 0; p < 60; ++p)
+            graph.SetCell(kXDateData, 0, p, start + p / 86400.0);
+        graph.SetDouble(kXMin, start);
+        graph.SetDouble(kXMax, start + 60 / 86400.0);
+        graph.Reinitialize();
+        graph.Rebuild();
+        graph.resize(width, 300);
+        graph.show();
+        QApplication::processEvents();
+        // the chart module is the adapter's alone: its objects are read by their properties
+        QObject *chart = nullptr, *dates = nullptr;
+        for (QGraphicsItem* item : graph.findChild<QGraphicsView*>()->scene()->items())
+            if (QGraphicsObject* object = item->toGraphicsObject(); object && object->inherits("QChart"))
+                chart = object;
+        ASSERT_NE(chart, nullptr) << width;
+        for (QObject* axis : chart->findChildren<QObject*>())
+            if (axis->inherits("QDateTimeAxis") && axis->property("visible").toBool())
+                dates = axis;
+        ASSERT_NE(dates, nullptr) << width;
+        const double spacing =
+            chart->property("plotArea").toRectF().width() / (dates->property("tickCount").toInt() - 1);
+        EXPECT_GE(spacing, QFontMetrics(dates->property("labelsFont").value<QFont>()).horizontalAdvance("16:30:00"))
+            << width;
+        if (width == 260)
+            platform::testkit::SaveScreenshot(graph, "GraphAdapterNarrowTime");
+    }
 }
 
 TEST_F(Charting, TheLastSubsetsMayTakeTheRightAxis)
