@@ -4,6 +4,7 @@
 #include "platform/qt/testkit/Screenshot.h"
 #include "resources/DialogIds.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -167,6 +168,8 @@ TEST_F(PressureDialog, AScreenshotOfARun)
     dialog->show();
     for (int i = 0; i < 40; ++i)
         dialog->OnMeasurement(10.0 + std::sin(i / 5.0) * 0.4, now + i * kDay);
+    // the chart lays out the time axis it switched to once its events ran
+    QCoreApplication::processEvents();
     platform::testkit::SaveScreenshot(*dialog, "PressureCalibDlg");
 }
 
