@@ -96,6 +96,12 @@ bool CPressureCalibDlg::OnInitDialog()
     return true;
 }
 
+CPressureCalibDlg::~CPressureCalibDlg()
+{
+    // the focus leaving the depth as the window closes must not reach a dialog half torn down
+    m_depthEdit->disconnect(this);
+}
+
 void CPressureCalibDlg::OnDepthEdited()
 {
     if (const std::optional<double> typed = platform::FiniteNumber(m_depthEdit->text()))

@@ -17,6 +17,7 @@ public:
     // `showCoefficients` appends the head's pressure coefficients to the
     // chart's subtitle (option `prod`).
     CPressureCalibDlg(const CalibDlgContext& context, bool showCoefficients, QWidget* parent = nullptr);
+    ~CPressureCalibDlg() override;
 
     // Button 1371: Start, Stop or Cancel.
     void OnStartStop();

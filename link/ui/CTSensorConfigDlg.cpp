@@ -140,6 +140,8 @@ CCTSensorConfigDlg::CCTSensorConfigDlg(Settings settings, std::vector<std::strin
 
 CCTSensorConfigDlg::~CCTSensorConfigDlg()
 {
+    // the focus leaving the box as the window closes must not reach a dialog half torn down
+    m_averaging->disconnect(this);
     StopAndClose();
 }
 
