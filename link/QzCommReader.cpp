@@ -251,8 +251,6 @@ void CQzComm::Announce(uint8_t id)
     const uint32_t now = GetClock().TickCount();
     if (!s.burstEnd && now - s.lastPost < kAnnounceIntervalMs)
         return;
-    if (!FlushDiskFile())
-        RecordingFailed(GetDiskFilePath());
     post(s.burstEnd ? static_cast<uint8_t>(kWaveBurstEnd) : id);
     s.lastPost = now;
     s.burstEnd = false;

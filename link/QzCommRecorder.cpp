@@ -295,7 +295,7 @@ uint16_t CQzComm::ReadFileInfo()
     std::array<bool, kRecorderFileCount> named{};
     const uint64_t capacity = m_conf.GetRecorderSize();
     std::vector<uint8_t> window(kFirstRecordWindow);
-    int checked = -1; // asked once for the pass, when a file is read
+    std::optional<CheckedRead> checked; // asked once for the pass, when a file is read
     for (int i = 0; i < kRecorderFileCount; ++i) {
         const RecorderFileEntry& entry = m_fileTable[static_cast<size_t>(i)];
         if (!entry.InUse())
@@ -332,14 +332,13 @@ uint16_t CQzComm::ReadFileInfo()
         if (entry.Sequence() != 1 && end > entry.start) {
             std::fill(window.begin(), window.end(), 0);
             uint64_t position = 0;
-            if (checked < 0) {
-                const CheckedRead probe = ProbeCheckedRead();
-                checked = probe == CheckedRead::kYes ? 1 : probe == CheckedRead::kNo ? 0 : 2;
-            }
+            if (!checked)
+                checked = ProbeCheckedRead();
             // an instrument silent at every probe gets no time read
-            const bool read = checked != 2 && checked
+            const bool read = *checked == CheckedRead::kYes
                                   ? ReadData(entry.start, end, 0, position, window.data(), nullptr, true, true)
-                                  : ReadMemory(entry.start, end, position, window.data(), nullptr, true);
+                                  : *checked == CheckedRead::kNo &&
+                                        ReadMemory(entry.start, end, position, window.data(), nullptr, true);
             if (read)
                 FindFirstRecord(m_fileInfo[static_cast<size_t>(i)], window.data(),
                                 static_cast<size_t>(end - entry.start));
