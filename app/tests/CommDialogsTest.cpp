@@ -1,5 +1,5 @@
 #include "app/CommDlg.h"
-#include "app/DiskFilesDlg.h"
+#include "app/online/DiskFilesDlg.h"
 
 #include "platform/Prompt.h"
 #include "platform/qt/testkit/Screenshot.h"

@@ -1,10 +1,10 @@
 #include "app/DeployApp.h"
 
-#include "app/BrimloweDeploymentDlg.h"
 #include "app/CommDlg.h"
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
-#include "app/PlaybackDlg.h"
+#include "app/companion/BrimloweDeploymentDlg.h"
+#include "app/playback/PlaybackDlg.h"
 #include "app/tests/AppFixture.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "displays/DataTabbedView.h"

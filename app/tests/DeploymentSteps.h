@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/DeploymentDlg.h"
-#include "app/OnlineDialogs.h"
+#include "app/online/OnlineDialogs.h"
+#include "app/recorder/DeploymentDlg.h"
 #include "app/tests/AppFixture.h"
 #include "planning/ui/ConfirmDlg.h"
 

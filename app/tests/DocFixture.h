@@ -3,7 +3,7 @@
 #include "app/CmdLineInfo.h"
 #include "app/DeployDoc.h"
 #include "app/DocumentHost.h"
-#include "app/ServiceLink.h"
+#include "app/companion/ServiceLink.h"
 #include "base/testkit/FastClock.h"
 #include "platform/Profile.h"
 #include "platform/Progress.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ServiceLink.h"
+#include "app/companion/ServiceLink.h"
 
 #include <cstring>
 #include <functional>

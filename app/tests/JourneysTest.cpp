@@ -2,9 +2,9 @@
 // instrument in its default mode: every break of the link answered by the
 // confirmation the instrument waits for.
 #include "app/DeployDoc.h"
-#include "app/DeploymentDlg.h"
 #include "app/MainFrame.h"
-#include "app/OnlineDialogs.h"
+#include "app/online/OnlineDialogs.h"
+#include "app/recorder/DeploymentDlg.h"
 #include "app/tests/DeploymentSteps.h"
 #include "datafiles/QzFile.h"
 #include "instrument/DataStructure.h"
