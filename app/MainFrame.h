@@ -104,7 +104,7 @@ public:
     void SetTitleSuffix(const std::string& suffix);
     QString DecoratedTitle(const QString& title) const;
 
-    // ---- menus and toolbar
+    // ---- menus and toolbar, built in MainFrameMenus.cpp with the frame's own commands
     QToolBar* ToolBar() const { return m_toolbar; }
     // The small playback toolbar: Stop and Rewind, Play, Pause, Step.
     QToolBar* PlaybackToolBar() const { return m_playbackToolbar; }
