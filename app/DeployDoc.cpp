@@ -1,6 +1,7 @@
 #include "app/DeployDoc.h"
 
 #include "app/DocumentHost.h"
+#include "app/online/OnlineRecording.h"
 #include "instrument/BeamGeometry.h"
 #include "link/VORegistry.h"
 #include "planning/ForeignPlan.h"
@@ -20,7 +21,8 @@ constexpr int kLineBreakMs = 500;
 
 } // namespace
 
-CDeployDoc::CDeployDoc(Services services) : m_services(std::move(services))
+CDeployDoc::CDeployDoc(Services services)
+    : m_services(std::move(services)), m_onlineRecording(std::make_unique<COnlineRecording>())
 {
     const CCmdLineInfo& options = Options();
     m_plan.SetClock(&Clock());
@@ -44,6 +46,7 @@ CDeployDoc::CDeployDoc(Services services) : m_services(std::move(services))
         m_link.SetBufferSize(options.m_nBufferSize, 0, kSyncEventChar);
 
     LoadSettings();
+    m_onlineRecording->m_recordingFileName = m_settings.m_diskFile;
     if (UsbSerialAdapterPresent())
         SetLinkLatencyTimer(kUsbSerialLatencyMs);
 
@@ -129,18 +132,14 @@ void CDeployDoc::InitDefaults()
     const CCmdLineInfo& options = Options();
     instrument::BeamAngle = instrument::kDefaultBeamAngle;
 
-    m_newestDataFile.clear();
-    m_newestDataFileValue1 = m_newestDataFileValue2 = 0;
+    m_onlineRecording->Reset();
     m_deploymentTexts.clear();
     m_deploymentStart = 0;
     CloseCommLog();
-    m_recordingLimit = kDefaultRecordingLimit;
 
     m_bAutoStarted = m_bCollecting = m_bPlayingBack = m_bCheckMode = m_bDiskRecording = false;
     m_bModemIntervalElapsed = m_bListenOnly = m_bCompanionRecording = m_bResumed = false;
     m_bModemRestart = true;
-    m_recordCounter = 0;
-    m_bSplitPending = false;
 
     m_currentData.Init();
     m_sensorData.Init();
@@ -216,7 +215,8 @@ void CDeployDoc::OnCloseDocument()
         if (stop)
             m_link.Stop();
         Disconnect();
-        m_bCollecting = m_bCheckMode = m_bDiskRecording = m_bSplitPending = false;
+        m_bCollecting = m_bCheckMode = false;
+        DiskRecordingEnded();
     }
     CloseCommLog();
 }

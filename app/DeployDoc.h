@@ -42,6 +42,7 @@ class Prompt;
 namespace app {
 
 class CDocumentHost;
+class COnlineRecording;
 class CServiceLink;
 
 // The program's one document: it owns the settings, the plan, the device
@@ -53,9 +54,6 @@ class CDeployDoc : public datafiles::CConversionHost {
 public:
     static constexpr int kVersionWord = planning::kProgramVersionWord; // 20002
     static constexpr int kProgramType = planning::kTypeProfiler;       // 2
-    static constexpr int kDefaultRecordingLimit = 3600;
-    static constexpr int64_t kMinFreeDiskBytes = 5242880;
-    static constexpr int64_t kDiskCheckSeconds = 300;
     // the raw copies hold what the link keeps of each record
     static constexpr size_t kRawProbeCheckSize = devlink::CQzComm::kLastProbeCheckSize;
     static constexpr size_t kRawEchoSize = devlink::CQzComm::kLastEchoSize;
@@ -517,12 +515,18 @@ public:
     // ---- arrived records (DeployDocRecords.cpp)
     void OnDataArrived(int recordId);
     void OnAuxDataArrived(int deviceIndex, int kind);
+
+    // ---- the online recording's limits (DeployDocOnline.cpp)
+    COnlineRecording& OnlineRecording() { return *m_onlineRecording; }
+    const COnlineRecording& OnlineRecording() const { return *m_onlineRecording; }
     void CheckRecordingLimits();
     // A limit closed the recording's file: the next one, named by the time,
     // takes the records from the next record on.
     void StartNextRecording();
     // The seconds after which a time-limited recording file closes.
     int64_t TimeLimitSeconds() const;
+    // What the status table shows while no recording runs.
+    const std::string& FileNameText() const;
 
     // ---- clock re-synchronisation (DeployDocTimers.cpp)
     // After an arrived record: the delay of the one re-sync tick to arm, or 0
@@ -565,24 +569,14 @@ public:
     records::CSensorData m_sensorData;
     records::CINSData m_insData;
     records::CWaveData m_waveData;
-    int m_recordCounter = 0;
     records::CScourData m_scourData;
     std::array<records::CAnalogInput, 2> m_analogInputs{};
     records::CCurrentData m_auxCurrentData;
     records::CSensorData m_auxSensorData;
     records::CTensionData m_tensionData;
     records::CZunData m_zunData;
-    std::string m_recordingFileName;
-    int64_t m_recordingStart = 0; // seconds; 0 until the first record of a recording
-    int64_t m_lastDiskCheck = 0;
-    bool m_bSplitPending = false;
-    std::string m_newestDataFile;
-    std::string m_fileNameText; // what the status table shows while no recording runs
-    int m_newestDataFileValue1 = 0;
-    int m_newestDataFileValue2 = 0;
     std::string m_deploymentTexts;
     int64_t m_deploymentStart = 0;
-    int64_t m_recordingLimit = kDefaultRecordingLimit;
     std::FILE* m_commLog = nullptr; // opened by the first log line
     std::string m_commLogPath;      // absolute, taken when it opened
     bool m_commLogFailureShown = false;
@@ -618,6 +612,8 @@ private:
     void CloseCommLog();
     bool OpenCommLog();
     void ShowStopReport();
+    // The disk recording is no longer open: its flag off, nothing pending.
+    void DiskRecordingEnded();
     bool AskReplaceExisting(const std::string& path);
     void PassRecordingOptions();
     // The maximum length and its unit, and the option fs.
@@ -675,6 +671,7 @@ private:
 
     Services m_services;
     CDocumentHost* m_host = nullptr;
+    std::unique_ptr<COnlineRecording> m_onlineRecording;
     int m_connectedType = -1;          // the family of the connected instrument
     bool m_refusedOtherFamily = false; // this connection showed the refusal
     ColorScheme m_colors;

@@ -4,16 +4,11 @@
 #include "link/LinkMessages.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <mutex>
-#include <sys/statvfs.h>
 
 namespace app {
 
 namespace {
-
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kRed = 0x0000FF;
 
 // Bytes the record at `record` claims (its size word in 16-bit words),
 // kept to what both buffers hold.
@@ -21,14 +16,6 @@ size_t RawLength(const uint8_t* record, size_t available, size_t capacity)
 {
     const size_t claimed = static_cast<size_t>(record[2] | record[3] << 8) * 2;
     return std::min({claimed, available, capacity});
-}
-
-int64_t FreeBytesOf(const std::string& folder)
-{
-    struct statvfs fs {};
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0)
-        return -1;
-    return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }
 
 } // namespace
@@ -178,66 +165,6 @@ void CDeployDoc::OnAuxDataArrived(int deviceIndex, int kind)
     (void)kind;
 }
 
-int64_t CDeployDoc::TimeLimitSeconds() const
-{
-    const int type = m_plan.Get(planning::kInstrumentType);
-    if (type == planning::kTypeVelocimeter || type == planning::kTypeLabVelocimeter)
-        return m_recordingLimit;
-    const int64_t interval = m_plan.Get(planning::kProfileInterval);
-    // a limit below two intervals would close a file after every record
-    return std::max<int64_t>(m_recordingLimit - interval, interval);
-}
-
-std::string CDeployDoc::RecordingFolder() const
-{
-    const std::string linkPath = m_link.GetDiskFilePath();
-    const std::string& path = linkPath.empty() ? m_recordingFileName : linkPath;
-    return std::filesystem::path(path).parent_path().string();
-}
-
-void CDeployDoc::CheckRecordingLimits()
-{
-    if (!m_bDiskRecording || m_bCompanionRecording)
-        return;
-    const int64_t now = NowSeconds();
-    if (m_recordingStart == 0)
-        m_recordingStart = m_lastDiskCheck = now;
-    // every arrived record counts once, whatever its kind
-    ++m_recordCounter;
-
-    if (m_settings.m_maxSize) {
-        const bool reached = m_settings.m_maxSizeUnit == 0 ? m_recordCounter >= m_recordingLimit
-                                                           : now - m_recordingStart >= TimeLimitSeconds();
-        if (reached) {
-            m_recordingStart = 0;
-            m_recordCounter = 0;
-            if (m_settings.m_onMaxSize == 0) {
-                m_bSplitPending = true;
-                m_settings.m_autoName = 1;
-                StartNextRecording();
-            } else {
-                m_link.StopRecording();
-                m_bDiskRecording = false;
-            }
-            return;
-        }
-    }
-
-    if (now - m_lastDiskCheck <= kDiskCheckSeconds)
-        return;
-    m_lastDiskCheck = now;
-    const std::string folder = RecordingFolder();
-    const int64_t free = m_services.freeBytes ? m_services.freeBytes(folder) : FreeBytesOf(folder);
-    if (free < 0 || free >= kMinFreeDiskBytes)
-        return;
-    m_link.StopRecording();
-    m_bDiskRecording = false;
-    m_bSplitPending = false;
-    m_recordingStart = 0;
-    if (m_host)
-        m_host->ShowColouredStatus("Disk recording stopped: less than 5 MB free", kWhite, kRed);
-}
-
 std::string CDeployDoc::CommErrorText(int code)
 {
     switch (code) {
@@ -257,9 +184,7 @@ std::string CDeployDoc::CommErrorText(int code)
 void CDeployDoc::OnCommError(int code)
 {
     if (code == static_cast<int>(devlink::kCommErrorRecording)) {
-        m_bDiskRecording = false;
-        m_bSplitPending = false;
-        m_recordingStart = 0;
+        DiskRecordingEnded();
     }
 }
 

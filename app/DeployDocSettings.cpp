@@ -18,7 +18,6 @@ constexpr int kSerialOutputBit = 5;
 void CDeployDoc::LoadSettings()
 {
     m_settings.Load(*m_services.profile, SettingsSection(), m_services.settingsDefaults);
-    m_recordingFileName = m_settings.m_diskFile;
     SetColorScheme(m_settings.m_colorScheme);
 
     ApplyAnalogScaling();

@@ -162,7 +162,7 @@ displays::RecordingState CDocChartSource::Recording() const
 
 std::string CDocChartSource::FileNameText() const
 {
-    return m_doc.m_fileNameText;
+    return m_doc.FileNameText();
 }
 
 bool CDocChartSource::HasMemoryCardModule() const

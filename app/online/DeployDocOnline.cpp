@@ -3,12 +3,14 @@
 
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
+#include "app/online/OnlineRecording.h"
 #include "instrument/ConfigTypes.h"
 #include "platform/Prompt.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sys/statvfs.h>
 
 namespace app {
 
@@ -28,6 +30,7 @@ constexpr char kDataExtension[] = ".qvf";
 constexpr char kCompanionExtension[] = ".qrw";
 constexpr char kStopQuestion[] = "The instrument is collecting data.\rAre you sure you want to stop?";
 constexpr char kUnableToWrite[] = "Unable to write configuration!";
+constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF;
 
 // Command ids of the rules below.
 enum : int {
@@ -79,6 +82,14 @@ std::string WithoutDataExtension(std::string name)
 double OleDateOf(const platform::CivilTime& t)
 {
     return base::CSystemTime(t).GetDate();
+}
+
+int64_t FreeBytesOf(const std::string& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0)
+        return -1;
+    return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }
 
 } // namespace
@@ -310,8 +321,8 @@ void CDeployDoc::Stop()
         m_host->CancelLater(kTaskCompanionStart);
     }
     auto stopped = [&] {
-        m_bAutoStarted = m_bCollecting = m_bCheckMode = m_bDiskRecording = m_bCompanionRecording = false;
-        m_bSplitPending = false;
+        m_bAutoStarted = m_bCollecting = m_bCheckMode = m_bCompanionRecording = false;
+        DiskRecordingEnded();
         UpdateAllViews(m_plan[planning::kCells]);
     };
     if (m_bListenOnly) {
@@ -401,13 +412,65 @@ void CDeployDoc::PassSplitSettings()
 void CDeployDoc::StartNextRecording()
 {
     PassRecordingOptions();
-    m_recordingStart = 0;
-    m_recordCounter = 0;
+    m_onlineRecording->NextFile();
     if (m_link.SplitRecording(m_settings.m_diskFile, m_settings.m_autoName, m_settings.m_append, m_settings.m_fileMark))
         return;
-    m_bDiskRecording = false;
-    m_bSplitPending = false;
+    DiskRecordingEnded();
     UpdateAllViews(m_plan[planning::kCells]);
+}
+
+void CDeployDoc::DiskRecordingEnded()
+{
+    m_bDiskRecording = false;
+    m_onlineRecording->Closed();
+}
+
+int64_t CDeployDoc::TimeLimitSeconds() const
+{
+    const int type = m_plan.Get(planning::kInstrumentType);
+    return m_onlineRecording->TimeLimitSeconds(type == planning::kTypeVelocimeter ||
+                                                   type == planning::kTypeLabVelocimeter,
+                                               m_plan.Get(planning::kProfileInterval));
+}
+
+std::string CDeployDoc::RecordingFolder() const
+{
+    const std::string linkPath = m_link.GetDiskFilePath();
+    const std::string& path = linkPath.empty() ? m_onlineRecording->m_recordingFileName : linkPath;
+    return std::filesystem::path(path).parent_path().string();
+}
+
+const std::string& CDeployDoc::FileNameText() const
+{
+    return m_onlineRecording->m_fileNameText;
+}
+
+void CDeployDoc::CheckRecordingLimits()
+{
+    if (!m_bDiskRecording || m_bCompanionRecording)
+        return;
+    const int64_t now = NowSeconds();
+    COnlineRecording& recording = *m_onlineRecording;
+    if (recording.FillsFile(now, m_settings.m_maxSize != 0, m_settings.m_maxSizeUnit == 0, TimeLimitSeconds())) {
+        if (m_settings.m_onMaxSize == 0) {
+            recording.m_bSplitPending = true;
+            m_settings.m_autoName = 1;
+            StartNextRecording();
+        } else {
+            m_link.StopRecording();
+            m_bDiskRecording = false;
+        }
+        return;
+    }
+    if (!recording.DiskCheckDue(now))
+        return;
+    const std::string folder = RecordingFolder();
+    if (!COnlineRecording::DiskTooFull(m_services.freeBytes ? m_services.freeBytes(folder) : FreeBytesOf(folder)))
+        return;
+    m_link.StopRecording();
+    DiskRecordingEnded();
+    if (m_host)
+        m_host->ShowColouredStatus("Disk recording stopped: less than 5 MB free", kWhite, kRed);
 }
 
 bool CDeployDoc::AskReplaceExisting(const std::string& path)
@@ -429,7 +492,7 @@ void CDeployDoc::StartDiskRecording()
     const char* extension = m_bCompanionRecording ? kCompanionExtension : kDataExtension;
     if (m_bCompanionRecording)
         m_link.m_dataFileExtension = kCompanionExtension;
-    m_recordCounter = 0;
+    m_onlineRecording->m_recordCounter = 0;
     if (m_settings.m_diskFile.empty())
         EditDiskRecordingSettings();
     if (m_settings.m_diskFile.empty())
@@ -437,19 +500,14 @@ void CDeployDoc::StartDiskRecording()
     if (!m_settings.m_autoName && !m_settings.m_append && !AskReplaceExisting(m_settings.m_diskFile + extension))
         return;
 
-    // "MaxLength" is an unsigned count that hours multiply past 32 bits
-    const auto length = static_cast<int64_t>(static_cast<uint32_t>(m_settings.m_maxLength));
-    m_recordingLimit = m_settings.m_maxSizeUnit == 1   ? length * 3600
-                       : m_settings.m_maxSizeUnit == 2 ? length * 60
-                                                       : length;
+    m_onlineRecording->SetLimit(m_settings.m_maxLength, m_settings.m_maxSizeUnit);
     PassRecordingOptions();
     if (!m_link.StartRecording(m_settings.m_diskFile, m_settings.m_autoName, m_settings.m_append,
                                m_settings.m_fileMark)) {
         Prompt().Ask("Failed to start data recording!", platform::Buttons::Ok, platform::Icon::Error);
         return;
     }
-    m_recordingStart = 0;
-    m_lastDiskCheck = 0;
+    m_onlineRecording->Opened();
     m_bDiskRecording = true;
     UpdateAllViews(m_plan[planning::kCells]);
 }

@@ -1,3 +1,4 @@
+#include "app/online/OnlineRecording.h"
 #include "app/tests/DocFixture.h"
 #include "link/LinkMessages.h"
 #include "platform/Clock.h"
@@ -43,7 +44,7 @@ protected:
         doc->m_plan[planning::kProfileInterval] = static_cast<uint16_t>(60);
         doc->m_settings.m_maxSize = 1;
         doc->m_settings.m_maxSizeUnit = 1;
-        doc->m_recordingLimit = 3600;
+        doc->OnlineRecording().m_recordingLimit = 3600;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         doc->m_settings.m_diskFile = (folder / "buoy").string();
@@ -149,7 +150,7 @@ TEST_F(RecordArrived, ATimeLimitedProfilerFileClosesOneProfileIntervalEarly)
     // the next file, named by the time, goes on recording
     EXPECT_TRUE(doc->m_bDiskRecording);
     EXPECT_TRUE(doc->m_link.IsRecording());
-    EXPECT_TRUE(doc->m_bSplitPending);
+    EXPECT_TRUE(doc->OnlineRecording().m_bSplitPending);
     EXPECT_EQ(doc->m_settings.m_autoName, 1);
     EXPECT_EQ(FilesRecorded(), 2u);
 }
@@ -169,7 +170,7 @@ TEST_F(RecordArrived, TimeLimitsByInstrumentAndLimit)
     for (const auto& c : cases) {
         doc->m_plan[planning::kInstrumentType] = c.type;
         doc->m_plan[planning::kProfileInterval] = static_cast<uint16_t>(60);
-        doc->m_recordingLimit = c.limit;
+        doc->OnlineRecording().m_recordingLimit = c.limit;
         EXPECT_EQ(doc->TimeLimitSeconds(), c.seconds) << c.type << " " << c.limit;
     }
 }
@@ -178,20 +179,20 @@ TEST_F(RecordArrived, ARecordLimitStopsTheRecordingWhenOnMaxSizeSaysStop)
 {
     doc->m_settings.m_maxSize = 1;
     doc->m_settings.m_onMaxSize = 1;
-    doc->m_recordingLimit = 3;
+    doc->OnlineRecording().m_recordingLimit = 3;
     doc->m_bDiskRecording = true;
     for (int id : {0x10, 0x02})
         doc->OnDataArrived(id);
     EXPECT_TRUE(doc->m_bDiskRecording);
     doc->OnDataArrived(0x10);
     EXPECT_FALSE(doc->m_bDiskRecording);
-    EXPECT_FALSE(doc->m_bSplitPending);
+    EXPECT_FALSE(doc->OnlineRecording().m_bSplitPending);
 }
 
 TEST_F(RecordArrived, LowDiskSpaceStopsTheRecordingAtTheNextCheckAndSaysSo)
 {
     doc->m_bDiskRecording = true;
-    freeBytes = CDeployDoc::kMinFreeDiskBytes - 1;
+    freeBytes = COnlineRecording::kMinFreeDiskBytes - 1;
     doc->OnDataArrived(0x10);
     Advance(300);
     doc->OnDataArrived(0x10);

@@ -1,6 +1,7 @@
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
 #include "app/MainFrame.h"
+#include "app/online/OnlineRecording.h"
 #include "app/tests/DocFixture.h"
 #include "base/testkit/TempDir.h"
 #include "link/DevComm.h"
@@ -189,7 +190,7 @@ TEST_F(Collection, HalfAnHourOfOneSecondProfilesLosesNoneAndMemoryStaysFlat)
     EXPECT_LT(growth, kGrowthBound);
 #endif
     std::printf("resident growth over %u profiles: %lld bytes\n", kProfiles - kWarmUp, static_cast<long long>(growth));
-    EXPECT_GT(doc->m_recordCounter, 0);
+    EXPECT_GT(doc->OnlineRecording().m_recordCounter, 0);
     EXPECT_TRUE(doc->m_bDiskRecording);
 
     doc->StopDiskRecording();

@@ -1,3 +1,4 @@
+#include "app/online/OnlineRecording.h"
 #include "app/tests/DocFixture.h"
 
 #include "base/testkit/TempDir.h"
@@ -274,7 +275,7 @@ TEST_F(DiskRecording, TheLimitIsComputedInSixtyFourBits)
         doc->m_settings.m_maxLength = static_cast<int32_t>(c.length);
         doc->m_settings.m_maxSizeUnit = c.unit;
         doc->StartDiskRecording();
-        EXPECT_EQ(doc->m_recordingLimit, c.limit);
+        EXPECT_EQ(doc->OnlineRecording().m_recordingLimit, c.limit);
         doc->StopDiskRecording();
     }
 }
