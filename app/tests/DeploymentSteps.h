@@ -3,16 +3,20 @@
 #include "app/online/OnlineDialogs.h"
 #include "app/recorder/DeploymentDlg.h"
 #include "app/tests/AppFixture.h"
+#include "link/ui/DataRetrievalDlg.h"
 #include "planning/ui/ConfirmDlg.h"
 
 #include <QLineEdit>
+#include <QTreeWidget>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace app::testkit {
 
-// Programs whose tests start recorder deployments through the menu's dialogs.
+// Programs whose tests start recorder deployments and retrieve the
+// recorder's files through the menu's dialogs.
 class DeploymentTest : public AppTest {
 protected:
     // Answers the dialogs of the next recorder deployment: its name, the
@@ -30,6 +34,35 @@ protected:
             });
             dialog.accept();
         });
+    }
+
+    // In the retrieval dialog: selects the one file it lists and downloads it
+    // into `download` (an empty path where the download asks for no file
+    // name). Returns how many files the list held; retrieves only when one.
+    static int RetrieveTheOneFile(devlink::CDataRetrievalDlg& dialog, const std::filesystem::path& download)
+    {
+        auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
+        const int listed = list->topLevelItemCount();
+        if (listed != 1)
+            return listed;
+        list->topLevelItem(0)->setSelected(true);
+        if (!download.empty())
+            WhenShown<QFileDialog>([download](QFileDialog& chooser) { ChooseFile(chooser, download); });
+        dialog.OnRetrieve();
+        return listed;
+    }
+
+    // Answers the next retrieval dialog with RetrieveTheOneFile and closes it.
+    // The count it gives stays -1 when the dialog never shows; shared, as the
+    // answer outlives the caller then.
+    static std::shared_ptr<int> AnswerRetrieval(const std::filesystem::path& download)
+    {
+        auto listed = std::make_shared<int>(-1);
+        WhenShown<devlink::CDataRetrievalDlg>([listed, download](devlink::CDataRetrievalDlg& dialog) {
+            *listed = RetrieveTheOneFile(dialog, download);
+            dialog.accept();
+        });
+        return listed;
     }
 };
 

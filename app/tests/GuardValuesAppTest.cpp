@@ -1,16 +1,13 @@
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
-#include "app/tests/AppFixture.h"
+#include "app/tests/DeploymentSteps.h"
 #include "link/ProtocolConstants.h"
 #include "link/RecorderFile.h"
-#include "link/ui/DataRetrievalDlg.h"
 #include "resources/Commands.h"
 #include "tools/sim/SimCore.h"
 #include "tools/sim/SimLinks.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +30,7 @@ const std::pair<const char*, const char*> kOtherGuards[] = {
     {"BootLowerGuard1", "0001"},    {"BootLowerGuard2", "FFFE"}, {"BootUpperGuard1", "2468"},
     {"BootUpperGuard2", "1357"}};
 
-class GuardValuesApp : public app::testkit::AppTest {
+class GuardValuesApp : public app::testkit::DeploymentTest {
 protected:
     void SetUp() override
     {
@@ -78,20 +75,9 @@ protected:
     }
     bool Retrieve(CDeployApp& program, const std::filesystem::path& download)
     {
-        // outlives this call when the dialog never shows
-        auto listed = std::make_shared<bool>(false);
-        WhenShown<devlink::CDataRetrievalDlg>([listed, download](devlink::CDataRetrievalDlg& dialog) {
-            auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
-            *listed = list->topLevelItemCount() == 1;
-            if (*listed) {
-                list->topLevelItem(0)->setSelected(true);
-                WhenShown<QFileDialog>([download](QFileDialog& chooser) { ChooseFile(chooser, download); });
-                dialog.OnRetrieve();
-            }
-            dialog.accept();
-        });
+        const auto listed = AnswerRetrieval(download);
         EXPECT_TRUE(program.Frame().Commands().Execute(kRecorderDataRetrieval));
-        return *listed;
+        return *listed == 1;
     }
 
     sim::CSimInstrument instrument;

@@ -18,7 +18,6 @@
 #include "tools/sim/SimLinks.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -148,8 +147,6 @@ TEST_F(Journey, DeployStopRetrieveAndConvert)
         auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
         ASSERT_EQ(list->topLevelItemCount(), 1);
         EXPECT_EQ(list->topLevelItem(0)->text(0), "BAY01.QVF");
-        list->topLevelItem(0)->setSelected(true);
-        WhenShown<QFileDialog>([&](QFileDialog& chooser) { ChooseFile(chooser, download); });
         // the download's progress window, once it shows
         bool shot = false;
         QTimer progress;
@@ -159,7 +156,7 @@ TEST_F(Journey, DeployStopRetrieveAndConvert)
                     shot = platform::testkit::SaveScreenshot(*window, "journey-retrieval-progress");
         });
         progress.start(50);
-        dialog.OnRetrieve();
+        RetrieveTheOneFile(dialog, download);
         progress.stop();
         EXPECT_TRUE(shot) << "no progress window showed";
         platform::testkit::SaveScreenshot(dialog, "journey-retrieval");

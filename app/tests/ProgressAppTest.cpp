@@ -1,6 +1,6 @@
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
-#include "app/tests/AppFixture.h"
+#include "app/tests/DeploymentSteps.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/ui/CustomConvertDlg.h"
 #include "datafiles/ui/DataConversionDlg.h"
@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -132,7 +131,7 @@ struct BoxAnswerer {
     }
 };
 
-class ProgressApp : public app::testkit::AppTest {};
+class ProgressApp : public app::testkit::DeploymentTest {};
 
 // Connect on a port where nothing answers: the progress window shows before
 // the first byte goes out, Cancel is answered while the link waits for its
@@ -258,11 +257,7 @@ TEST_F(ProgressApp, ThePercentageIsTheBarsFigureAndTheRetrievalDialogWaitsWithTh
     bool arrowInDialog = false;
     WhenShown<devlink::CDataRetrievalDlg>([&](devlink::CDataRetrievalDlg& dialog) {
         arrowInDialog = ArrowOrNoOverride();
-        auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        list->topLevelItem(0)->setSelected(true);
-        WhenShown<QFileDialog>([&](QFileDialog& chooser) { ChooseFile(chooser, download); });
-        dialog.OnRetrieve();
+        EXPECT_EQ(RetrieveTheOneFile(dialog, download), 1);
         dialog.accept();
     });
     ASSERT_TRUE(program.Frame().Commands().Execute(kRecorderDataRetrieval));

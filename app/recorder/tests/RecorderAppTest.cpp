@@ -11,10 +11,8 @@
 #include "platform/qt/testkit/Screenshot.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -96,15 +94,9 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
         return core.recorder.Read(entry.start, entry.end);
     });
     const std::filesystem::path download = root / "e2e.qvf";
-    WhenShown<devlink::CDataRetrievalDlg>([&](devlink::CDataRetrievalDlg& dialog) {
-        auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        list->topLevelItem(0)->setSelected(true);
-        WhenShown<QFileDialog>([&](QFileDialog& chooser) { ChooseFile(chooser, download); });
-        dialog.OnRetrieve();
-        dialog.accept();
-    });
+    const auto listed = AnswerRetrieval(download);
     ASSERT_TRUE(program.Frame().Commands().Execute(32775));
+    EXPECT_EQ(*listed, 1);
     EXPECT_TRUE(prompt.Said("Data saved in file:\r" + download.string())) << testing::PrintToString(prompt.texts);
     const std::string file = FileText(download);
     ASSERT_EQ(file.size(), devlink::kFileConfigSize + recorded.size()) << testing::PrintToString(prompt.texts);
@@ -180,16 +172,10 @@ TEST_F(RecorderApp, TheRetrievalSizeRuleTakesEitherWrapFlagAndLeavesOutTheLogger
         });
         const std::filesystem::path download = root / (std::string(c.name) + ".qvf");
         const size_t asked = prompts.back()->texts.size();
-        WhenShown<devlink::CDataRetrievalDlg>([&](devlink::CDataRetrievalDlg& dialog) {
-            auto* list = Control<QTreeWidget>(dialog, devlink::CDataRetrievalDlg::IDC_FILES);
-            ASSERT_EQ(list->topLevelItemCount(), 1);
-            list->topLevelItem(0)->setSelected(true);
-            if (c.downloads)
-                WhenShown<QFileDialog>([&](QFileDialog& chooser) { ChooseFile(chooser, download); });
-            dialog.OnRetrieve();
-            dialog.accept();
-        });
+        // an empty file asks for no name to save it under
+        const auto listed = AnswerRetrieval(c.downloads ? download : std::filesystem::path());
         ASSERT_TRUE(program.Frame().Commands().Execute(32775));
+        EXPECT_EQ(*listed, 1);
         const std::vector<std::string> said(prompts.back()->texts.begin() + static_cast<std::ptrdiff_t>(asked),
                                             prompts.back()->texts.end());
         if (c.downloads) {
