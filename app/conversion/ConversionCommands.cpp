@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "datafiles/ui/DataConversionDlg.h"
 #include "datafiles/ui/DataRecordDlg.h"
+#include "resources/FileFilters.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,8 +39,8 @@ void OpenDataRecord(CDeployDoc& doc, CMainFrame& frame, const Browser& browser);
 void OpenFile(CDeployDoc& doc, CMainFrame& frame, const Browser& browser)
 {
     const QString start = QFileInfo(QString::fromStdString(doc.m_settings.m_playbackFile)).path();
-    const QString path =
-        QFileDialog::getOpenFileName(&frame, QStringLiteral("Select data file"), start, datafiles::DataFileFilter());
+    const QString path = QFileDialog::getOpenFileName(&frame, QStringLiteral("Select data file"), start,
+                                                      QString::fromLatin1(resources::kDataFileFilter));
     if (path.isEmpty())
         return;
     doc.m_settings.m_playbackFile = path.toStdString();

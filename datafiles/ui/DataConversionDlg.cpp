@@ -6,6 +6,7 @@
 #include "platform/qt/ProgressDlg.h"
 #include "platform/qt/Services.h"
 #include "resources/DialogIds.h"
+#include "resources/FileFilters.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -63,13 +64,6 @@ QIcon ConvertIcon(const QWidget* w)
 }
 
 } // namespace
-
-QString DataFileFilter()
-{
-    return QStringLiteral("Quorvel Files (*.qvf *.QVF);;"
-                          "Data Files (*.qvf *.qrw *.qrb *.qsv *.qbd *.qmo *.qtp *.qdn *.dat *.QVF *.QRW *.QRB *.QSV "
-                          "*.QBD *.QMO *.QTP *.QDN *.DAT);;All Files (*)");
-}
 
 CDataConversionDlg::CDataConversionDlg(QWidget* parent)
     : QDialog(parent), m_shownPrompt(this), m_pPrompt(&m_shownPrompt), m_workerPrompt(this, &m_shownPrompt)
@@ -182,7 +176,7 @@ CDataConversionDlg::CDataConversionDlg(QWidget* parent)
     });
     m_chooseFiles = [this] {
         return QFileDialog::getOpenFileNames(this, QStringLiteral("Select data files"), Text(m_batch.m_strFolder),
-                                             DataFileFilter());
+                                             QString::fromLatin1(resources::kDataFileFilter));
     };
     m_browseForFolder = [this](const std::string& title, const std::string& start) {
         return platform::BrowseForFolder(this, title, start);

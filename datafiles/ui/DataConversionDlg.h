@@ -34,10 +34,6 @@ namespace datafiles {
 
 class CCustomConvertDlg;
 
-// The file dialogs' filter of data files, its patterns in both cases
-// (memory cards write their names in capitals).
-QString DataFileFilter();
-
 // Dialog 144 "Data Conversion": gathers files, converts the selected ones
 // with the options of dialog 229 and opens their outputs as text. Adding
 // and converting run on a worker, one job at a time; the window stays

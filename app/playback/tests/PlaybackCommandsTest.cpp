@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <chrono>
 #include <thread>
@@ -45,17 +46,36 @@ TEST(PlaybackDlg, TheRateMustBeAWholeNumberFrom1To3600000)
     }
 }
 
-TEST(PlaybackDlg, TheBrowseButtonPutsTheChosenFileIntoItsField)
+// Whether the first choice of a file dialog's filter shows `name`, matched
+// case-sensitively as the desktop's own file dialog matches.
+bool FirstChoiceShows(const std::string& filter, const QString& name)
+{
+    const QString first = QString::fromStdString(filter).section(QStringLiteral(";;"), 0, 0);
+    const QString patterns = first.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0);
+    for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// The recorder names its files in capitals; a retrieved file must show as
+// readily as one the program named.
+TEST(PlaybackDlg, TheBrowseButtonOffersDataFilesOfEitherCaseAndPutsTheChosenOneIntoItsField)
 {
     TestApp();
     CPlaybackDlg dlg;
-    std::string title;
-    dlg.m_chooseFile = [&](const std::string& t, const std::string&) {
+    std::string title, filter;
+    dlg.m_chooseFile = [&](const std::string& t, const std::string& f) {
         title = t;
+        filter = f;
         return std::string("/data/chosen.qvf");
     };
     dlg.findChild<QPushButton*>("1196")->click();
     EXPECT_EQ(title, "Playback File");
+    EXPECT_TRUE(FirstChoiceShows(filter, "BAY01.QVF"));
+    EXPECT_TRUE(FirstChoiceShows(filter, "bay01.qvf"));
+    EXPECT_FALSE(FirstChoiceShows(filter, "bay01.dep"));
     EXPECT_EQ(dlg.findChild<QLineEdit*>("1616")->text().toStdString(), "/data/chosen.qvf");
     dlg.SetValues("/data/chosen.qvf", 100);
     platform::testkit::SaveScreenshot(dlg, "playback-dialog");
