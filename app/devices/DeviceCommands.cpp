@@ -3,7 +3,7 @@
 #include "app/CommandRouter.h"
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
-#include "app/online/DiskFilesDlg.h"
+#include "app/devices/FilterDlg.h"
 #include "datafiles/ui/CustomConvertDlg.h"
 #include "link/ui/KrxRecorderDlg.h"
 #include "link/ui/ModemDlg.h"

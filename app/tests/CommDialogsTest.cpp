@@ -1,4 +1,5 @@
 #include "app/CommDlg.h"
+#include "app/devices/FilterDlg.h"
 #include "app/online/DiskFilesDlg.h"
 
 #include "platform/Prompt.h"

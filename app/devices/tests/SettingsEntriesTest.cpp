@@ -1,6 +1,6 @@
 #include "app/DeployDoc.h"
 
-#include "app/online/DiskFilesDlg.h"
+#include "app/devices/FilterDlg.h"
 #include "app/tests/DocFixture.h"
 #include "instrument/DataStructure.h"
 #include "link/ui/KrxRecorderDlg.h"
