@@ -1,6 +1,9 @@
 #include "app/DeploymentChoice.h"
 
 #include "base/SystemTime.h"
+#include "platform/Prompt.h"
+
+#include <QLineEdit>
 
 namespace app {
 
@@ -43,6 +46,18 @@ double NextFullMinute(const platform::CivilTime& now)
     base::CSystemTime whole(fields);
     whole.AddSeconds(60 - now.second);
     return whole.GetDate();
+}
+
+bool TakeDeploymentName(QLineEdit& edit, platform::Prompt& prompt, std::string& name)
+{
+    const std::string typed = edit.text().toStdString();
+    if (const std::string problem = DeploymentNameProblem(typed); !problem.empty()) {
+        prompt.Ask(problem, platform::Buttons::Ok, platform::Icon::Warning);
+        edit.setFocus();
+        return false;
+    }
+    name = typed;
+    return true;
 }
 
 } // namespace app

@@ -4,6 +4,12 @@
 
 #include <string>
 
+class QLineEdit;
+
+namespace platform {
+class Prompt;
+}
+
 namespace app {
 
 // What the "Deployment" dialog shows and takes back.
@@ -36,6 +42,10 @@ inline constexpr char kDeploymentNameRefused[] = "/\\:*?\"<>| ";
 
 // Why a deployment name cannot be taken, or empty when it can.
 std::string DeploymentNameProblem(const std::string& name);
+
+// The deployment name typed into `edit`, or, with the reason said and the
+// focus back in the box, nothing for a name a deployment cannot take.
+bool TakeDeploymentName(QLineEdit& edit, platform::Prompt& prompt, std::string& name);
 
 // The first full minute after `now`, as an OLE date.
 double NextFullMinute(const platform::CivilTime& now);

@@ -2,7 +2,6 @@
 
 #include "app/DeploymentChoice.h"
 #include "app/QtOleDate.h"
-#include "app/recorder/DeploymentDlg.h"
 #include "platform/Prompt.h"
 #include "platform/qt/DialogKit.h"
 #include "resources/DialogIds.h"

@@ -128,18 +128,6 @@ void CDeploymentDlg::LimitComment()
     m_comments->moveCursor(QTextCursor::End);
 }
 
-bool TakeDeploymentName(QLineEdit& edit, platform::Prompt& prompt, std::string& name)
-{
-    const std::string typed = edit.text().toStdString();
-    if (const std::string problem = DeploymentNameProblem(typed); !problem.empty()) {
-        prompt.Ask(problem, platform::Buttons::Ok, platform::Icon::Warning);
-        edit.setFocus();
-        return false;
-    }
-    name = typed;
-    return true;
-}
-
 bool CDeploymentDlg::OnOK()
 {
     std::string name;

@@ -17,10 +17,6 @@ class Prompt;
 
 namespace app {
 
-// The deployment name typed into `edit`, or, with the reason said and the
-// focus back in the box, nothing for a name a deployment cannot take.
-bool TakeDeploymentName(QLineEdit& edit, platform::Prompt& prompt, std::string& name);
-
 // Dialog 154 "Deployment": the deployment's name, comment, start and outputs.
 class CDeploymentDlg : public QDialog {
     Q_OBJECT
