@@ -14,7 +14,7 @@
 #include "app/maintenance/MaintenanceCommands.h"
 #include "app/online/FrameTimers.h"
 #include "app/planning/PlanningCommands.h"
-#include "app/playback/PlaybackDlg.h"
+#include "app/playback/PlaybackCommands.h"
 #include "app/recorder/RecorderCommands.h"
 #include "link/EnumerateSerial.h"
 #include "link/ui/PortSettingsPpg.h"
@@ -359,7 +359,7 @@ void CDeployApp::RegisterCommands()
     });
     RegisterCompanionCommands(commands, *m_doc, *m_frame);
     RegisterCalibrationCommands(commands, *m_doc, *m_frame, Prompt());
-    RegisterPlaybackCommands();
+    RegisterPlaybackCommands(commands, *m_doc, *m_frame);
     RegisterDisplayCommands(commands, *m_doc);
     RegisterDeviceCommands(commands, *m_doc, *m_frame);
 
@@ -445,37 +445,6 @@ void CDeployApp::RegisterCommunicationCommands()
         [this] {
             return CommandState{!m_doc->m_bCollecting, false};
         });
-}
-
-void CDeployApp::RegisterPlaybackCommands()
-{
-    m_doc->m_runPlaybackDialog = [this](std::string& file, int& rate) {
-        CPlaybackDlg dialog(m_frame.get());
-        dialog.SetValues(file, rate);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        std::string unused;
-        file = dialog.File();
-        return dialog.ReadRate(rate, unused);
-    };
-    CCommandRouter& commands = m_frame->Commands();
-    const auto notCollecting = [this] { return CommandState{m_doc->CanControlPlayback(), false}; };
-    commands.Register(
-        cmd::kPlaybackFile, [this] { m_doc->OnPlaybackFile(); },
-        [this] {
-            return CommandState{m_doc->CanChoosePlaybackFile(), false};
-        });
-    commands.Register(
-        cmd::kPlaybackStopAndRewind, [this] { m_doc->OnStopAndRewind(); }, notCollecting);
-    commands.Register(
-        cmd::kPlaybackPlay, [this] { m_doc->OnPlay(); }, notCollecting);
-    commands.Register(
-        cmd::kPlaybackPause, [this] { m_doc->OnPause(); }, notCollecting);
-    commands.Register(
-        cmd::kPlaybackStep, [this] { m_doc->OnStep(); }, notCollecting);
-    for (const uint32_t spare : {cmd::kPlaybackSpare1, cmd::kPlaybackSpare2})
-        commands.Register(
-            spare, [] {}, notCollecting);
 }
 
 void CDeployApp::OnSerialPort()

@@ -97,7 +97,6 @@ private:
     void RegisterCommands();
     void RegisterFileCommands();
     void RegisterCommunicationCommands();
-    void RegisterPlaybackCommands();
     void OnSerialPort();
     void UpdateTitle();
     void LoadRecentFiles();
