@@ -603,7 +603,9 @@ private:
     void ApplyZunProcessing();
     // The protocol guard values of the settings, given to the link; a malformed one is refused.
     void LoadGuardValues();
-    // The modem values of the settings into the link.
+    // The modem values of the settings into the link: the dialling ones, and
+    // with them the recorder address and the automatic export.
+    void PassDialSettings();
     void PassModemSettings();
     // The link's time-outs, latency timer and RTS control from the settings.
     void ApplyLinkTimeouts();

@@ -50,7 +50,7 @@ void CDeployDoc::LoadGuardValues()
                      platform::Icon::Warning);
 }
 
-void CDeployDoc::PassModemSettings()
+void CDeployDoc::PassDialSettings()
 {
     m_link.m_phoneNumber = m_settings.m_number;
     m_link.SetInitString(m_settings.m_modemConfig);
@@ -59,6 +59,11 @@ void CDeployDoc::PassModemSettings()
     m_link.m_connectTimeoutSeconds = m_settings.m_modemTimeout;
     m_link.m_modemIntervalSeconds = m_settings.m_interval * 60;
     m_link.m_modemDataFolder = m_settings.m_dataFolder;
+}
+
+void CDeployDoc::PassModemSettings()
+{
+    PassDialSettings();
     m_link.m_recorderAddress = m_settings.m_address;
     m_link.m_exportAscii = m_settings.m_asciiFormat != 0;
     m_link.m_asciiFolder = m_settings.m_asciiFolder;

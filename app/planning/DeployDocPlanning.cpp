@@ -162,13 +162,7 @@ void CDeployDoc::LoadFromInstrument(bool checkVersion)
 
 bool CDeployDoc::MakeInstrumentConfig()
 {
-    m_link.m_phoneNumber = m_settings.m_number;
-    m_link.SetInitString(m_settings.m_modemConfig);
-    m_link.m_redialCount = m_settings.m_redial;
-    m_link.m_redialDelaySeconds = m_settings.m_redialDelay;
-    m_link.m_connectTimeoutSeconds = m_settings.m_modemTimeout;
-    m_link.m_modemIntervalSeconds = m_settings.m_interval * 60;
-    m_link.m_modemDataFolder = m_settings.m_dataFolder;
+    PassDialSettings();
     m_link.m_dataFileExtension = ".qvf";
 
     const int recalculated = m_plan.Recalculate();
