@@ -14,7 +14,6 @@ using namespace devlink::protocol;
 namespace {
 
 constexpr size_t kSensorRecordSize = 32;
-constexpr size_t kProfileSize = 130; // three beams, one cell
 constexpr double kAtmosphere = 10.0; // dbar, which the separate offset takes away
 constexpr uint16_t kFactoryOffsetWord = 0x3333;
 constexpr int64_t kLargestPressure = 0xFFFFFF; // three bytes of thousandths
@@ -96,8 +95,8 @@ std::vector<std::vector<uint8_t>> SensorStream(const CSimCore& core, uint32_t k)
             WriteU16(&sensor[18 + 2 * i], static_cast<uint16_t>(mag[k % mag.size()][i]));
     Seal(sensor);
 
-    // a profile carries the same sensors in its header
-    auto profile = Record(0x20, kProfileSize);
+    // a profile of the configuration, as the link reads it, carries the same sensors in its header
+    auto profile = WholeProfile(core, k);
     PutPressure(profile, 24, 26, pressure);
     WriteU16(&profile[28], static_cast<uint16_t>(TemperatureReading(core)));
     profile[25] = core.sensors.status;

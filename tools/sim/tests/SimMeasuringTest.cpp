@@ -1,10 +1,12 @@
 #include "tools/sim/SimInstrument.h"
 
+#include "instrument/DataStructure.h"
 #include "link/ProtocolConstants.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sim {
@@ -106,6 +108,29 @@ TEST_F(Stream, AFixedCountEndsAndTheLogHoldsWhatWasSaid)
     EXPECT_EQ(line.size(), 2 + 4 * ProfileBytes()); // the acknowledge and four profiles
     EXPECT_EQ(instrument.GetSaid(), line);
     EXPECT_FALSE(instrument.Edit([](CSimCore& core) { return core.measuring.streaming; }));
+}
+
+// The calibrations' stream: a sensor record, then a profile that the link
+// reads under the configuration, carrying the same pressure.
+TEST_F(Stream, TheSensorsProfileIsOneOfTheConfiguration)
+{
+    for (const uint16_t cells : {1, 20}) {
+        SCOPED_TRACE(cells);
+        const auto [records, whole, pressure] = instrument.Edit([cells](CSimCore& core) {
+            core.image.SetUserWord(34, cells);
+            core.sensors.stream = true;
+            core.sensors.depth = 3.25;
+            return std::tuple{SensorStream(core, 0), WholeProfile(core, 0).size(), PressureReading(core)};
+        });
+        ASSERT_EQ(records.size(), 2u);
+        const auto& profile = records[1];
+        EXPECT_EQ(profile[1], 0x20);
+        EXPECT_EQ(profile.size(), whole);
+        EXPECT_EQ(profile[24] << 16 | instrument::ReadU16(&profile[26]), pressure);
+        EXPECT_EQ(pressure, 3250);
+        EXPECT_EQ(instrument::ReadU16(&profile[profile.size() - 2]),
+                  instrument::CalcChecksum(profile.data(), profile.size() / 2 - 1));
+    }
 }
 
 } // namespace
