@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -219,6 +220,39 @@ TEST_F(Journey, ConnectThenLoadTheConfigurationAsksNothing)
     EXPECT_EQ(doc.m_plan.Get(planning::kProfileInterval), interval); // the instrument's
     EXPECT_EQ(doc.m_plan.Get(planning::kFrequency), 2000000.0);
     EXPECT_EQ(instrument.GetState(), devlink::protocol::kStateCommand);
+}
+
+// An instrument fresh from the factory holds the plan the program writes for
+// its head: loaded, it passes the planning checks unchanged, and its figures
+// are the default plan's.
+TEST_F(Journey, LoadAFreshInstrumentsPlanAndTheChecksTakeIt)
+{
+    CDeployApp& program = StartOnSim();
+    app::CDeployDoc& doc = program.Document();
+    app::testkit::WatchingPrompt& prompt = *prompts.back();
+    planning::CConfig fresh;
+    fresh.SetDefaults(2e6, 3, planning::kTypeProfiler, 0);
+    fresh.Recalculate();
+
+    bool taken = false;
+    WhenShown<planning::CSetupPsh>([&](planning::CSetupPsh& sheet) {
+        platform::testkit::SaveScreenshot(sheet, "journey-fresh-instrument-plan");
+        Control<QPushButton>(sheet, planning::kIdOk)->click();
+        taken = !sheet.isVisible();
+        if (!taken)
+            sheet.reject();
+    });
+    ASSERT_TRUE(program.Frame().Commands().Execute(kLoadFromInstrument));
+    EXPECT_TRUE(taken) << Texts(prompt);
+    EXPECT_TRUE(prompt.texts.empty()) << Texts(prompt);
+    EXPECT_GE(doc.m_plan.Recalculate(), 0) << planning::g_strConfigMessage;
+    // lengths come back through the instrument's counts, to within a centimetre
+    EXPECT_NEAR(doc.m_plan.Get(planning::kCellSize), fresh.Get(planning::kCellSize), 0.01); // m
+    EXPECT_NEAR(doc.m_plan.Get(planning::kBlanking), fresh.Get(planning::kBlanking), 1.0);  // cm
+    EXPECT_EQ(doc.m_plan.Get(planning::kCells), fresh.Get(planning::kCells));
+    EXPECT_EQ(doc.m_plan.Get(planning::kProfileInterval), fresh.Get(planning::kProfileInterval));
+    EXPECT_NEAR(doc.m_plan.Get(planning::kUtilization), fresh.Get(planning::kUtilization), 1.0);
+    EXPECT_LT(doc.m_plan.Get(planning::kUtilization), 100.0);
 }
 
 // A minute of one-second profiles collected online and recorded to disk: the

@@ -3,8 +3,10 @@
 
 #include "instrument/ConfigTypes.h"
 #include "instrument/DataStructure.h"
+#include "planning/Config.h"
 
 #include <cstring>
+#include <string>
 
 namespace sim {
 
@@ -14,7 +16,10 @@ using namespace devlink::protocol;
 namespace {
 
 constexpr size_t kUserProgramVersion = 72;
-constexpr int kProgramVersion = 20002;
+constexpr size_t kUserOutputFlags = 58;
+constexpr uint16_t kQuietSerialOutput = 0x0020;
+constexpr int kHeadKHz = 2000;
+constexpr int kHeadBeams = 3;
 
 template <size_t N> std::vector<uint8_t> Bytes(const std::array<uint8_t, N>& block)
 {
@@ -54,10 +59,18 @@ CQzConf DefaultImage()
     image.SealHardwareBlock();
     image.SetInstrumentType(kTypeQuorvel);
     // the head frequency of the program's default plan
-    image.MakeDefaultHeadConfig("HQA 1001", 2000, 3);
+    image.MakeDefaultHeadConfig("HQA 1001", kHeadKHz, kHeadBeams);
     image.SetDefaults(kTypeQuorvel);
-    // configured last by this program's version, as Load From Instrument expects
-    image.SetUserWord(kUserProgramVersion, kProgramVersion);
+    // configured last by this program with its default plan for this head, as
+    // an instrument handed over ready for a deployment holds it
+    planning::CConfig plan;
+    const std::string programsMessage = planning::g_strConfigMessage; // the plan's checks are not the program's
+    plan.SetDefaults(kHeadKHz * 1000.0, kHeadBeams, planning::kTypeProfiler, 0);
+    plan.Recalculate();
+    planning::g_strConfigMessage = programsMessage;
+    plan.ToQzConf(image);
+    image.SetUserWord(kUserProgramVersion, planning::kProgramVersionWord);
+    image.SetUserWord(kUserOutputFlags, image.GetUserWord(kUserOutputFlags) | kQuietSerialOutput);
     image.SealHeadBlock();
     image.SealUserBlock();
     image.DetectInstrumentType();

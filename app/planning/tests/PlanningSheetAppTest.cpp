@@ -16,16 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace {
 
 using planning::CQuorvelPpg;
 using planning::CSetupPsh;
 
-constexpr size_t kVersionWord = 72;
-constexpr size_t kT1Word = 4, kT2Word = 6;
 constexpr size_t kCellSizeWord = 36;
+constexpr size_t kCellsWord = 34;
 
 class PlanningSheetApp : public app::testkit::AppTest {
 protected:
@@ -64,13 +61,8 @@ TEST_F(PlanningSheetApp, AnInstrumentsCellSizeOutOfRangeOpensWhereItCanBePutRigh
         p.WriteString("Settings", "BaudRate", "115200");
     });
     app::CDeployDoc& doc = program.Document();
-    SetSimUserWord(kVersionWord, 20002);
-    // a blanking of about 0.5 m from the counts, the one value of the
-    // simulator's factory set that the Standard page would refuse first
-    const auto user = instrument.GetConfigBlock(instrument::kUserConfigId);
-    const double t1cm = std::floor((user[kT1Word] | user[kT1Word + 1] << 8) * 1.2);
-    SetSimUserWord(kT2Word, static_cast<uint16_t>(std::ceil((55 + t1cm) / (100 * 0.02288818359375))));
     SetSimUserWord(kCellSizeWord, 0xD400); // 5.07 m along the beam at 2 MHz, 4.59 m vertical: beyond 4 m
+    SetSimUserWord(kCellsWord, 1);         // the plan's 20 cells of this size would warn of the range first
     app::testkit::WatchingPrompt& prompt = *prompts.back();
 
     std::string opened, cellShown, refusedOn;
