@@ -2,6 +2,7 @@
 
 #include "app/DocumentHost.h"
 #include "app/online/OnlineRecording.h"
+#include "app/recorder/RecorderDeployment.h"
 #include "instrument/BeamGeometry.h"
 #include "link/VORegistry.h"
 #include "planning/ForeignPlan.h"
@@ -22,7 +23,8 @@ constexpr int kLineBreakMs = 500;
 } // namespace
 
 CDeployDoc::CDeployDoc(Services services)
-    : m_services(std::move(services)), m_onlineRecording(std::make_unique<COnlineRecording>())
+    : m_services(std::move(services)), m_onlineRecording(std::make_unique<COnlineRecording>()),
+      m_recorderDeployment(std::make_unique<CRecorderDeployment>())
 {
     const CCmdLineInfo& options = Options();
     m_plan.SetClock(&Clock());
@@ -174,8 +176,7 @@ void CDeployDoc::InitDefaults()
     ApplyLinkTimeouts();
     SetLinkLatencyTimer(m_settings.m_latencyTimer);
 
-    m_couplerTestStatus = -1;
-    m_couplerImpedance = -1;
+    RecorderDeployment().ResetCouplerTest();
     ResetConfigDefaults();
 }
 

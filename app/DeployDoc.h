@@ -43,7 +43,9 @@ namespace app {
 
 class CDocumentHost;
 class COnlineRecording;
+class CRecorderDeployment;
 class CServiceLink;
+struct RetrievalChoice;
 
 // The program's one document: it owns the settings, the plan, the device
 // definitions, the controller block, the online records, the instrument
@@ -187,7 +189,9 @@ public:
     bool WriteDeploymentLog();
     // The companion deployment's summary for its local start time.
     void MakeBrimloweSummary(std::string& text, const base::OleDateTime& localStart) const;
-    std::string m_deploymentLogPath;
+    // The deployment's own state: log path, SDI-12 choice, recorder check, coupler tests.
+    CRecorderDeployment& RecorderDeployment() { return *m_recorderDeployment; }
+    const CRecorderDeployment& RecorderDeployment() const { return *m_recorderDeployment; }
 
     // Start Recorder Deployment... (32774), Start SDI-12 Mode... (32876) and
     // Stop Recorder Deployment (32804).
@@ -211,19 +215,8 @@ public:
     // Recorder Data Retrieval... (32775): connects, runs dialog 151 over the
     // download settings, takes them back after "Done", disconnects.
     void OnRecorderDataRetrieval();
-    struct RetrievalChoice {
-        bool splitFile = false;
-        bool includeHeader = true;
-        double maxFileSize = 1.38; // MB
-    };
     // Dialog 151 on the connected link; false unless closed with "Done".
     std::function<bool(RetrievalChoice& choice)> m_runRetrievalDialog;
-    char m_sdi12Address = '0';
-    bool m_sdi12Rs485 = false;
-    // What the last recorder check found: free bytes (-1 unknown) and files.
-    int64_t m_recorderFreeSpace = 0;
-    uint16_t m_recorderFiles = 0;
-    int m_firstImpedance = -1;
 
     // ---- playback (DeployDocPlayback.cpp)
     // Playback File...: dialog 316 over "PlaybackFile" and "PlaybackRate",
@@ -583,8 +576,6 @@ public:
     devlink::CQzComm m_link;
     instrument::CQzConf m_conf;
     void* m_recordBrowser = nullptr; // the open record browser, or null
-    int m_couplerTestStatus = -1;
-    int m_couplerImpedance = -1;
     int m_waveSampleIndex = 0;
 
 private:
@@ -662,6 +653,8 @@ private:
     bool CheckLargeRecorder();
     bool StartRecorder(bool startNow, double& instrumentTime);
     void ReportDeploymentFailure();
+    // The recorder's free space and file count as the link reads them, kept without a question.
+    void KeepRecorderFreeSpace();
     std::string DeploymentSuccessText(double instrumentTime) const;
     bool WriteDeploymentFile(const std::string& path, const planning::CConfig::Image& image, std::string& error);
     void WriteSideFile(const std::string& path);
@@ -674,6 +667,7 @@ private:
     Services m_services;
     CDocumentHost* m_host = nullptr;
     std::unique_ptr<COnlineRecording> m_onlineRecording;
+    std::unique_ptr<CRecorderDeployment> m_recorderDeployment;
     int m_connectedType = -1;          // the family of the connected instrument
     bool m_refusedOtherFamily = false; // this connection showed the refusal
     ColorScheme m_colors;

@@ -431,8 +431,7 @@ void CDeployDoc::StartBrimloweDeployment()
         return;
     const bool modemUsed = conf.HasInductiveModem() && m_plan[planning::kModemEnabled] != 0;
 
-    m_recorderFiles = 0;
-    m_recorderFreeSpace = static_cast<int64_t>(m_link.GetRecorderFreeSpace(&m_recorderFiles));
+    KeepRecorderFreeSpace();
 
     if (!MakeInstrumentConfig()) {
         Disconnect();

@@ -5,6 +5,7 @@
 #include "app/DeploymentSummary.h"
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
+#include "app/recorder/RecorderDeployment.h"
 #include "base/TextFormat.h"
 #include "instrument/ConfigTypes.h"
 #include "platform/Prompt.h"
@@ -30,7 +31,6 @@ constexpr double kAlkalineLowVolts = 12.5;
 constexpr double kExternalSupplyLow = 14.3, kExternalSupplyHigh = 16.7;
 constexpr uint64_t kLargeRecorder = 1073741824;
 constexpr uint16_t kManyFiles = 15;
-constexpr uint16_t kFullFileTable = 31;
 constexpr int kCouplerOpenLimit = 200, kCouplerClosedMinimum = 1400;
 constexpr int kImpedanceUnread = 0xFFFF; // what a failed read gives
 constexpr char kUnableToWrite[] = "Unable to write configuration!";
@@ -62,10 +62,11 @@ void CDeployDoc::MakeDeploymentSummary(const base::OleDateTime* now)
     in.baudRate = m_settings.m_baudRate;
     in.batteryVolts = m_sensorData.m_battery;
     in.recorderSize = m_link.m_logger ? m_link.GetLoggerCapacity() : m_link.Conf().GetRecorderSize();
-    in.recorderFreeBytes = m_recorderFreeSpace;
-    in.couplerTestStatus = m_couplerTestStatus;
-    in.couplerImpedance = m_couplerImpedance;
-    in.firstImpedance = m_firstImpedance;
+    const CRecorderDeployment& state = RecorderDeployment();
+    in.recorderFreeBytes = state.m_recorderFreeSpace;
+    in.couplerTestStatus = state.m_couplerTestStatus;
+    in.couplerImpedance = state.m_couplerImpedance;
+    in.firstImpedance = state.m_firstImpedance;
     in.immConfiguration = m_link.m_immReplyText;
     in.programName = m_services.programName;
     in.versionText = m_services.versionText;
@@ -81,9 +82,10 @@ bool CDeployDoc::WriteDeploymentLog()
 {
     const std::string name = DeploymentLogPath(m_pathName, m_plan.GetName());
     std::error_code error;
-    m_deploymentLogPath = name.empty() ? name : std::filesystem::absolute(name, error).string();
-    if (name.empty() || error || !AppendDeploymentLog(m_deploymentLogPath, m_deploymentSummary)) {
-        Prompt().Ask(m_deploymentLogPath + "\rUnable to open file.", platform::Buttons::Ok, platform::Icon::Error);
+    std::string& path = RecorderDeployment().m_deploymentLogPath;
+    path = name.empty() ? name : std::filesystem::absolute(name, error).string();
+    if (name.empty() || error || !AppendDeploymentLog(path, m_deploymentSummary)) {
+        Prompt().Ask(path + "\rUnable to open file.", platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
     return true;
@@ -191,22 +193,23 @@ bool CDeployDoc::CheckRecorderSpace()
     } else {
         free = m_link.ReadRecorderFreeSpace(&files);
     }
-    m_recorderFiles = files;
+    CRecorderDeployment& state = RecorderDeployment();
+    state.m_recorderFiles = files;
     if (!free) {
-        m_recorderFreeSpace = -1;
+        state.m_recorderFreeSpace = -1;
         Prompt().Ask("Unable to read the recorder free space!\r\r" + m_link.GetLastErrorText(), Buttons::Ok,
                      Icon::Error);
         return false;
     }
-    m_recorderFreeSpace = static_cast<int64_t>(*free);
+    state.m_recorderFreeSpace = static_cast<int64_t>(*free);
     const double memory = m_plan[planning::kMemory];
     const auto required = static_cast<int64_t>(memory * 1048576);
-    if (m_recorderFreeSpace >= required)
+    if (state.m_recorderFreeSpace >= required)
         return true;
     const double duration = m_plan[planning::kDuration];
-    const double days = static_cast<double>(m_recorderFreeSpace) * duration / static_cast<double>(required);
+    const double days = static_cast<double>(state.m_recorderFreeSpace) * duration / static_cast<double>(required);
     const char* wrap = m_plan[planning::kWrapMode] == 1 ? "File wrapping is enabled." : "File wrapping is disabled.";
-    const auto bytes = static_cast<uint64_t>(m_recorderFreeSpace);
+    const auto bytes = static_cast<uint64_t>(state.m_recorderFreeSpace);
     std::string text;
     if (days < 1)
         text = base::FormatText("The deployment is planned for %d day(s).\rRecorder free space is sufficient\rfor %s "
@@ -223,7 +226,8 @@ bool CDeployDoc::CheckRecorderSpace()
 bool CDeployDoc::CheckLargeRecorder()
 {
     const instrument::CQzConf& conf = m_link.Conf();
-    if (!conf.HasLogger() || conf.GetRecorderSize() <= kLargeRecorder || m_recorderFiles < kManyFiles)
+    if (!conf.HasLogger() || conf.GetRecorderSize() <= kLargeRecorder ||
+        RecorderDeployment().m_recorderFiles < kManyFiles)
         return true;
     return Ask(Prompt(), "The recorder should be erased to ensure\rall file segments are available for "
                          "download\rwhen recording more than 1 GB of data.\r\rDo you want to continue?");
@@ -233,17 +237,17 @@ bool CDeployDoc::TestInductiveCoupler()
 {
     if (!m_plan[planning::kModemEnabled])
         return true;
-    m_couplerTestStatus = -1;
-    m_couplerImpedance = -1;
+    CRecorderDeployment& state = RecorderDeployment();
+    state.ResetCouplerTest();
     const std::string failed = "Inductive coupler test failed.";
     if (Prompt().Ask(std::string("Inductive coupler impedance test 1.") + "\r\rFully open the coupler." +
                          "\r\rPress OK to start the test" + "\ror Cancel to skip to test 2.",
                      Buttons::OkCancel, Icon::Information) != platform::IDOK) {
-        m_couplerTestStatus = 1;
+        state.m_couplerTestStatus = 1;
     } else {
         for (;;) {
             const int z = m_link.GetIMMImpedance();
-            m_couplerImpedance = m_firstImpedance = z;
+            state.m_couplerImpedance = state.m_firstImpedance = z;
             if (z < kCouplerOpenLimit)
                 break;
             const int answer =
@@ -257,12 +261,12 @@ bool CDeployDoc::TestInductiveCoupler()
     if (Prompt().Ask(std::string("Inductive coupler impedance test 2.") + "\r\rClose the coupler." +
                          "\r\rPress OK to start the test" + "\ror Cancel to skip.",
                      Buttons::OkCancel, Icon::Information) != platform::IDOK) {
-        m_couplerTestStatus = m_couplerTestStatus == 1 ? 3 : 2;
+        state.m_couplerTestStatus = state.m_couplerTestStatus == 1 ? 3 : 2;
         return true;
     }
     for (;;) {
         const int z = m_link.GetIMMImpedance();
-        m_couplerImpedance = z;
+        state.m_couplerImpedance = z;
         // a failed read is no closed coupler
         if (z >= kCouplerClosedMinimum && z != kImpedanceUnread)
             return true;
@@ -272,7 +276,7 @@ bool CDeployDoc::TestInductiveCoupler()
         if (answer == platform::IDABORT)
             return false;
         if (answer == platform::IDIGNORE) {
-            m_couplerImpedance = -1;
+            state.m_couplerImpedance = -1;
             return true;
         }
     }
@@ -291,14 +295,16 @@ bool CDeployDoc::StartRecorder(bool startNow, double& instrumentTime)
     return m_link.WriteConfig() && m_link.StartDeployment();
 }
 
+void CDeployDoc::KeepRecorderFreeSpace()
+{
+    CRecorderDeployment& state = RecorderDeployment();
+    state.m_recorderFiles = 0;
+    state.m_recorderFreeSpace = static_cast<int64_t>(m_link.GetRecorderFreeSpace(&state.m_recorderFiles));
+}
+
 void CDeployDoc::ReportDeploymentFailure()
 {
-    std::string text = "Deployment failed!";
-    if (m_recorderFreeSpace <= 0)
-        text += "\r\rThe recorder is full or near its capacity.\rPlease erase the recorder and restart the deployment.";
-    else if (m_recorderFiles >= kFullFileTable)
-        text += "\r\rThe recorder FAT is full.\rPlease erase the recorder and restart the deployment.";
-    Prompt().Ask(text, Buttons::Ok, Icon::Error);
+    Prompt().Ask("Deployment failed!" + RecorderDeployment().FailureCause(), Buttons::Ok, Icon::Error);
 }
 
 std::string CDeployDoc::DeploymentSuccessText(double instrumentTime) const
@@ -317,7 +323,7 @@ std::string CDeployDoc::DeploymentSuccessText(double instrumentTime) const
                 "CT sensor to the instrument.\r\r";
     else
         text += std::string("Please disconnect the instrument\r") + "from the PC before proceeding.\r\r";
-    return text + "Deployment log file:\r" + m_deploymentLogPath;
+    return text + "Deployment log file:\r" + RecorderDeployment().m_deploymentLogPath;
 }
 
 void CDeployDoc::StartRecorderDeployment()
@@ -395,13 +401,14 @@ void CDeployDoc::StartRecorderDeployment()
 
 void CDeployDoc::StartSDI12Deployment()
 {
-    std::string address(1, m_sdi12Address);
-    bool rs485 = m_sdi12Rs485;
+    CRecorderDeployment& state = RecorderDeployment();
+    std::string address(1, state.m_sdi12Address);
+    bool rs485 = state.m_sdi12Rs485;
     if (!m_runSdi12Dialog || !m_runSdi12Dialog(address, rs485))
         return;
     if (!address.empty())
-        m_sdi12Address = address.front();
-    m_sdi12Rs485 = rs485;
+        state.m_sdi12Address = address.front();
+    state.m_sdi12Rs485 = rs485;
     if (m_plan.GetName().empty())
         m_plan.SetName("SDI-12");
     if (!OfferDeploymentSave())
@@ -429,8 +436,8 @@ void CDeployDoc::StartSDI12Deployment()
         Disconnect();
         return;
     }
-    m_link.m_sdi12Address = static_cast<uint8_t>(m_sdi12Address);
-    m_link.m_rs485 = m_sdi12Rs485 ? 1 : 0;
+    m_link.m_sdi12Address = static_cast<uint8_t>(state.m_sdi12Address);
+    m_link.m_rs485 = state.m_sdi12Rs485 ? 1 : 0;
     if (!m_link.StartMeasurement(kModeSdi12)) {
         if (m_link.m_errorBox)
             Prompt().Ask(m_link.GetLastErrorText(), Buttons::Ok, Icon::Error);
@@ -441,7 +448,7 @@ void CDeployDoc::StartSDI12Deployment()
     WriteDeploymentLog();
     Prompt().Ask(std::string("Successful deployment!\r\r") + "Instrument in SDI-12 mode.\r\r" +
                      "Please disconnect the instrument\r" + "from the PC before proceeding.\r\r" +
-                     "To exit choose Stop Deployment.\r\r" + "Deployment log file:\r" + m_deploymentLogPath,
+                     "To exit choose Stop Deployment.\r\r" + "Deployment log file:\r" + state.m_deploymentLogPath,
                  Buttons::Ok, Icon::Information);
     Disconnect();
 }

@@ -5,6 +5,7 @@
 #include "app/DocumentHost.h"
 #include "app/MainFrame.h"
 #include "app/recorder/DeploymentDlg.h"
+#include "app/recorder/RecorderDeployment.h"
 #include "app/recorder/StartSDI12Dlg.h"
 #include "link/ui/DataRetrievalDlg.h"
 #include "planning/ui/ConfirmDlg.h"
@@ -64,7 +65,7 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame, std::function<void(const std
         return ChooseSavePath(&frame, QString::fromStdString(proposed), kDeploymentFilter, QStringLiteral("dep"));
     };
     doc.m_addRecentFile = std::move(addRecentFile);
-    doc.m_runRetrievalDialog = [&doc, &frame, &prompt](CDeployDoc::RetrievalChoice& choice) {
+    doc.m_runRetrievalDialog = [&doc, &frame, &prompt](RetrievalChoice& choice) {
         devlink::CDataRetrievalDlg dialog(&doc.m_link, &prompt, &frame);
         dialog.m_nNormalBaudRate = doc.m_link.GetBaudRate();
         dialog.m_nRetrievalBaudRate = static_cast<uint32_t>(doc.m_settings.m_highBaudRate);

@@ -1,5 +1,6 @@
 #include "app/tests/DocFixture.h"
 
+#include "app/recorder/RecorderDeployment.h"
 #include "base/testkit/TempDir.h"
 #include "instrument/BcdClock.h"
 #include "link/ProtocolConstants.h"
@@ -287,7 +288,7 @@ TEST_F(RecorderDeployment, AnUnreadableFileTableEndsTheDeployment)
     Deploy();
     EXPECT_TRUE(WasAsked("Unable to read the recorder free space!"));
     EXPECT_TRUE(summaries.empty());
-    EXPECT_EQ(doc->m_recorderFreeSpace, -1);
+    EXPECT_EQ(doc->RecorderDeployment().m_recorderFreeSpace, -1);
 }
 
 TEST_F(RecorderDeployment, FailedStartsSayWhy)
@@ -438,7 +439,7 @@ TEST_F(CouplerTest, EachOutcomeOfTheTwoTests)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc->m_firstImpedance = -1;
+        doc->RecorderDeployment().m_firstImpedance = -1;
         SetImpedance(c.open);
         bool failedOnce = false;
         acting.answer = [&](const std::string& text) -> int {
@@ -456,9 +457,9 @@ TEST_F(CouplerTest, EachOutcomeOfTheTwoTests)
             return platform::IDIGNORE;
         };
         EXPECT_EQ(doc->TestInductiveCoupler(), c.result);
-        EXPECT_EQ(doc->m_couplerTestStatus, c.status);
-        EXPECT_EQ(doc->m_couplerImpedance, c.impedance);
-        EXPECT_EQ(doc->m_firstImpedance, c.first);
+        EXPECT_EQ(doc->RecorderDeployment().m_couplerTestStatus, c.status);
+        EXPECT_EQ(doc->RecorderDeployment().m_couplerImpedance, c.impedance);
+        EXPECT_EQ(doc->RecorderDeployment().m_firstImpedance, c.first);
     }
 }
 
@@ -494,7 +495,7 @@ TEST_F(RecorderDeployment, RetrievalKeepsTheDownloadSettingsOfDone)
 {
     doc->m_settings.m_fileSplit = 0;
     bool done = false;
-    doc->m_runRetrievalDialog = [&](CDeployDoc::RetrievalChoice& c) {
+    doc->m_runRetrievalDialog = [&](RetrievalChoice& c) {
         EXPECT_TRUE(doc->m_link.IsConnected());
         EXPECT_FALSE(c.splitFile);
         c = {true, false, 4.5};
