@@ -135,11 +135,7 @@ void CChartView::UpdateDistanceAxis()
     m_firstCellOffset = RoundToMillimetre(plan.Get(planning::kBlanking) * 0.01 * c);
     const double top = (m_points + 1) * m_cellStep + m_firstCellOffset;
     for (CGraph* graph : m_graphs) {
-        graph->SetInt(graphprop::kYScale, kScaleManual);
-        graph->SetDouble(graphprop::kYMin, 0);
-        graph->SetDouble(graphprop::kYMax, top);
-        graph->SetDouble(graphprop::kVisibleYMin, 0);
-        graph->SetDouble(graphprop::kVisibleYMax, top);
+        ShowAxisRange(*graph, graphprop::kYAxis, 0, top);
         graph->SetInt(graphprop::kPoints, m_points);
     }
     ApplyScales();
@@ -154,11 +150,7 @@ void CChartView::ApplyScales()
             graph.SetInt(graphprop::kXScale, kScaleAutomatic);
             continue;
         }
-        graph.SetInt(graphprop::kXScale, kScaleManual);
-        graph.SetDouble(graphprop::kXMin, scale.min);
-        graph.SetDouble(graphprop::kXMax, scale.max);
-        graph.SetDouble(graphprop::kVisibleXMin, scale.min);
-        graph.SetDouble(graphprop::kVisibleXMax, scale.max);
+        ShowAxisRange(graph, graphprop::kXAxis, scale.min, scale.max);
     }
 }
 

@@ -3,10 +3,9 @@
 #include "displays/ChartSource.h"
 #include "displays/GraphSetup.h"
 #include "displays/GraphTabbedView.h"
-#include "displays/graph/QtChartsGraph.h"
+#include "displays/graph/Graph.h"
 
 #include <QMenu>
-#include <QVBoxLayout>
 
 namespace displays {
 
@@ -15,14 +14,8 @@ CDataSweepView::CDataSweepView(CChartSource* source, QWidget* parent) : QWidget(
     if (m_source)
         m_timeSpan = static_cast<unsigned>(std::max(m_source->ChartTimeSpan(), 1));
     m_timeRange = m_visibleTimeRange = {0.0, static_cast<double>(m_timeSpan)};
-    auto* graph = new CQtChartsGraph(this, kGraphId);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(graph);
-    m_graph = graph;
-    InitGraph(*m_graph, GraphFamily::Sweep, m_source ? m_source->MessageFontFace() : std::string(),
-              static_cast<int>(m_points));
-    m_graph->onRightClick = [this](int) { OnRightClick(); };
+    m_graph = FillWithGraph(*this, kGraphId, GraphFamily::Sweep, m_source, static_cast<int>(m_points));
+    OpenMenuOnRightClick(*m_graph, *this);
 }
 
 CDataSweepView::~CDataSweepView() = default;
@@ -77,12 +70,6 @@ void CDataSweepView::FillContextMenu(QMenu& menu) const
                          .freezeAll = collecting,
                          .frozenAll = m_frozenAll != 0,
                          .scalingText = "Scale/Data..."});
-}
-
-void CDataSweepView::OnRightClick()
-{
-    RunContextMenu(
-        this, [this](QMenu& menu) { FillContextMenu(menu); }, [this](int command) { OnCommand(command); });
 }
 
 void CDataSweepView::OnCommand(int command)

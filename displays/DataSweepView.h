@@ -81,9 +81,6 @@ protected:
     CChartSource* m_source;
     CGraph* m_graph = nullptr;
     CGraphTabbedView* m_holder = nullptr;
-
-private:
-    void OnRightClick();
 };
 
 } // namespace displays

@@ -1,6 +1,8 @@
 #include "displays/GraphSetup.h"
 
-#include "displays/graph/Graph.h"
+#include "displays/graph/QtChartsGraph.h"
+
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <initializer_list>
@@ -84,6 +86,22 @@ void ApplyColors(CGraph* graph, GraphFamily family, const ChartColors& colors)
     const int count = std::clamp(graph->GetInt(graphprop::kSubsets), 1, ChartColors::kSubsets);
     graph->SetArray(graphprop::kSubsetColors,
                     std::vector<double>(colors.subsets.begin(), colors.subsets.begin() + count));
+}
+
+void ApplyColors(CGraph* graph, GraphFamily family, const CChartSource* source)
+{
+    if (source)
+        ApplyColors(graph, family, source->Colors());
+}
+
+CGraph* FillWithGraph(QWidget& view, int graphId, GraphFamily family, const CChartSource* source, int sweepPoints)
+{
+    auto* graph = new CQtChartsGraph(&view, graphId);
+    auto* layout = new QVBoxLayout(&view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(graph);
+    InitGraph(*graph, family, source ? source->MessageFontFace() : std::string(), sweepPoints);
+    return graph;
 }
 
 } // namespace displays

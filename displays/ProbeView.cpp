@@ -3,12 +3,11 @@
 #include "displays/ChartSource.h"
 #include "displays/GraphSetup.h"
 #include "displays/ScalingDialogs.h"
-#include "displays/graph/QtChartsGraph.h"
+#include "displays/graph/Graph.h"
 #include "instrument/DataStructure.h"
 #include "planning/Config.h"
 
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,16 +47,11 @@ std::string Format(const char* format, auto... values)
 
 CProbeView::CProbeView(CChartSource* source, QWidget* parent) : QWidget(parent), m_source(source)
 {
-    auto* graph = new CQtChartsGraph(this, kGraphId);
-    graph->resize(200, 200);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(graph);
-    m_graph = graph;
-    InitGraph(*m_graph, GraphFamily::Probe, m_source ? m_source->MessageFontFace() : std::string());
+    m_graph = FillWithGraph(*this, kGraphId, GraphFamily::Probe, m_source);
+    m_graph->Widget()->resize(200, 200);
     m_graph->Reinitialize();
     m_graph->Rebuild();
-    m_graph->onRightClick = [this](int) { OnRightClick(); };
+    OpenMenuOnRightClick(*m_graph, *this);
 }
 
 int CProbeView::ProbeSamples(std::span<const uint8_t> record)
@@ -144,21 +138,14 @@ void CProbeView::SetType(int type)
 
 void CProbeView::ApplyColors()
 {
-    if (m_source)
-        displays::ApplyColors(m_graph, GraphFamily::Probe, m_source->Colors());
+    displays::ApplyColors(m_graph, GraphFamily::Probe, m_source);
 }
 
 void CProbeView::ApplyScales()
 {
-    m_graph->SetInt(graphprop::kXScale, kScaleManual);
-    m_graph->SetDouble(graphprop::kXMin, m_x.min);
-    m_graph->SetDouble(graphprop::kXMax, m_x.max);
-    m_graph->SetInt(graphprop::kYScale, kScaleManual);
-    m_graph->SetDouble(graphprop::kYMin, m_y.min);
-    m_graph->SetDouble(graphprop::kYMax, m_y.max);
-    m_graph->SetInt(graphprop::kRightScale, kScaleManual);
-    m_graph->SetDouble(graphprop::kRightMin, m_right.min);
-    m_graph->SetDouble(graphprop::kRightMax, m_right.max);
+    SetAxisRange(*m_graph, graphprop::kXAxis, m_x.min, m_x.max);
+    SetAxisRange(*m_graph, graphprop::kYAxis, m_y.min, m_y.max);
+    SetAxisRange(*m_graph, graphprop::kRightAxis, m_right.min, m_right.max);
 }
 
 void CProbeView::UpdateData(int recordKind)
@@ -298,12 +285,6 @@ void CProbeView::FillContextMenu(QMenu& menu) const
 {
     const bool live = m_source && (m_source->IsCollecting() || m_source->IsPlayingBack());
     FillSweepMenu(menu, {.freeze = live, .frozen = m_frozen != 0, .preserve = live, .preserved = m_preserve != 0});
-}
-
-void CProbeView::OnRightClick()
-{
-    RunContextMenu(
-        this, [this](QMenu& menu) { FillContextMenu(menu); }, [this](int command) { OnCommand(command); });
 }
 
 void CProbeView::OnCommand(int command)

@@ -69,7 +69,6 @@ protected:
 private:
     void UpdateProbe(std::span<const uint8_t> record);
     void UpdateRange(std::span<const uint8_t> record);
-    void OnRightClick();
 
     CChartSource* m_source;
     CGraph* m_graph = nullptr;

@@ -182,8 +182,7 @@ void CSingleSweepView::SetupChart(bool applyColors)
 
 void CSingleSweepView::ApplyColors()
 {
-    if (m_source)
-        displays::ApplyColors(m_graph, GraphFamily::Sweep, m_source->Colors());
+    displays::ApplyColors(m_graph, GraphFamily::Sweep, m_source);
 }
 
 void CSingleSweepView::UpdateTitle()
@@ -232,18 +231,9 @@ void CSingleSweepView::UpdateAnalogScales()
 
 void CSingleSweepView::ApplyScales()
 {
-    m_graph->SetInt(graphprop::kYScale, kScaleManual);
-    m_graph->SetDouble(graphprop::kYMin, m_left[0].min);
-    m_graph->SetDouble(graphprop::kYMax, m_left[0].max);
-    m_graph->SetDouble(graphprop::kVisibleYMin, m_left[0].min);
-    m_graph->SetDouble(graphprop::kVisibleYMax, m_left[0].max);
-    if (TwoAxes()) {
-        m_graph->SetInt(graphprop::kRightScale, kScaleManual);
-        m_graph->SetDouble(graphprop::kRightMin, m_right[0].min);
-        m_graph->SetDouble(graphprop::kRightMax, m_right[0].max);
-        m_graph->SetDouble(graphprop::kVisibleRightMin, m_right[0].min);
-        m_graph->SetDouble(graphprop::kVisibleRightMax, m_right[0].max);
-    }
+    ShowAxisRange(*m_graph, graphprop::kYAxis, m_left[0].min, m_left[0].max);
+    if (TwoAxes())
+        ShowAxisRange(*m_graph, graphprop::kRightAxis, m_right[0].min, m_right[0].max);
     m_graph->Reinitialize();
     m_graph->UndoZoom();
 }
@@ -276,11 +266,7 @@ void CSingleSweepView::SetTimeSpan(int seconds)
     m_source->SetChartTimeSpan(static_cast<int>(span));
 
     m_timeRange = m_visibleTimeRange = {0.0, static_cast<double>(span)};
-    m_graph->SetInt(graphprop::kXScale, kScaleManual);
-    m_graph->SetDouble(graphprop::kXMin, 0);
-    m_graph->SetDouble(graphprop::kXMax, span);
-    m_graph->SetDouble(graphprop::kVisibleXMin, 0);
-    m_graph->SetDouble(graphprop::kVisibleXMax, span);
+    ShowAxisRange(*m_graph, graphprop::kXAxis, 0, span);
 
     m_points = std::max(1u, static_cast<unsigned>(span * m_pointsPerSecond));
     m_graph->SetInt(graphprop::kPoints, static_cast<int>(m_points));

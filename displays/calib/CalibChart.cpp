@@ -117,16 +117,8 @@ void CCalibChart::Setup()
 void CCalibChart::ApplyAxisRanges()
 {
     CGraph& g = *m_graph;
-    g.SetInt(graphprop::kXScale, kScaleManual);
-    g.SetDouble(graphprop::kXMin, x.min);
-    g.SetDouble(graphprop::kXMax, x.max);
-    g.SetDouble(graphprop::kVisibleXMin, x.min);
-    g.SetDouble(graphprop::kVisibleXMax, x.max);
-    g.SetInt(graphprop::kYScale, kScaleManual);
-    g.SetDouble(graphprop::kYMin, y.min);
-    g.SetDouble(graphprop::kYMax, y.max);
-    g.SetDouble(graphprop::kVisibleYMin, y.min);
-    g.SetDouble(graphprop::kVisibleYMax, y.max);
+    ShowAxisRange(g, graphprop::kXAxis, x.min, x.max);
+    ShowAxisRange(g, graphprop::kYAxis, y.min, y.max);
     SetInts(g, {{2937, 0}, {3644, 0}, {3262, 0}});
 }
 

@@ -177,9 +177,7 @@ void CPressureCalibDlg::OnMeasurement(double pressure, double date)
         chart.y.max = pressure + 1;
     if (reading < chart.y.min)
         chart.y.min = pressure - 1;
-    chart.Graph().SetInt(graphprop::kYScale, kScaleManual);
-    chart.Graph().SetDouble(graphprop::kYMin, chart.y.min);
-    chart.Graph().SetDouble(graphprop::kYMax, chart.y.max);
+    SetAxisRange(chart.Graph(), graphprop::kYAxis, chart.y.min, chart.y.max);
     AddReading(date, pressure);
     ShowTexts();
     // an offset step on every second reading, never under an open question

@@ -139,14 +139,8 @@ void CReadingCalibDlg::ResetTimeAxis()
     const double now = m_now();
     chart.x = {now, now + m_window};
     m_visibleMax = chart.x.max;
-    g.SetInt(graphprop::kXScale, kScaleManual);
-    g.SetDouble(graphprop::kXMin, chart.x.min);
-    g.SetDouble(graphprop::kXMax, chart.x.max);
-    g.SetInt(graphprop::kYScale, kScaleManual);
-    g.SetDouble(graphprop::kYMin, chart.y.min);
-    g.SetDouble(graphprop::kYMax, chart.y.max);
-    g.SetDouble(graphprop::kVisibleXMin, chart.x.min);
-    g.SetDouble(graphprop::kVisibleXMax, chart.x.max);
+    ShowAxisRange(g, graphprop::kXAxis, chart.x.min, chart.x.max);
+    SetAxisRange(g, graphprop::kYAxis, chart.y.min, chart.y.max);
     g.SetDouble(graphprop::kVisibleYMin, kVisibleYMin);
     g.SetDouble(graphprop::kVisibleYMax, kVisibleYMax);
     g.SetInt(3283, 0);
@@ -193,9 +187,7 @@ void CReadingCalibDlg::OnChartCommand(int command)
     if (!m_runDialog(dialog))
         return;
     chart.y = {dialog.m_min, dialog.m_max};
-    chart.Graph().SetInt(graphprop::kYScale, kScaleManual);
-    chart.Graph().SetDouble(graphprop::kYMin, chart.y.min);
-    chart.Graph().SetDouble(graphprop::kYMax, chart.y.max);
+    SetAxisRange(chart.Graph(), graphprop::kYAxis, chart.y.min, chart.y.max);
     chart.Redraw();
 }
 

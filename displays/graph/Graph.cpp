@@ -4,6 +4,20 @@
 
 namespace displays {
 
+void SetAxisRange(CGraph& graph, const graphprop::AxisProperties& axis, double min, double max)
+{
+    graph.SetInt(axis.scale, kScaleManual);
+    graph.SetDouble(axis.min, min);
+    graph.SetDouble(axis.max, max);
+}
+
+void ShowAxisRange(CGraph& graph, const graphprop::AxisProperties& axis, double min, double max)
+{
+    SetAxisRange(graph, axis, min, max);
+    graph.SetDouble(axis.visibleMin, min);
+    graph.SetDouble(axis.visibleMax, max);
+}
+
 double SerialDate(int month, int day, int yearSince1900, int hour, int minute, int second)
 {
     base::SYSTEMTIME t{};

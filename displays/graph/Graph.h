@@ -53,6 +53,14 @@ constexpr int kMissingX = 3656;
 constexpr int kAppendX = 3659; // doubles, as kAppendY for the x cells
 constexpr int kHelpFile = 2923;
 constexpr int kPlotRectangle = 3049; // read only: left, top, right, bottom of the plotting area in pixels
+
+// The properties that scale one axis: manual or automatic, its range, and the part of it in view.
+struct AxisProperties {
+    int scale, min, max, visibleMin, visibleMax;
+};
+constexpr AxisProperties kXAxis{kXScale, kXMin, kXMax, kVisibleXMin, kVisibleXMax};
+constexpr AxisProperties kYAxis{kYScale, kYMin, kYMax, kVisibleYMin, kVisibleYMax};
+constexpr AxisProperties kRightAxis{kRightScale, kRightMin, kRightMax, kVisibleRightMin, kVisibleRightMax};
 } // namespace graphprop
 
 constexpr int32_t kScaleAutomatic = 0;
@@ -104,6 +112,11 @@ public:
     std::function<void()> onZoomed;
     std::function<void(int controlId)> onRightClick;
 };
+
+// A fixed range on the axis; a zoom may still show a part of it.
+void SetAxisRange(CGraph& graph, const graphprop::AxisProperties& axis, double min, double max);
+// A fixed range on the axis, all of it in view.
+void ShowAxisRange(CGraph& graph, const graphprop::AxisProperties& axis, double min, double max);
 
 // The serial date (days since 1899-12-30) of a local time; 0 when the
 // fields form no date.

@@ -13,18 +13,6 @@
 
 namespace displays {
 
-namespace {
-
-struct AxisProperties {
-    int scale, min, max, visibleMin, visibleMax;
-};
-constexpr AxisProperties kX = {graphprop::kXScale, graphprop::kXMin, graphprop::kXMax, graphprop::kVisibleXMin,
-                               graphprop::kVisibleXMax};
-constexpr AxisProperties kY = {graphprop::kYScale, graphprop::kYMin, graphprop::kYMax, graphprop::kVisibleYMin,
-                               graphprop::kVisibleYMax};
-
-} // namespace
-
 CGraphCustomizeDlg::CGraphCustomizeDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Customization");
@@ -60,7 +48,7 @@ CGraphCustomizeDlg::Axis CGraphCustomizeDlg::AddAxis(const QString& name, int ro
 
 void CGraphCustomizeDlg::Load(const CGraphState& state)
 {
-    for (const auto& [axis, p] : {std::pair{m_x, kX}, std::pair{m_y, kY}}) {
+    for (const auto& [axis, p] : {std::pair{m_x, graphprop::kXAxis}, std::pair{m_y, graphprop::kYAxis}}) {
         const bool visible = state.Has(p.visibleMin) && state.Has(p.visibleMax);
         axis.automatic->setChecked(state.GetInt(p.scale) != kScaleManual && !visible);
         axis.min->setValue(state.GetDouble(visible ? p.visibleMin : p.min));
@@ -70,7 +58,7 @@ void CGraphCustomizeDlg::Load(const CGraphState& state)
 
 void CGraphCustomizeDlg::Store(CGraphState& state) const
 {
-    for (const auto& [axis, p] : {std::pair{m_x, kX}, std::pair{m_y, kY}}) {
+    for (const auto& [axis, p] : {std::pair{m_x, graphprop::kXAxis}, std::pair{m_y, graphprop::kYAxis}}) {
         const bool manual = !axis.automatic->isChecked();
         state.SetInt(p.scale, manual ? kScaleManual : kScaleAutomatic);
         if (!manual) {

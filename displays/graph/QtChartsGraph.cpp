@@ -422,13 +422,13 @@ namespace {
 
 // A manual scale gives its range, the visible range narrows it; an automatic
 // scale follows the data, whatever range a manual one left behind.
-std::pair<double, double> AxisRange(const CGraphState& state, int scale, int min, int max, int visibleMin,
-                                    int visibleMax, int firstSubset, int endSubset, bool ofX)
+std::pair<double, double> AxisRange(const CGraphState& state, const graphprop::AxisProperties& axis, int firstSubset,
+                                    int endSubset, bool ofX)
 {
-    if (state.GetInt(scale) == kScaleManual) {
-        if (state.Has(visibleMin) && state.Has(visibleMax))
-            return {state.GetDouble(visibleMin), state.GetDouble(visibleMax)};
-        return {state.GetDouble(min), state.GetDouble(max)};
+    if (state.GetInt(axis.scale) == kScaleManual) {
+        if (state.Has(axis.visibleMin) && state.Has(axis.visibleMax))
+            return {state.GetDouble(axis.visibleMin), state.GetDouble(axis.visibleMax)};
+        return {state.GetDouble(axis.min), state.GetDouble(axis.max)};
     }
     double xMin = 0, xMax = 1, yMin = 0, yMax = 1;
     state.Extent(firstSubset, endSubset, xMin, xMax, yMin, yMax);
@@ -449,21 +449,17 @@ std::vector<double> CQtChartsGraph::GetArray(int property) const
 
 std::pair<double, double> CQtChartsGraph::XRange() const
 {
-    return AxisRange(m_state, graphprop::kXScale, graphprop::kXMin, graphprop::kXMax, graphprop::kVisibleXMin,
-                     graphprop::kVisibleXMax, 0, m_state.Subsets(), true);
+    return AxisRange(m_state, graphprop::kXAxis, 0, m_state.Subsets(), true);
 }
 
 std::pair<double, double> CQtChartsGraph::YRange() const
 {
-    return AxisRange(m_state, graphprop::kYScale, graphprop::kYMin, graphprop::kYMax, graphprop::kVisibleYMin,
-                     graphprop::kVisibleYMax, 0, m_state.FirstRightSubset(), false);
+    return AxisRange(m_state, graphprop::kYAxis, 0, m_state.FirstRightSubset(), false);
 }
 
 std::pair<double, double> CQtChartsGraph::RightRange() const
 {
-    return AxisRange(m_state, graphprop::kRightScale, graphprop::kRightMin, graphprop::kRightMax,
-                     graphprop::kVisibleRightMin, graphprop::kVisibleRightMax, m_state.FirstRightSubset(),
-                     m_state.Subsets(), false);
+    return AxisRange(m_state, graphprop::kRightAxis, m_state.FirstRightSubset(), m_state.Subsets(), false);
 }
 
 void CQtChartsGraph::ApplyRanges()
