@@ -12,7 +12,6 @@
 #include "datafiles/ui/DataConversionDlg.h"
 #include "platform/Prompt.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
@@ -156,13 +155,3 @@ BENCHMARK(BM_StraightThroughTheReader)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_ThroughTheDialog)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

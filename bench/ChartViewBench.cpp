@@ -1,22 +1,19 @@
+#include "bench/ChartRefresh.h"
 #include "displays/GraphTabbedView.h"
 #include "displays/SingleSweepView.h"
 #include "displays/graph/Graph.h"
 #include "displays/testkit/FakeChartSource.h"
 
-#include <QApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int kRecordsPerSecond = 16;
-constexpr int kRefreshesPerSecond = 10;
-constexpr int kHour = 3600;
+using bench::kHour;
+using bench::kRecordsPerSecond;
 
 // An instrument sending sensors only (16 points a second), four beams, an hour of span.
 void SetUpSource(displays::testkit::CFakeChartSource& source)
@@ -25,12 +22,6 @@ void SetUpSource(displays::testkit::CFakeChartSource& source)
     source.plan.Set(planning::kCoordinates, 2);
     source.SetStartCommand(0);
     source.timeSpan = kHour;
-}
-
-// The records that arrive in one tenth of a second, 16 in every ten.
-int RecordsThisTenth(int tenth)
-{
-    return kRecordsPerSecond * (tenth + 1) / kRefreshesPerSecond - kRecordsPerSecond * tenth / kRefreshesPerSecond;
 }
 
 void Feed(displays::testkit::CFakeChartSource& source, int record)
@@ -61,25 +52,22 @@ void RunSweeps(benchmark::State& state, displays::testkit::CFakeChartSource& sou
         for (displays::CSingleSweepView* view : views)
             view->UpdateData(view);
     };
+    auto rebuild = [&] {
+        for (displays::CSingleSweepView* view : views)
+            view->Graph()->Rebuild();
+    };
     int record = 0;
     for (; record < kHour * kRecordsPerSecond; ++record)
         oneRecord(record);
-    for (displays::CSingleSweepView* view : views)
-        view->Graph()->Rebuild();
-    QApplication::processEvents();
-
-    int tenth = 0;
-    const std::clock_t start = std::clock();
-    for (auto _ : state) {
-        for (int r = RecordsThisTenth(tenth++); r > 0; --r)
-            oneRecord(record++);
-        for (displays::CSingleSweepView* view : views)
-            view->Graph()->Rebuild();
-        QApplication::processEvents();
-    }
-    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    rebuild();
+    bench::RunRefreshes(
+        state,
+        [&](int records) {
+            for (; records > 0; --records)
+                oneRecord(record++);
+        },
+        rebuild);
     state.counters["points"] = views.front()->m_points;
-    state.counters["core_share"] = seconds / double(state.iterations()) * kRefreshesPerSecond;
 }
 
 // The velocity sweep of four beams.
@@ -124,30 +112,18 @@ void BM_HiddenTabs(benchmark::State& state)
     holder.resize(1200, 500);
     holder.setCurrentIndex(0);
     holder.show();
-    QApplication::processEvents();
-    int record = 0, tenth = 0;
-    const std::clock_t start = std::clock();
-    for (auto _ : state) {
-        for (int r = RecordsThisTenth(tenth++); r > 0; --r, ++record) {
-            Feed(source, record);
-            holder.UpdateProfileViews();
-            holder.UpdateSensorViews();
-        }
-        QApplication::processEvents();
-    }
-    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    state.counters["core_share"] = seconds / double(state.iterations()) * kRefreshesPerSecond;
+    int record = 0;
+    bench::RunRefreshes(
+        state,
+        [&](int records) {
+            for (; records > 0; --records, ++record) {
+                Feed(source, record);
+                holder.UpdateProfileViews();
+                holder.UpdateSensorViews();
+            }
+        },
+        [] {});
 }
 BENCHMARK(BM_HiddenTabs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
