@@ -1,6 +1,6 @@
 #include "datafiles/ConversionBatch.h"
 
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
 #include "platform/Prompt.h"
@@ -15,9 +15,9 @@ namespace kit = datafiles::testkit;
 using datafiles::CConversionBatch;
 using datafiles::ConvertChoices;
 using datafiles::SourceEntry;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 class Switches : public datafiles::CConversionHost {
 public:
@@ -53,7 +53,7 @@ protected:
     }
     std::string File(const std::string& name, const kit::Bytes& bytes)
     {
-        const std::string path = m_dir.File(name);
+        const std::string path = m_dir.Path(name);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         WriteBytes(path, bytes);
         return path;
@@ -211,7 +211,7 @@ TEST_F(ConversionBatchTest, AddingScansTimesSizeAndTellsAFileThatDoesNotOpen)
 {
     const std::string good = File("a.qvf", kit::ProfileFile(3));
     const std::string headerOnly = File("h.qvf", kit::ClassicHeader());
-    const std::string missing = m_dir.File("gone.qvf");
+    const std::string missing = m_dir.Path("gone.qvf");
     const auto added = m_batch.Add({{good, ""}, {headerOnly, ""}, {missing, ""}, {good, ""}});
     EXPECT_EQ(added, (std::vector<size_t>{0, 1, 2, 0}));
     ASSERT_EQ(m_batch.m_sources.size(), 3u);
@@ -234,10 +234,10 @@ TEST_F(ConversionBatchTest, AMemoryCardSetIsMergedThenAdded)
     const size_t cut = kit::ClassicHeader().size();
     File("card/c_000001.qxc", kit::Bytes(file.begin(), file.begin() + static_cast<long>(cut)));
     File("card/d_000001.qxd", kit::Bytes(file.begin() + static_cast<long>(cut), file.end()));
-    std::filesystem::create_directory(m_dir.File("out"));
-    m_batch.Add({{m_dir.File("card/c_000001.qxc"), m_dir.File("out")}});
+    std::filesystem::create_directory(m_dir.Path("out"));
+    m_batch.Add({{m_dir.Path("card/c_000001.qxc"), m_dir.Path("out")}});
     ASSERT_EQ(m_batch.m_sources.size(), 1u);
-    EXPECT_EQ(m_batch.m_sources[0].path, m_dir.File("out/c_000001.qvf"));
+    EXPECT_EQ(m_batch.m_sources[0].path, m_dir.Path("out/c_000001.qvf"));
     EXPECT_EQ(m_batch.m_sources[0].stopText, "18.12.2026 10:00:03");
 }
 
@@ -249,7 +249,7 @@ TEST_F(ConversionBatchTest, ConvertingSeveralFilesKeepsEachOnesTimesAndReusesIts
     m_batch.m_nExportFileTypes = m_batch.DefaultBits();
     const auto converted = m_batch.Convert({1, 0});
     ASSERT_EQ(converted, (std::vector<size_t>{0, 1}));
-    EXPECT_EQ(m_batch.m_converted[0].headerPath, m_dir.File("a.hdr"));
+    EXPECT_EQ(m_batch.m_converted[0].headerPath, m_dir.Path("a.hdr"));
     EXPECT_EQ(m_batch.m_converted[0].startText, "18.12.2026 10:00:00");
     EXPECT_EQ(m_batch.m_converted[0].stopText, "18.12.2026 10:00:02");
     EXPECT_EQ(m_batch.m_converted[1].startText, "18.12.2026 10:00:30");
@@ -266,12 +266,12 @@ TEST_F(ConversionBatchTest, TheViewBoxOffersTheOutputsPresentAndOpensOnlyTheSet)
 {
     for (const char* name : {"a.hdr", "a.dat", "a.v1", "a001.v1", "a002.v1", "ab.v1", "a_ENU.dat", "a.ra1", "a.sen"})
         File(std::string("out/") + name, {});
-    const datafiles::ConvertedEntry entry = Converted("/d/a.qvf", m_dir.File("out/a.hdr"));
+    const datafiles::ConvertedEntry entry = Converted("/d/a.qvf", m_dir.Path("out/a.hdr"));
     EXPECT_EQ(m_batch.ViewLabels(entry), (std::vector<std::string>{"Header (.hdr)", "Velocity (.dat)", "Sensor (.sen)",
                                                                    "Velocity (.v1)", "Range (.ra1)"}));
     EXPECT_EQ(m_batch.FilesToView(entry, "Velocity (.v1)"),
-              (std::vector<std::string>{m_dir.File("out/a.v1"), m_dir.File("out/a001.v1"), m_dir.File("out/a002.v1")}));
-    EXPECT_EQ(m_batch.FilesToView(entry, "Velocity (.dat)"), (std::vector<std::string>{m_dir.File("out/a.dat")}));
+              (std::vector<std::string>{m_dir.Path("out/a.v1"), m_dir.Path("out/a001.v1"), m_dir.Path("out/a002.v1")}));
+    EXPECT_EQ(m_batch.FilesToView(entry, "Velocity (.dat)"), (std::vector<std::string>{m_dir.Path("out/a.dat")}));
     EXPECT_TRUE(m_batch.FilesToView(entry, "no extension").empty());
 }
 

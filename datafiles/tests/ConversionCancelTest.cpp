@@ -1,4 +1,4 @@
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
@@ -15,8 +15,8 @@ namespace {
 
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 class ConversionCancelTest : public ::testing::Test {
 protected:
@@ -30,7 +30,7 @@ protected:
 
     bool Convert(const CQzFile::ProgressCallback& progress)
     {
-        std::string out = m_dir.File("out.hdr");
+        std::string out = m_dir.Path("out.hdr");
         base::OleDateTime from{0, false}, to{0, false};
         return m_file.Convert(out, &from, &to, datafiles::kExportHeader | datafiles::kExportVelocity, false, true,
                               false, false, true, false, false, ";", progress);
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(ConversionCancelTest, ARaisedFlagEndsTheRunAsCancelledWithoutItsSummary)
 {
-    std::string path = m_dir.File("p.qvf");
+    std::string path = m_dir.Path("p.qvf");
     WriteBytes(path, kit::ProfileFile(600));
     ASSERT_TRUE(m_file.Open(path, true, false));
     int lastPercent = -1;
@@ -56,14 +56,14 @@ TEST_F(ConversionCancelTest, ARaisedFlagEndsTheRunAsCancelledWithoutItsSummary)
     }));
     EXPECT_TRUE(m_file.WasCancelled());
     EXPECT_LT(lastPercent, 20);
-    EXPECT_EQ(std::filesystem::file_size(m_dir.File("out.hdr")), 0u); // no summary
+    EXPECT_EQ(std::filesystem::file_size(m_dir.Path("out.hdr")), 0u); // no summary
     EXPECT_TRUE(m_prompt.Asked().empty());
 
     m_cancel = false;
     ASSERT_TRUE(m_file.Open(path, true, false));
     EXPECT_TRUE(Convert({}));
     EXPECT_FALSE(m_file.WasCancelled());
-    EXPECT_GT(std::filesystem::file_size(m_dir.File("out.hdr")), 0u);
+    EXPECT_GT(std::filesystem::file_size(m_dir.Path("out.hdr")), 0u);
     EXPECT_EQ(m_file.m_nMeasurements, 600);
 }
 
@@ -73,7 +73,7 @@ TEST_F(ConversionCancelTest, AFileReadOnAnotherThreadLeavesThisThreadsBeamAngle)
     kit::Append(narrow, kit::HardwareBlock());
     kit::Append(narrow, kit::HeadBlock(3, "QVF 0002    "));
     kit::Append(narrow, kit::UserBlock());
-    std::string path = m_dir.File("narrow.qvf");
+    std::string path = m_dir.Path("narrow.qvf");
     WriteBytes(path, narrow);
     instrument::BeamAngle = instrument::kDefaultBeamAngle;
     double workerAngle = 0;

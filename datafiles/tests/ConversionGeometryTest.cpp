@@ -1,6 +1,6 @@
 // The cell distances of a conversion come from the file's own head, on
 // whichever thread makes its lines.
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/ConversionBatch.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
@@ -17,10 +17,10 @@ namespace {
 
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::TextLines;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::TextLines;
+using ::testkit::WriteBytes;
 using namespace datafiles;
 
 constexpr ExportFileTypes kProfileTexts = kExportHeader | kExportProfile | kExportProfileCsv | kExportNmea;
@@ -108,7 +108,7 @@ protected:
 
 TEST_F(ConversionGeometryTest, ATwentyDegreeHeadGivesItsDistancesAndTheSameBytesOnAnyNumberOfWorkers)
 {
-    const std::string path = m_dir.File("twenty.qvf");
+    const std::string path = m_dir.Path("twenty.qvf");
     WriteBytes(path, GeometryFile("QVF 0001"));
     std::string first;
     const int workers[] = {0, 1, 4};
@@ -120,7 +120,7 @@ TEST_F(ConversionGeometryTest, ATwentyDegreeHeadGivesItsDistancesAndTheSameBytes
         std::string source = path;
         ASSERT_TRUE(file.Open(source, true, false));
         EXPECT_EQ(file.BeamAngle(), 20.0);
-        const std::string base = m_dir.File("out" + std::to_string(workers[k]));
+        const std::string base = m_dir.Path("out" + std::to_string(workers[k]));
         std::string out = base + ".txt";
         base::OleDateTime from{0, false}, to{0, false};
         ASSERT_TRUE(
@@ -144,8 +144,8 @@ TEST_F(ConversionGeometryTest, EachFileOfABatchHasTheGeometryOfItsOwnHead)
     const char* const heads[] = {"QVF 0005", "QVF 0001", "QVF 0005"};
     std::vector<AddRequest> files;
     for (size_t i = 0; i < 3; ++i) {
-        WriteBytes(m_dir.File(names[i]), GeometryFile(heads[i]));
-        files.push_back({m_dir.File(names[i]), ""});
+        WriteBytes(m_dir.Path(names[i]), GeometryFile(heads[i]));
+        files.push_back({m_dir.Path(names[i]), ""});
     }
     std::vector<size_t> converted;
     std::thread job([&] {
@@ -155,9 +155,9 @@ TEST_F(ConversionGeometryTest, EachFileOfABatchHasTheGeometryOfItsOwnHead)
     });
     job.join();
     ASSERT_EQ(converted.size(), 3u);
-    ExpectGeometry(m_dir.File("a"), kTwentyFive, 400);
-    ExpectGeometry(m_dir.File("b"), kTwenty, 400);
-    ExpectGeometry(m_dir.File("c"), kTwentyFive, 400);
+    ExpectGeometry(m_dir.Path("a"), kTwentyFive, 400);
+    ExpectGeometry(m_dir.Path("b"), kTwenty, 400);
+    ExpectGeometry(m_dir.Path("c"), kTwentyFive, 400);
 }
 
 } // namespace

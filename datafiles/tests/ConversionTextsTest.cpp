@@ -1,7 +1,7 @@
 #include "datafiles/ConversionTexts.h"
 
-#include "TempDir.h"
 #include "base/Codecs.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
@@ -21,9 +21,9 @@ namespace {
 
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n")
 {
@@ -84,7 +84,7 @@ protected:
     void TearDown() override { base::SetLocaleFormat(nullptr); }
     std::string Write(const std::string& name, const kit::Bytes& bytes)
     {
-        const std::string path = m_dir.File(name);
+        const std::string path = m_dir.Path(name);
         WriteBytes(path, bytes);
         return path;
     }
@@ -99,10 +99,10 @@ protected:
     bool Convert(datafiles::ExportFileTypes bits, const char* delimiter = ";", base::OleDateTime from = {0, false},
                  base::OleDateTime to = {0, false})
     {
-        std::string out = m_dir.File("out.txt");
+        std::string out = m_dir.Path("out.txt");
         return m_file.Convert(out, &from, &to, bits, false, true, false, false, false, false, false, delimiter, {});
     }
-    std::string Output(const std::string& ext) { return ReadText(m_dir.File("out" + ext)); }
+    std::string Output(const std::string& ext) { return ReadText(m_dir.Path("out" + ext)); }
 
     TempDir m_dir;
     kit::PinnedLocale m_locale;
@@ -134,7 +134,7 @@ TEST_F(ConversionTextsTest, ProfileSentencesPerBeamsWithFieldCountsAndChecksums)
         CQzFile file;
         std::string path = Write("b.qvf", bytes);
         ASSERT_TRUE(file.Open(path, true, false));
-        std::string out = m_dir.File("out.txt");
+        std::string out = m_dir.Path("out.txt");
         base::OleDateTime from{0, false}, to{0, false};
         ASSERT_TRUE(file.Convert(out, &from, &to, datafiles::kExportNmea, false, true, false, false, false, false,
                                  false, ";", {}));
@@ -280,8 +280,8 @@ TEST_F(ConversionTextsTest, CellFilesPerBeamWithScaleAndDelimiter)
     EXPECT_EQ(Output(".v1"), "   0.100,  -0.250\r\n");
     EXPECT_EQ(Output(".v3"), "   0.005,  -0.005\r\n");
     EXPECT_EQ(Output(".a2"), "  70.0,  80.0\r\n");
-    EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.v4")));
-    EXPECT_FALSE(std::filesystem::exists(m_dir.File("out.c1")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.v4")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("out.c1")));
     EXPECT_EQ(Lines(Output(".sen")).size(), 1u);
     EXPECT_TRUE(m_file.m_bVelocityFilesWritten && m_file.m_bAmplitudeFilesWritten && m_file.m_bSensorWritten);
     EXPECT_FALSE(m_file.m_bCorrelationFilesWritten);
@@ -376,7 +376,7 @@ TEST_F(ConversionTextsTest, CellFileValuesAndCountersOfEachRecordKind)
         CQzFile file;
         std::string path = Write("k.qvf", bytes);
         ASSERT_TRUE(file.Open(path, true, false));
-        std::string out = m_dir.File("out.txt");
+        std::string out = m_dir.Path("out.txt");
         base::OleDateTime from{0, false}, to{0, false};
         using namespace datafiles;
         ASSERT_TRUE(file.Convert(out, &from, &to, kExportVelocity | kExportAmplitude | kExportCorrelation, false, true,
@@ -400,10 +400,10 @@ TEST_F(ConversionTextsTest, CellFilesReadNothingOutsideTheRecordWhateverTheLayou
     file.m_nBeams = 4;
     file.m_nCells = 128;
     std::string error;
-    file.Outputs().OpenFor(33, datafiles::kExportVelocity, 4, m_dir.File("cut"), false, error);
+    file.Outputs().OpenFor(33, datafiles::kExportVelocity, 4, m_dir.Path("cut"), false, error);
     datafiles::WriteCellFiles(file, r.data(), r.size(), datafiles::kExportVelocity | datafiles::kExportAmplitude, 0, 0);
     file.Outputs().CloseAll(true);
-    EXPECT_EQ(ReadText(m_dir.File("cut.v1")), "");
+    EXPECT_EQ(ReadText(m_dir.Path("cut.v1")), "");
     EXPECT_TRUE(file.m_bVelocityFilesWritten);
 }
 
@@ -504,7 +504,7 @@ TEST_F(ConversionTextsTest, StateLogEvents)
         file.SetPrompt(&prompt);
         std::string path = Write("log.qvf", bytes);
         ASSERT_TRUE(file.Open(path, true, false));
-        std::string out = m_dir.File("out.txt");
+        std::string out = m_dir.Path("out.txt");
         base::OleDateTime from{0, false}, to{0, false};
         ASSERT_TRUE(file.Convert(out, &from, &to, datafiles::kExportStateLog, false, true, false, false, false, false,
                                  false, ";", {}));
@@ -537,7 +537,7 @@ TEST_F(ConversionTextsTest, OneStateLogAcrossBurstSets)
         kit::Append(bytes, Coded(20 * i, 0, 0x30));
     ASSERT_TRUE(Open(Write("burst.qvf", bytes)));
     std::string error;
-    m_file.Outputs().Open(datafiles::Output::StateLog, m_dir.File("kept"), error);
+    m_file.Outputs().Open(datafiles::Output::StateLog, m_dir.Path("kept"), error);
     m_file.Outputs().CloseAll(false);
     EXPECT_TRUE(m_file.Outputs().IsOpen(datafiles::Output::StateLog));
     m_file.Outputs().CloseAll(true);
@@ -568,7 +568,7 @@ TEST_F(RepairTest, BlocklessFileBecomesAProfilerCopyAndTheSourceStays)
     m_prompt.Push(platform::IDOK);
     std::string path = source;
     ASSERT_TRUE(m_file.Open(path, true, true));
-    EXPECT_EQ(path, m_dir.File("dep1_rep.qvf"));
+    EXPECT_EQ(path, m_dir.Path("dep1_rep.qvf"));
     EXPECT_EQ(ReadText(source), std::string(bytes.begin(), bytes.end()));
     const std::string copy = ReadText(path);
     ASSERT_EQ(copy.size(), bytes.size() + 784);
@@ -618,7 +618,7 @@ TEST_F(RepairTest, NoPlanOrNoFolderLeavesNoCopy)
         std::string path = source;
         EXPECT_TRUE(m_file.Open(path, true, true));
         EXPECT_EQ(path, source);
-        EXPECT_FALSE(std::filesystem::exists(m_dir.File("n_rep.qvf")));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("n_rep.qvf")));
         m_file.m_pReferencePlan = &m_plan;
     }
     if (::geteuid() != 0) {
@@ -665,7 +665,7 @@ TEST_F(RepairTest, ARepairRefusedAfterOkSaysWhy)
         ASSERT_GE(asked.size(), 2u);
         EXPECT_EQ(asked[1].text, std::string("r.qvf\r\rNo repaired copy was made:\r") + c.reason +
                                      "\rThe file is converted as it is.");
-        EXPECT_FALSE(std::filesystem::exists(m_dir.File("r_rep.qvf")));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.Path("r_rep.qvf")));
     }
     m_file.SetWriters(nullptr);
     m_file.SetPrompt(&m_prompt);
@@ -687,9 +687,9 @@ TEST_F(ConversionTextsTest, TruncatedCopyHoldsThePrefixBeforeTheClockWentBack)
         ASSERT_TRUE(Open(source));
         m_prompt.Push(c.answer);
         ASSERT_TRUE(Convert(datafiles::kExportVelocity));
-        EXPECT_EQ(std::filesystem::exists(m_dir.File("t_trunc.qvf")), c.copy);
+        EXPECT_EQ(std::filesystem::exists(m_dir.Path("t_trunc.qvf")), c.copy);
         if (c.copy) {
-            EXPECT_EQ(ReadText(m_dir.File("t_trunc.qvf")), std::string(bytes.begin(), bytes.begin() + cut));
+            EXPECT_EQ(ReadText(m_dir.Path("t_trunc.qvf")), std::string(bytes.begin(), bytes.begin() + cut));
         }
         EXPECT_EQ(ReadText(source), std::string(bytes.begin(), bytes.end()));
     }
@@ -708,7 +708,7 @@ TEST_F(ConversionTextsTest, NoTruncationOfferWithoutDiscrepancyOrMessages)
     m_file.m_bShowMessages = false;
     ASSERT_TRUE(Convert(datafiles::kExportVelocity));
     EXPECT_TRUE(m_prompt.Asked().empty());
-    EXPECT_FALSE(std::filesystem::exists(m_dir.File("q_trunc.qvf")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("q_trunc.qvf")));
 
     m_file.m_bShowMessages = true;
     m_file.m_nTruncatePosition = static_cast<int64_t>(bytes.size()) + 1;
@@ -757,7 +757,7 @@ TEST_F(ConversionTextsTest, HeaderOnlyRunStopsAfterTheHeadSection)
     const std::string hdr = Output(".hdr");
     const auto lines = Lines(hdr);
     ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(lines[0], "[" + m_dir.File("h.qvf") + "]");
+    EXPECT_EQ(lines[0], "[" + m_dir.Path("h.qvf") + "]");
     EXPECT_EQ(lines[1], std::string(69, '-'));
     EXPECT_EQ(lines[2], Label("Number of measurements", "N/A"));
     EXPECT_EQ(lines[3], Label("Number of checksum errors", "N/A"));
@@ -835,7 +835,7 @@ TEST_F(ConversionTextsTest, ProfilerSummaryEndsWithCellDistancesAndTheFilesWritt
     EXPECT_TRUE(HasLine(hdr, Label("Number of checksum errors", "0")));
     EXPECT_TRUE(HasLine(hdr, Label("Time of last measurement", "18.12.2026 10:00:20")));
     EXPECT_TRUE(HasLine(hdr, "Current profile cell center distance from head (m)"));
-    const std::string prefix = m_dir.File("out");
+    const std::string prefix = m_dir.Path("out");
     EXPECT_TRUE(HasLine(hdr, "[" + prefix + ".v1]"));
     EXPECT_TRUE(HasLine(hdr, "[" + prefix + ".v2]"));
     EXPECT_FALSE(HasLine(hdr, "[" + prefix + ".v3]"));
@@ -980,10 +980,10 @@ TEST(WaveProcessing, VersionsBeamsAndFallbackNames)
 std::string Descriptions(const CQzFile& file, const TempDir& dir, datafiles::ExportFileTypes bits = 0x2)
 {
     datafiles::OutputFile hdr;
-    hdr.Open(dir.File("d.hdr"));
+    hdr.Open(dir.Path("d.hdr"));
     datafiles::WriteFormatDescriptions(file, hdr, "p", bits);
     hdr.Close();
-    return ReadText(dir.File("d.hdr"));
+    return ReadText(dir.Path("d.hdr"));
 }
 
 TEST(FormatDescriptions, BlocksByFamilyAndWrittenFlags)

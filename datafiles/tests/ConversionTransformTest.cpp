@@ -3,7 +3,7 @@
 // and the wave record's settings.
 #include "datafiles/QzFile.h"
 
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "instrument/BeamGeometry.h"
 #include "instrument/testkit/RecordBuilder.h"
@@ -18,10 +18,10 @@ namespace {
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
 using datafiles::RecordLine;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
 using instrument::ReadU16;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 int S16(const uint8_t* r, size_t offset)
 {
@@ -70,17 +70,17 @@ protected:
     void TearDown() override { instrument::BeamAngle = instrument::kDefaultBeamAngle; }
     bool OpenAndConvert(const std::string& name, const kit::Bytes& bytes, datafiles::ExportFileTypes bits)
     {
-        std::string path = m_dir.File(name);
+        std::string path = m_dir.Path(name);
         WriteBytes(path, bytes);
         if (!m_file.Open(path, true, false))
             return false;
-        std::string out = m_dir.File("out.txt");
+        std::string out = m_dir.Path("out.txt");
         base::OleDateTime from{0, false};
         base::OleDateTime to{0, false};
         return m_file.Convert(out, &from, &to, bits, false, true, false, false, false, false, false, ";", nullptr);
     }
-    std::string Output(const char* ext) { return ReadText(m_dir.File(std::string("out") + ext)); }
-    bool Exists(const char* ext) { return std::filesystem::exists(m_dir.File(std::string("out") + ext)); }
+    std::string Output(const char* ext) { return ReadText(m_dir.Path(std::string("out") + ext)); }
+    bool Exists(const char* ext) { return std::filesystem::exists(m_dir.Path(std::string("out") + ext)); }
 
     TempDir m_dir;
     platform::ScriptedPrompt m_prompt;
@@ -155,7 +155,7 @@ TEST_F(ConversionTransformTest, VelocimeterVelocitiesEastNorthUpWithTheInertialU
         if (c.enu) {
             EXPECT_EQ(Output("_ENU.dat"), c.enu);
         }
-        std::filesystem::remove(m_dir.File("out_ENU.dat"));
+        std::filesystem::remove(m_dir.Path("out_ENU.dat"));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TempDir.h"
 #include "base/TextFormat.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
@@ -27,19 +27,19 @@ protected:
 
     void Convert(const std::string& name, const testkit::Bytes& bytes, ExportFileTypes bits, bool velocityTime = false)
     {
-        std::string path = m_dir.File(name);
-        WriteBytes(path, bytes);
+        std::string path = m_dir.Path(name);
+        ::testkit::WriteBytes(path, bytes);
         ASSERT_TRUE(m_file.Open(path, true, false));
-        std::string out = m_dir.File("out.txt");
+        std::string out = m_dir.Path("out.txt");
         base::OleDateTime from{0, false}, to{0, false};
         ASSERT_TRUE(
             m_file.Convert(out, &from, &to, bits, false, true, velocityTime, false, false, false, false, ";", {}));
     }
-    std::string Output(const std::string& ext) { return ReadText(m_dir.File("out" + ext)); }
-    std::string Name(const std::string& ext) { return m_dir.File("out" + ext); }
+    std::string Output(const std::string& ext) { return ::testkit::ReadText(m_dir.Path("out" + ext)); }
+    std::string Name(const std::string& ext) { return m_dir.Path("out" + ext); }
     bool Exists(const std::string& ext) { return std::filesystem::exists(Name(ext)); }
 
-    TempDir m_dir;
+    ::testkit::TempDir m_dir;
     testkit::PinnedLocale m_locale;
     platform::ScriptedPrompt m_prompt;
     CQzFile m_file;

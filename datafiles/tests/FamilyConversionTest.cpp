@@ -1,5 +1,5 @@
 #include "ConvertingTest.h"
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/FamilyFixtures.h"
@@ -17,10 +17,10 @@ namespace {
 
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::TextLines;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::TextLines;
+using ::testkit::WriteBytes;
 using namespace datafiles;
 
 size_t ColumnCount(const std::string& line)

@@ -1,6 +1,6 @@
 #include "datafiles/FamilyLines.h"
 
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/ConversionTexts.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
@@ -19,9 +19,9 @@ namespace {
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
 using datafiles::LineArgs;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 // The lines as the C library prints them from the same formats.
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -77,7 +77,7 @@ protected:
         kit::Append(bytes, kit::HardwareBlock());
         kit::Append(bytes, kit::HeadBlock(user.beams, headSerial));
         kit::Append(bytes, kit::UserBlock(user));
-        std::string path = m_dir.File("blocks" + extension);
+        std::string path = m_dir.Path("blocks" + extension);
         WriteBytes(path, bytes);
         ASSERT_TRUE(m_file.Open(path, true, false));
         m_file.m_nBeams = user.beams;
@@ -161,7 +161,7 @@ TEST_F(FamilyLinesTest, PointLayoutsByHeadAndConductivity)
         kit::Append(bytes, kit::HardwareBlock());
         kit::Append(bytes, kit::HeadBlock(3, c.head));
         kit::Append(bytes, kit::UserBlock(user));
-        std::string path = m_dir.File("layout.qbd");
+        std::string path = m_dir.Path("layout.qbd");
         WriteBytes(path, bytes);
         ASSERT_TRUE(fresh.Open(path, true, false));
         fresh.conf.SetInstrumentType(0);
@@ -473,7 +473,7 @@ TEST_F(FamilyLinesTest, ImuTimerAtThePlansRate)
     kit::Append(bytes, kit::WithWords(kit::HardwareBlock(), {{18, 0x4000}}));
     kit::Append(bytes, kit::HeadBlock());
     kit::Append(bytes, kit::UserBlock());
-    std::string path = m_dir.File("rate.qsv");
+    std::string path = m_dir.Path("rate.qsv");
     WriteBytes(path, bytes);
     ASSERT_TRUE(m_file.Open(path, true, false));
     struct Case {

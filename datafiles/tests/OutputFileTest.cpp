@@ -1,6 +1,6 @@
 #include "datafiles/OutputFile.h"
 
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 namespace {
 
 using datafiles::OutputFile;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
 
 // Lines of changing lengths, many buffers' worth: every byte in order, the
 // line ends made CR LF.
@@ -17,7 +17,7 @@ TEST(OutputFile, ManyBuffersReachTheFileInOrder)
 {
     TempDir dir;
     OutputFile file;
-    ASSERT_TRUE(file.Open(dir.File("out.txt")));
+    ASSERT_TRUE(file.Open(dir.Path("out.txt")));
     std::string expected;
     for (int i = 0; i < 200000; ++i) {
         const std::string line = std::to_string(i) + std::string(static_cast<size_t>(i % 37), 'x');
@@ -33,14 +33,14 @@ TEST(OutputFile, ManyBuffersReachTheFileInOrder)
     file.Write(big);
     expected += big;
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ReadText(dir.File("out.txt")), expected);
+    EXPECT_EQ(ReadText(dir.Path("out.txt")), expected);
 }
 
 TEST(OutputFile, TruncationCutsWhatIsAlreadyWritten)
 {
     TempDir dir;
     OutputFile file;
-    ASSERT_TRUE(file.Open(dir.File("out.bin"), false));
+    ASSERT_TRUE(file.Open(dir.Path("out.bin"), false));
     const std::string block(100 * 1024, 'a');
     for (int i = 0; i < 10; ++i)
         file.Write(block);
@@ -48,7 +48,7 @@ TEST(OutputFile, TruncationCutsWhatIsAlreadyWritten)
     EXPECT_EQ(file.Length(), 250 * 1024 + 7);
     file.Write("end");
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ReadText(dir.File("out.bin")), std::string(250 * 1024 + 7, 'a') + "end");
+    EXPECT_EQ(ReadText(dir.Path("out.bin")), std::string(250 * 1024 + 7, 'a') + "end");
 }
 
 TEST(OutputFile, AFailedWriteIsKeptAndReportedByClose)

@@ -1,7 +1,7 @@
 #include "datafiles/OutputSet.h"
 #include "datafiles/FileType.h"
 
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(FileType, FirstKnownTextInTheFilesOwnNameWins)
     EXPECT_EQ(datafiles::NumberedPrefix("C:\\out\\dep1", 2) + ".dat", "C:\\out\\dep1002.dat");
 }
 
-std::vector<std::string> Created(const datafiles::testing::TempDir& dir)
+std::vector<std::string> Created(const ::testkit::TempDir& dir)
 {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
@@ -75,10 +75,10 @@ TEST(OutputSet, OpensWhatTheRecordAndTheBitsSelect)
         {6, 0xFFFFFFFF, 3, false, {}},
     };
     for (const Case& c : cases) {
-        datafiles::testing::TempDir dir;
+        ::testkit::TempDir dir;
         datafiles::OutputSet set;
         std::string error;
-        EXPECT_TRUE(set.OpenFor(c.id, c.bits, c.beams, dir.File("d"), c.enu, error)) << c.id;
+        EXPECT_TRUE(set.OpenFor(c.id, c.bits, c.beams, dir.Path("d"), c.enu, error)) << c.id;
         set.CloseAll(true);
         EXPECT_EQ(Created(dir), c.files) << c.id;
     }
@@ -86,25 +86,25 @@ TEST(OutputSet, OpensWhatTheRecordAndTheBitsSelect)
 
 TEST(OutputSet, TextFilesEndLinesWithCrLfAndTruncateEarlierRuns)
 {
-    datafiles::testing::TempDir dir;
+    ::testkit::TempDir dir;
     for (const char* text : {"old line\nold line\n", "a\nb\n"}) {
         datafiles::OutputSet set;
         std::string error;
         bool csvOpened = false;
-        ASSERT_TRUE(set.OpenFor(43, 0x2000, 3, dir.File("d"), false, error, &csvOpened));
+        ASSERT_TRUE(set.OpenFor(43, 0x2000, 3, dir.Path("d"), false, error, &csvOpened));
         EXPECT_TRUE(csvOpened);
         set.Write(Output::Csv, text);
         set.CloseAll(true);
     }
-    EXPECT_EQ(datafiles::testing::ReadText(dir.File("d.csv")), "a\r\nb\r\n");
+    EXPECT_EQ(::testkit::ReadText(dir.Path("d.csv")), "a\r\nb\r\n");
 }
 
 TEST(OutputSet, MissingFolderNamesTheFileThatFailed)
 {
-    datafiles::testing::TempDir dir;
+    ::testkit::TempDir dir;
     datafiles::OutputSet set;
     std::string error;
-    const std::string prefix = dir.File("missing/d");
+    const std::string prefix = dir.Path("missing/d");
     EXPECT_FALSE(set.OpenFor(32, 0x2, 3, prefix, false, error));
     EXPECT_EQ(error, prefix + ".v1\rUnable to open file.");
 }

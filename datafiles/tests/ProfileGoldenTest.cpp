@@ -2,8 +2,8 @@
 // the golden files beside this test. QUORVEL_WRITE_GOLDEN=1 writes them anew.
 #include "datafiles/QzFile.h"
 
-#include "TempDir.h"
 #include "base/TextFormat.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
 #include "instrument/BeamGeometry.h"
@@ -18,9 +18,9 @@ namespace {
 
 namespace kit = datafiles::testkit;
 using PinnedLocale = kit::PinnedLocale;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 struct Case {
     const char* name;
@@ -151,7 +151,7 @@ std::string GoldenPath(const std::string& name)
 // Converts the case's file into `dir` (as out.*); false when the run fails.
 bool ConvertCase(const Case& c, TempDir& dir, datafiles::ExportFileTypes bits)
 {
-    const std::string input = dir.File(std::string(c.name) + ".qvf");
+    const std::string input = dir.Path(std::string(c.name) + ".qvf");
     WriteBytes(input, File(c));
     datafiles::CQzFile file;
     platform::ScriptedPrompt prompt;
@@ -166,7 +166,7 @@ bool ConvertCase(const Case& c, TempDir& dir, datafiles::ExportFileTypes bits)
     file.plan[planning::kSalinity] = 33.5;
     file.plan[planning::kSoundSpeedFixed] = c.fixedSoundSpeed ? 1 : 0;
     file.plan[planning::kSoundSpeed] = 1487.5;
-    std::string output = dir.File("out.txt");
+    std::string output = dir.Path("out.txt");
     base::OleDateTime from{0, false};
     base::OleDateTime to{0, false};
     return file.Convert(output, &from, &to, bits, false, true, false, true, false, false, c.production, c.delimiter,
@@ -184,7 +184,7 @@ TEST(ProfileGolden, OutputsStayByteForByte)
             ConvertCase(c, dir, datafiles::kExportProfile | datafiles::kExportProfileCsv | datafiles::kExportVelocity))
             << c.name;
         for (const char* ext : {".dat", ".csv", ".hr2"}) {
-            const std::string produced = dir.File(std::string("out") + ext);
+            const std::string produced = dir.Path(std::string("out") + ext);
             if (!std::ifstream(produced))
                 continue;
             const std::string golden = GoldenPath(std::string(c.name) + ext);
@@ -221,13 +221,13 @@ TEST(ProfileGolden, EveryTextOutputStaysByteForByte)
         TempDir dir;
         ASSERT_TRUE(ConvertCase(c, dir, kEveryText)) << c.name;
         int produced = 0;
-        for (const auto& entry : fs::directory_iterator(dir.File(""))) {
+        for (const auto& entry : fs::directory_iterator(dir.Path(""))) {
             const fs::path& p = entry.path();
             if (p.stem() != "out")
                 continue;
             ++produced;
             const std::string golden = GoldenPath("every/" + std::string(c.name) + p.extension().string());
-            const std::string text = WithoutFolder(ReadText(p.string()), dir.File(""));
+            const std::string text = WithoutFolder(ReadText(p.string()), dir.Path(""));
             if (write)
                 std::ofstream(golden, std::ios::binary) << text;
             EXPECT_EQ(text, ReadText(golden)) << c.name << p.extension();

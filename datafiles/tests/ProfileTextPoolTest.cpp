@@ -1,6 +1,6 @@
 #include "datafiles/ProfileTextPool.h"
 
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
 #include "instrument/BcdClock.h"
@@ -15,8 +15,8 @@ namespace kit = datafiles::testkit;
 using datafiles::OutputFile;
 using datafiles::ProfileTextPool;
 using datafiles::ProfileWriter;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
 
 struct Record {
     kit::Bytes bytes;
@@ -95,9 +95,9 @@ TEST(ProfileTextPool, FilesHoldTheSerialTextsInOrder)
     OutputFile datFile;
     OutputFile csvFile;
     OutputFile nmeaFile;
-    ASSERT_TRUE(datFile.Open(dir.File("out.dat")));
-    ASSERT_TRUE(csvFile.Open(dir.File("out.csv")));
-    ASSERT_TRUE(nmeaFile.Open(dir.File("out.nmea")));
+    ASSERT_TRUE(datFile.Open(dir.Path("out.dat")));
+    ASSERT_TRUE(csvFile.Open(dir.Path("out.csv")));
+    ASSERT_TRUE(nmeaFile.Open(dir.Path("out.nmea")));
     std::string expectedDat;
     {
         ProfileWriter own(Format());
@@ -124,9 +124,9 @@ TEST(ProfileTextPool, FilesHoldTheSerialTextsInOrder)
         writer.ProfileBlock(serialBlocks, records[i].bytes.data(), 0, static_cast<int>(i));
     }
     expectedDat = dat.substr(0, serialBlocks.size()) + "-- mark --\r\n" + dat.substr(serialBlocks.size());
-    EXPECT_EQ(ReadText(dir.File("out.dat")), expectedDat);
-    EXPECT_EQ(ReadText(dir.File("out.csv")), csv);
-    EXPECT_EQ(ReadText(dir.File("out.nmea")), nmea);
+    EXPECT_EQ(ReadText(dir.Path("out.dat")), expectedDat);
+    EXPECT_EQ(ReadText(dir.Path("out.csv")), csv);
+    EXPECT_EQ(ReadText(dir.Path("out.nmea")), nmea);
     EXPECT_NE(nmea.find("$PVLMI,2,A_1,3,4,"), std::string::npos) << nmea.substr(0, 200);
 }
 

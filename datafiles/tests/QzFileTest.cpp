@@ -1,7 +1,7 @@
 #include "datafiles/QzFile.h"
 
-#include "TempDir.h"
 #include "base/TextFormat.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
 #include "instrument/BcdClock.h"
@@ -14,9 +14,9 @@ namespace {
 
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 using PinnedLocale = kit::PinnedLocale;
 
@@ -43,7 +43,7 @@ protected:
     }
     std::string Write(const std::string& name, const kit::Bytes& bytes)
     {
-        const std::string path = m_dir.File(name);
+        const std::string path = m_dir.Path(name);
         WriteBytes(path, bytes);
         return path;
     }
@@ -55,13 +55,13 @@ protected:
     }
     bool Convert(datafiles::ExportFileTypes bits, bool interpolation = false, const char* delimiter = ";")
     {
-        std::string out = m_dir.File("out.txt");
+        std::string out = m_dir.Path("out.txt");
         base::OleDateTime from{0, false};
         base::OleDateTime to{0, false};
         return m_file.Convert(out, &from, &to, bits, false, true, false, interpolation, false, false, false, delimiter,
                               [this](int p) { m_progress.push_back(p); });
     }
-    std::string Output(const char* ext) { return ReadText(m_dir.File(std::string("out") + ext)); }
+    std::string Output(const char* ext) { return ReadText(m_dir.Path(std::string("out") + ext)); }
 
     TempDir m_dir;
     PinnedLocale m_locale;
@@ -192,7 +192,7 @@ TEST_F(QzFileTest, RefusesFilesItCannotTypeOrFind)
         platform::ScriptedPrompt prompt;
         CQzFile file;
         file.SetPrompt(&prompt);
-        std::string path = m_dir.File(c.name);
+        std::string path = m_dir.Path(c.name);
         if (c.create)
             WriteBytes(path, kit::ClassicHeader());
         else if (std::string(c.name) == "empty.qvf")
@@ -352,12 +352,12 @@ TEST_F(QzFileTest, MissingOutputFolderEndsTheRunWithItsPath)
     kit::Bytes bytes = kit::ClassicHeader();
     kit::Append(bytes, Profile33(0));
     ASSERT_TRUE(Open(Write("dep.qvf", bytes)));
-    std::string out = m_dir.File("nowhere/out.txt");
+    std::string out = m_dir.Path("nowhere/out.txt");
     base::OleDateTime from{0, false}, to{0, false};
     EXPECT_FALSE(m_file.Convert(out, &from, &to, datafiles::kExportProfile, false, true, false, false, false, false,
                                 false, ";", nullptr));
     ASSERT_FALSE(m_prompt.Asked().empty());
-    EXPECT_EQ(m_prompt.Asked().back().text, m_dir.File("nowhere/out.dat") + "\rUnable to open file.");
+    EXPECT_EQ(m_prompt.Asked().back().text, m_dir.Path("nowhere/out.dat") + "\rUnable to open file.");
 }
 
 } // namespace
@@ -560,7 +560,7 @@ TEST_F(QzFileTest, ProgressWithoutASpanStillEndsAtTheFileEnd)
     kit::Append(bytes, Profile33(0));
     kit::Append(bytes, Profile33(0));
     ASSERT_TRUE(Open(Write("p.qvf", bytes)));
-    std::string out = m_dir.File("out.txt");
+    std::string out = m_dir.Path("out.txt");
     base::OleDateTime from{m_file.m_dFirstRecordTime, true};
     base::OleDateTime to{m_file.m_dFirstRecordTime, true};
     std::vector<int> progress;
@@ -587,7 +587,7 @@ TEST_F(QzFileTest, WindowEndStopsAtTheFirstRecordPastIt)
     const double t0 = m_file.m_dFirstRecordTime;
     base::OleDateTime from{t0 + 10 / 86400.0, true};
     base::OleDateTime to{t0 + 45 / 86400.0, true};
-    std::string out = m_dir.File("out.txt");
+    std::string out = m_dir.Path("out.txt");
     ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportProfile, false, true, false, false, false, false,
                                false, ";", nullptr));
     EXPECT_EQ(m_file.m_nMeasurements, 2);
@@ -654,7 +654,7 @@ TEST_F(QzFileTest, BurstFilesNumberTheHighResolutionOutputSets)
         kit::Append(bytes, kit::ProfileRecord(0x2A, 3, 1, {2026, 12, 18, 10, 0, second}, {}, kVelocity, kAmplitude));
     ASSERT_TRUE(Open(Write("b.qvf", bytes)));
     m_file.plan[planning::kSamplesPerBurst] = static_cast<uint16_t>(2);
-    std::string out = m_dir.File("out.txt");
+    std::string out = m_dir.Path("out.txt");
     base::OleDateTime from{0, false}, to{0, false};
     ASSERT_TRUE(m_file.Convert(out, &from, &to, datafiles::kExportVelocity, true, true, false, false, false, false,
                                false, ";", nullptr));

@@ -1,7 +1,7 @@
 #include "datafiles/RecordScanning.h"
 #include "datafiles/RecordReader.h"
 
-#include "TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "instrument/BcdClock.h"
 #include "instrument/testkit/RecordBuilder.h"
 
@@ -127,7 +127,7 @@ TEST(MakeMidpointProfile, ClockHeadingAcrossNorthAndTruncatedMeans)
 
 TEST(FindNextProfile, StepsOverDamageAndNoise)
 {
-    datafiles::testing::TempDir dir;
+    ::testkit::TempDir dir;
     const auto first = Profile(0, 0, 0, 0);
     auto broken = Profile(0, 0x10, 0, 0);
     broken.back() ^= 1;
@@ -137,11 +137,11 @@ TEST(FindNextProfile, StepsOverDamageAndNoise)
     for (const std::vector<uint8_t>* part :
          {&first, const_cast<const std::vector<uint8_t>*>(&broken), &second, &header})
         file.insert(file.end(), part->begin(), part->end());
-    datafiles::testing::WriteBytes(dir.File("f.qvf"), file);
-    datafiles::testing::WriteBytes(dir.File("zeros.qvf"), std::vector<uint8_t>(4000, 0));
+    ::testkit::WriteBytes(dir.Path("f.qvf"), file);
+    ::testkit::WriteBytes(dir.Path("zeros.qvf"), std::vector<uint8_t>(4000, 0));
 
     datafiles::RecordReader reader;
-    ASSERT_EQ(reader.Open(dir.File("f.qvf")), 0);
+    ASSERT_EQ(reader.Open(dir.Path("f.qvf")), 0);
     RecordLayout layout;
     layout.cells = 2;
     int64_t position = 0;
@@ -159,18 +159,18 @@ TEST(FindNextProfile, StepsOverDamageAndNoise)
     position = end;
     EXPECT_EQ(datafiles::FindNextProfile(reader, layout, &position, &time, &waveHeader), 0);
 
-    ASSERT_EQ(reader.Open(dir.File("zeros.qvf")), 0);
+    ASSERT_EQ(reader.Open(dir.Path("zeros.qvf")), 0);
     position = 0;
     EXPECT_EQ(datafiles::FindNextProfile(reader, layout, &position, &time, &waveHeader), 0);
 }
 
 TEST(FindNextProfile, NeverFindsAProfileLongerThanItsWindow)
 {
-    datafiles::testing::TempDir dir;
+    ::testkit::TempDir dir;
     auto big = testkit::RecordBuilder(32).TotalSize(2000).Build();
-    datafiles::testing::WriteBytes(dir.File("big.qvf"), big);
+    ::testkit::WriteBytes(dir.Path("big.qvf"), big);
     datafiles::RecordReader reader;
-    ASSERT_EQ(reader.Open(dir.File("big.qvf")), 0);
+    ASSERT_EQ(reader.Open(dir.Path("big.qvf")), 0);
     int64_t position = 0;
     double time = 0;
     bool waveHeader = false;
@@ -179,13 +179,13 @@ TEST(FindNextProfile, NeverFindsAProfileLongerThanItsWindow)
 
 TEST(RecordReader, PeeksAcrossWindowRefillsAndSeeksBack)
 {
-    datafiles::testing::TempDir dir;
+    ::testkit::TempDir dir;
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7);
-    datafiles::testing::WriteBytes(dir.File("b"), bytes);
+    ::testkit::WriteBytes(dir.Path("b"), bytes);
     datafiles::RecordReader reader(64);
-    ASSERT_EQ(reader.Open(dir.File("b")), 0);
+    ASSERT_EQ(reader.Open(dir.Path("b")), 0);
     EXPECT_EQ(reader.Size(), 1000);
     for (int64_t pos : {0, 60, 61, 1, 500, 990, 3}) {
         reader.Seek(pos);

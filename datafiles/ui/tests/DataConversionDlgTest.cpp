@@ -1,7 +1,7 @@
 #include "datafiles/ui/DataConversionDlg.h"
 
-#include "../../tests/TempDir.h"
 #include "FakeConversionHost.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/FamilyFixtures.h"
 #include "datafiles/testkit/PinnedLocale.h"
@@ -34,9 +34,9 @@ namespace kit = datafiles::testkit;
 namespace fs = std::filesystem;
 using namespace resources;
 using datafiles::CDataConversionDlg;
-using datafiles::testing::ReadText;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 // Answers from a script and notes the thread that asked.
 class ThreadNotingPrompt final : public platform::Prompt {
@@ -69,7 +69,7 @@ protected:
         m_dialog->SetChecksumControl(true);
         m_dialog->SetPrompt(&m_prompt);
         m_dialog->m_chooseFiles = [this] { return m_choose; };
-        m_dialog->m_browseForFolder = [this](const std::string&, const std::string&) { return m_dir.File("out"); };
+        m_dialog->m_browseForFolder = [this](const std::string&, const std::string&) { return m_dir.Path("out"); };
         m_dialog->m_runOptions = [this](datafiles::CCustomConvertDlg& options) {
             m_optionsType = options.m_nInstrumentType;
             if (m_editOptions)
@@ -80,7 +80,7 @@ protected:
             m_viewed.push_back(path);
             return true;
         };
-        fs::create_directory(m_dir.File("out"));
+        fs::create_directory(m_dir.Path("out"));
         m_dialog->show();
     }
     void TearDown() override
@@ -90,7 +90,7 @@ protected:
     }
     std::string File(const std::string& name, const kit::Bytes& bytes)
     {
-        const std::string path = m_dir.File(name);
+        const std::string path = m_dir.Path(name);
         fs::create_directories(fs::path(path).parent_path());
         WriteBytes(path, bytes);
         return path;
@@ -172,19 +172,19 @@ TEST_F(DataConversionDlgTest, AddConvertAndViewAFileOfEachFamily)
         const std::string stem = fs::path(c.name).stem().string();
         const auto& converted = m_dialog->Batch().m_converted;
         ASSERT_EQ(converted.size(), static_cast<size_t>(row + 1));
-        EXPECT_EQ(converted.back().headerPath, m_dir.File(stem + ".hdr"));
+        EXPECT_EQ(converted.back().headerPath, m_dir.Path(stem + ".hdr"));
         // Exactly the outputs on disk, in the box's order.
         const std::vector<std::string> labels = Labels();
         for (const std::string& label : labels) {
             const std::string ext = label.substr(label.rfind('.'), label.rfind(')') - label.rfind('.'));
-            EXPECT_TRUE(fs::exists(m_dir.File(stem + ext))) << label;
+            EXPECT_TRUE(fs::exists(m_dir.Path(stem + ext))) << label;
         }
         EXPECT_EQ(labels, c.labels);
         EXPECT_EQ(labels, m_dialog->Batch().ViewLabels(converted.back()));
         EXPECT_TRUE(ViewBox()->isEnabled());
         m_viewed.clear();
         m_dialog->OnViewFile();
-        EXPECT_EQ(m_viewed, (std::vector<std::string>{m_dir.File(stem + ".hdr")}));
+        EXPECT_EQ(m_viewed, (std::vector<std::string>{m_dir.Path(stem + ".hdr")}));
         ++row;
     }
     EXPECT_TRUE(platform::testkit::SaveScreenshot(*m_dialog, "DataConversionDlg"));
@@ -197,11 +197,11 @@ TEST_F(DataConversionDlgTest, TheWindowGivesTheModelsBytesMemoryCardPiecesInclud
     File("card/C_000001.QXC", kit::Bytes(file.begin(), file.begin() + cut));
     File("card/D_000001.QXD", kit::Bytes(file.begin() + cut, file.end()));
     const std::string plain = File("plain/p.qvf", kit::ProfileFile(4, 7));
-    Add({m_dir.File("card/C_000001.QXC"), plain});
+    Add({m_dir.Path("card/C_000001.QXC"), plain});
     ASSERT_EQ(m_dialog->Batch().m_sources.size(), 2u);
-    EXPECT_EQ(m_dialog->Batch().m_sources[0].path, m_dir.File("out/C_000001.qvf"));
-    m_dialog->findChild<QLineEdit*>(platform::Id(IDC_BATCH_FOLDER))->setText(QString::fromStdString(m_dir.File("win")));
-    fs::create_directory(m_dir.File("win"));
+    EXPECT_EQ(m_dialog->Batch().m_sources[0].path, m_dir.Path("out/C_000001.qvf"));
+    m_dialog->findChild<QLineEdit*>(platform::Id(IDC_BATCH_FOLDER))->setText(QString::fromStdString(m_dir.Path("win")));
+    fs::create_directory(m_dir.Path("win"));
     SelectSources({0, 1});
     Convert();
     ASSERT_EQ(m_dialog->Batch().m_converted.size(), 2u);
@@ -210,21 +210,21 @@ TEST_F(DataConversionDlgTest, TheWindowGivesTheModelsBytesMemoryCardPiecesInclud
     model.SetHost(&m_host);
     platform::ScriptedPrompt quiet;
     model.SetPrompt(&quiet);
-    fs::create_directory(m_dir.File("model"));
-    model.m_strFolder = m_dir.File("model");
-    model.Add({{m_dir.File("card/C_000001.QXC"), m_dir.File("out")}, {plain, ""}}); // the same merged file
-    model.m_strFolder = m_dir.File("model");
+    fs::create_directory(m_dir.Path("model"));
+    model.m_strFolder = m_dir.Path("model");
+    model.Add({{m_dir.Path("card/C_000001.QXC"), m_dir.Path("out")}, {plain, ""}}); // the same merged file
+    model.m_strFolder = m_dir.Path("model");
     model.TakeOptions(model.OptionsFor({0, 1}), {0, 1});
     ASSERT_EQ(model.Convert({0, 1}).size(), 2u);
 
     size_t compared = 0;
-    for (const auto& entry : fs::directory_iterator(m_dir.File("win"))) {
+    for (const auto& entry : fs::directory_iterator(m_dir.Path("win"))) {
         const std::string name = entry.path().filename().string();
         std::string shown = ReadText(entry.path().string());
         // The header names the outputs with their folder.
-        for (size_t at = 0; (at = shown.find(m_dir.File("win/"), at)) != std::string::npos;)
-            shown.replace(at, m_dir.File("win/").size(), m_dir.File("model/"));
-        EXPECT_EQ(shown, ReadText(m_dir.File("model/" + name))) << name;
+        for (size_t at = 0; (at = shown.find(m_dir.Path("win/"), at)) != std::string::npos;)
+            shown.replace(at, m_dir.Path("win/").size(), m_dir.Path("model/"));
+        EXPECT_EQ(shown, ReadText(m_dir.Path("model/" + name))) << name;
         ++compared;
     }
     EXPECT_GE(compared, 6u);
@@ -243,7 +243,7 @@ TEST_F(DataConversionDlgTest, ATruncationQuestionIsAnsweredOnTheWindowsThread)
                                  "Time discrepancy found.\r\rPress Yes to create a truncated file.");
     ASSERT_NE(asked, m_prompt.m_asked.end());
     EXPECT_EQ(m_prompt.m_threads[static_cast<size_t>(asked - m_prompt.m_asked.begin())], std::this_thread::get_id());
-    EXPECT_FALSE(fs::exists(m_dir.File("t_trunc.qvf")));
+    EXPECT_FALSE(fs::exists(m_dir.Path("t_trunc.qvf")));
     EXPECT_EQ(m_dialog->Batch().m_converted.size(), 2u);
 }
 
@@ -256,7 +256,7 @@ TEST_F(DataConversionDlgTest, AWindowEndingBeforeItStartsConvertsNothing)
     ASSERT_EQ(m_prompt.m_asked.size(), 1u);
     EXPECT_EQ(m_prompt.m_asked[0], "Invalid time span.\rPlease ensure 'To time' is greater than 'From time'.");
     EXPECT_TRUE(m_dialog->Batch().m_converted.empty());
-    EXPECT_FALSE(fs::exists(m_dir.File("a.hdr")));
+    EXPECT_FALSE(fs::exists(m_dir.Path("a.hdr")));
 }
 
 TEST_F(DataConversionDlgTest, ALongConversionLeavesTheWindowResponsiveAndCancels)
@@ -299,7 +299,7 @@ TEST_F(DataConversionDlgTest, RemovingAndShowingPathnames)
     ASSERT_EQ(List(IDC_BATCH_SOURCES)->topLevelItemCount(), 3);
     m_dialog->findChild<QCheckBox*>(platform::Id(IDC_BATCH_SHOW_PATHNAMES))->setChecked(true);
     m_dialog->OnShowPathnames();
-    EXPECT_EQ(List(IDC_BATCH_SOURCES)->topLevelItem(1)->text(0).toStdString(), m_dir.File("b/x.qvf"));
+    EXPECT_EQ(List(IDC_BATCH_SOURCES)->topLevelItem(1)->text(0).toStdString(), m_dir.Path("b/x.qvf"));
     SelectSources({0});
     m_dialog->OnRemove();
     ASSERT_EQ(m_dialog->Batch().m_sources.size(), 2u);
@@ -313,7 +313,7 @@ TEST_F(DataConversionDlgTest, FilesOfTwoTypesConvertWithoutTheOptionsDialog)
     Convert();
     EXPECT_EQ(m_optionsType, -1); // no options dialog
     EXPECT_EQ(m_dialog->Batch().m_nExportFileTypes, 0x437Fu);
-    EXPECT_TRUE(fs::exists(m_dir.File("a.hdr")));
+    EXPECT_TRUE(fs::exists(m_dir.Path("a.hdr")));
 }
 
 TEST_F(DataConversionDlgTest, DoneAnswersAPendingQuestionNoAndJoins)
@@ -333,22 +333,22 @@ TEST_F(DataConversionDlgTest, DoneAnswersAPendingQuestionNoAndJoins)
     ASSERT_TRUE(m_dialog->WaitForJob(10000));
     EXPECT_TRUE(joined);
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_FALSE(fs::exists(m_dir.File("t_trunc.qvf")));
+    EXPECT_FALSE(fs::exists(m_dir.Path("t_trunc.qvf")));
     EXPECT_TRUE(m_dialog->Batch().m_converted.size() <= 1u); // the second file was not started
 }
 
 TEST(TextViewer, AViewerGetsThePathAsOneArgument)
 {
     TempDir dir;
-    const std::string script = dir.File("viewer.sh");
-    const std::string seen = dir.File("seen.txt");
+    const std::string script = dir.Path("viewer.sh");
+    const std::string seen = dir.Path("seen.txt");
     {
         std::ofstream out(script);
         out << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << seen << ".part'\nmv '" << seen << ".part' '" << seen
             << "'\n";
     }
     fs::permissions(script, fs::perms::owner_all);
-    const std::string path = dir.File("a file with \"quotes\" and 'ticks'; $(x).hdr");
+    const std::string path = dir.Path("a file with \"quotes\" and 'ticks'; $(x).hdr");
     ASSERT_TRUE(datafiles::OpenAsText(path, script));
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,6 @@
 #include "datafiles/ui/DataRecordDlg.h"
 
-#include "../../tests/TempDir.h"
+#include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/testkit/PinnedLocale.h"
 #include "platform/Prompt.h"
@@ -21,8 +21,8 @@ namespace {
 namespace kit = datafiles::testkit;
 using namespace resources;
 using datafiles::CDataRecordDlg;
-using datafiles::testing::TempDir;
-using datafiles::testing::WriteBytes;
+using ::testkit::TempDir;
+using ::testkit::WriteBytes;
 
 class DataRecordDlgTest : public ::testing::Test {
 protected:
@@ -34,7 +34,7 @@ protected:
     }
     CDataRecordDlg& Open(const kit::Bytes& bytes)
     {
-        const std::string path = m_dir.File("r.qvf");
+        const std::string path = m_dir.Path("r.qvf");
         WriteBytes(path, bytes);
         m_dialog = new CDataRecordDlg;
         m_dialog->m_pPrompt = &m_prompt;
@@ -76,7 +76,7 @@ TEST_F(DataRecordDlgTest, ListsProfilesAndTheWaveBurstsBehindThem)
     EXPECT_EQ(List()->item(0)->text(), "18.12.2026 10:00:00");
     EXPECT_EQ(List()->item(1)->text(), "18.12.2026 10:00:01 + wave data");
     EXPECT_EQ(List()->item(2)->text(), "18.12.2026 10:00:05");
-    EXPECT_EQ(m_dialog->windowTitle().toStdString(), m_dir.File("r.qvf"));
+    EXPECT_EQ(m_dialog->windowTitle().toStdString(), m_dir.Path("r.qvf"));
     EXPECT_TRUE(platform::testkit::SaveScreenshot(*m_dialog, "DataRecordDlg"));
 }
 
@@ -91,10 +91,10 @@ TEST_F(DataRecordDlgTest, AFileThatDoesNotOpenIsToldAndLeavesTheListEmpty)
 {
     m_dialog = new CDataRecordDlg;
     m_dialog->m_pPrompt = &m_prompt;
-    m_dialog->m_strPath = m_dir.File("missing.qvf");
+    m_dialog->m_strPath = m_dir.Path("missing.qvf");
     EXPECT_FALSE(m_dialog->Create());
     ASSERT_FALSE(m_prompt.Asked().empty());
-    EXPECT_EQ(m_prompt.Asked().back().text, m_dir.File("missing.qvf") + "\rFile not found.");
+    EXPECT_EQ(m_prompt.Asked().back().text, m_dir.Path("missing.qvf") + "\rFile not found.");
     EXPECT_EQ(List()->count(), 0);
 }
 
@@ -132,7 +132,7 @@ TEST_F(DataRecordDlgTest, EveryWayOfClosingTellsTheOpenerOnce)
 
 TEST_F(DataRecordDlgTest, ALargeFileFillsWhileTheWindowRuns)
 {
-    const std::string path = m_dir.File("big.qvf");
+    const std::string path = m_dir.Path("big.qvf");
     WriteBytes(path, kit::ProfileFile(4000));
     m_dialog = new CDataRecordDlg;
     m_dialog->m_pPrompt = &m_prompt;
