@@ -188,18 +188,12 @@ TEST_F(Connecting, APortHeldByTheCompanionServiceIsFreedOnlyAfterYes)
 {
     doc.reset();
     profile.WriteString("Settings", "SerialPort", "/dev/quorvel-held-port");
-    CDeployDoc::Services s;
     MakeDoc();
     ForgetAsked();
     // the document's services are fixed at construction: build one that sees the service
     doc.reset();
     int stops = 0;
-    CDeployDoc::Services services;
-    services.options = &options;
-    services.profile = &profile;
-    services.prompt = &prompt;
-    services.progress = &progress;
-    services.sysfsRoot = "/nonexistent-sysfs";
+    CDeployDoc::Services services = testkit::TestServices(options, profile, prompt, progress);
     services.dataDumpToolPresent = true;
     services.serviceStatus = [] { return 4; };
     services.stopServiceLink = [&](const std::string& name) {

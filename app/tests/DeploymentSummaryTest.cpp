@@ -1,5 +1,6 @@
 #include "app/DeploymentSummary.h"
 
+#include "app/tests/DocFixture.h"
 #include "base/testkit/TempDir.h"
 #include "instrument/QzConf.h"
 #include "planning/Config.h"
@@ -15,16 +16,6 @@
 
 namespace app {
 namespace {
-
-class PinnedDates final : public base::DateFormatter {
-public:
-    std::string ShortDate(const base::SYSTEMTIME& t) const override
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.wDay, t.wMonth, t.wYear);
-        return text;
-    }
-};
 
 double OleDate(int year, int month, int day, int hour, int minute)
 {
@@ -93,7 +84,7 @@ protected:
 
     planning::CConfig plan;
     instrument::CQzConf conf = sim::DefaultImage();
-    PinnedDates dates;
+    testkit::PinnedDates dates;
     DeploymentSummaryInputs in;
 };
 
@@ -330,7 +321,7 @@ TEST(DeploymentLog, ThePathComesFromTheDocumentOrTheSafeName)
 
 TEST(DeploymentLog, TwoDeploymentsAreSeparatedByTwoEmptyLines)
 {
-    testkit::TempDir dir;
+    ::testkit::TempDir dir;
     const std::string path = dir.Path("plan.log");
     ASSERT_TRUE(AppendDeploymentLog(path, "first\r\n"));
     ASSERT_TRUE(AppendDeploymentLog(path, "second\r\n"));

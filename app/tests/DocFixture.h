@@ -4,6 +4,7 @@
 #include "app/DeployDoc.h"
 #include "app/DocumentHost.h"
 #include "app/companion/ServiceLink.h"
+#include "base/SystemTime.h"
 #include "base/testkit/FastClock.h"
 #include "platform/Profile.h"
 #include "platform/Progress.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,12 +45,37 @@ public:
     bool probePane = false;
 };
 
+// Day.month.year, whatever the machine's locale.
+class PinnedDates final : public base::DateFormatter {
+public:
+    std::string ShortDate(const base::SYSTEMTIME& t) const override
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.wDay, t.wMonth, t.wYear);
+        return text;
+    }
+};
+
 // The options as the program holds them with an empty command line.
 inline CCmdLineInfo ProgramOptions()
 {
     CCmdLineInfo options;
     options.m_bA = true; // the program forces the advanced page on at start
     return options;
+}
+
+// A document's services on a test's own options, settings, prompt and
+// progress; they list no USB-serial adapters of the machine.
+inline CDeployDoc::Services TestServices(const CCmdLineInfo& options, platform::Profile& profile,
+                                         platform::Prompt& prompt, platform::Progress& progress)
+{
+    CDeployDoc::Services s;
+    s.options = &options;
+    s.profile = &profile;
+    s.prompt = &prompt;
+    s.progress = &progress;
+    s.sysfsRoot = "/nonexistent-sysfs";
+    return s;
 }
 
 // A document on the simulated instrument's pseudo-terminal, with scripted
@@ -66,15 +93,10 @@ protected:
 
     void MakeDoc(int instance = 0)
     {
-        CDeployDoc::Services s;
-        s.options = &options;
-        s.profile = &profile;
-        s.prompt = &prompt;
-        s.progress = &progress;
+        CDeployDoc::Services s = TestServices(options, profile, prompt, progress);
         s.instance = instance;
         s.clock = clock;
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
-        s.sysfsRoot = "/nonexistent-sysfs";
         s.companionPresent = companionPresent;
         s.dataDumpToolPresent = dataDumpToolPresent;
         s.companionFolder = companionFolder;

@@ -3,9 +3,9 @@
 #include "displays/ProfileListView.h"
 
 #include "app/CmdLineInfo.h"
-#include "app/tests/DocFixture.h"
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
+#include "app/tests/DocFixture.h"
 #include "displays/ChartView.h"
 #include "displays/GraphTabbedView.h"
 #include "displays/ProbeView.h"
@@ -50,13 +50,8 @@ protected:
 
     CMainFrame& MakeFrame()
     {
-        app::CDeployDoc::Services s;
-        s.options = &options;
-        s.profile = &profile;
-        s.prompt = &prompt;
-        s.progress = &progress;
+        app::CDeployDoc::Services s = app::testkit::TestServices(options, profile, prompt, progress);
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
-        s.sysfsRoot = "/nonexistent-sysfs";
         doc = std::make_unique<app::CDeployDoc>(std::move(s));
         frame = std::make_unique<CMainFrame>(*doc, options, "Version 2.00.02");
         doc->SetHost(frame.get());

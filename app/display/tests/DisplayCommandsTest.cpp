@@ -51,13 +51,8 @@ protected:
     {
         frame.reset();
         doc.reset();
-        CDeployDoc::Services s;
-        s.options = &options;
-        s.profile = &profile;
-        s.prompt = &prompt;
-        s.progress = &progress;
+        CDeployDoc::Services s = app::testkit::TestServices(options, profile, prompt, progress);
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
-        s.sysfsRoot = "/nonexistent-sysfs";
         doc = std::make_unique<CDeployDoc>(std::move(s));
         frame = std::make_unique<CMainFrame>(*doc, options, "Version 2.00.02");
         doc->SetHost(frame.get());

@@ -509,16 +509,6 @@ TEST_F(OnlineCommands, AnInstrumentThatKeepsMeasuringIsListenedTo)
 
 // ---- communication log
 
-class FixedDates final : public base::DateFormatter {
-public:
-    std::string ShortDate(const base::SYSTEMTIME& t) const override
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d.%02d.%04d", t.wDay, t.wMonth, t.wYear);
-        return text;
-    }
-};
-
 class CommLog : public testing::Test {
 protected:
     void SetUp() override
@@ -533,15 +523,10 @@ protected:
     }
     CDeployDoc& MakeDoc(int instance = 0)
     {
-        CDeployDoc::Services s;
-        s.options = &options;
-        s.profile = &profile;
-        s.prompt = &prompt;
-        s.progress = &progress;
+        CDeployDoc::Services s = testkit::TestServices(options, profile, prompt, progress);
         s.clock = &clock;
         s.instance = instance;
         s.dates = &dates;
-        s.sysfsRoot = "/nonexistent-sysfs";
         docs.push_back(std::make_unique<CDeployDoc>(std::move(s)));
         docs.back()->SetHost(&host);
         return *docs.back();
@@ -557,7 +542,7 @@ protected:
     ::testkit::TempDir dir;
     std::filesystem::path previous;
     platform::ManualClock clock{platform::CivilTime{2026, 12, 6, 19, 6, 5, 4, 0}};
-    FixedDates dates;
+    testkit::PinnedDates dates;
     CCmdLineInfo options = testkit::ProgramOptions();
     platform::MemoryProfile profile;
     platform::ScriptedPrompt prompt;

@@ -392,13 +392,8 @@ protected:
     void SetUp() override
     {
         DocOnSim::SetUp();
-        CDeployDoc::Services s;
-        s.options = &options;
-        s.profile = &profile;
-        s.prompt = &acting;
-        s.progress = &progress;
+        CDeployDoc::Services s = testkit::TestServices(options, profile, acting, progress);
         s.settingsDefaults.dataFolder = "/tmp/quorvel-data/";
-        s.sysfsRoot = "/nonexistent-sysfs";
         doc = std::make_unique<CDeployDoc>(std::move(s));
         doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0);
         doc->m_plan[planning::kModemEnabled] = 1;
