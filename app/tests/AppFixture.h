@@ -50,6 +50,19 @@ public:
     std::vector<std::string> panes;
 };
 
+// The program's surroundings in the folder `root`: locks, system and device
+// trees, home and executable of its own; settings and prompt are the caller's.
+inline CDeployApp::Environment TestEnvironment(const std::filesystem::path& root)
+{
+    CDeployApp::Environment env;
+    env.lockFolder = (root / "locks").string();
+    env.sysRoot = (root / "sys").string();
+    env.devRoot = (root / "dev").string();
+    env.homeFolder = (root / "home").string();
+    env.executablePath = (root / "bin/quorvel").string();
+    return env;
+}
+
 // Programs started in a folder of their own: settings in memory, locks and
 // ports of a test tree.
 class AppTest : public testing::Test {
@@ -76,17 +89,12 @@ protected:
 
     CDeployApp& Start(std::vector<std::string> args = {}, const Seed& seed = {})
     {
-        CDeployApp::Environment env;
+        CDeployApp::Environment env = TestEnvironment(root);
         auto profile = std::make_unique<platform::MemoryProfile>();
         if (seed)
             seed(*profile);
         profiles.push_back(profile.get());
         env.profile = std::move(profile);
-        env.lockFolder = (root / "locks").string();
-        env.sysRoot = (root / "sys").string();
-        env.devRoot = (root / "dev").string();
-        env.homeFolder = (root / "home").string();
-        env.executablePath = (root / "bin/quorvel").string();
         env.openWithDesktop = [this](const std::string& target) {
             opened.push_back(target);
             return true;

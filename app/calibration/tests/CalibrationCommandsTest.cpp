@@ -11,7 +11,6 @@
 #include "platform/Profile.h"
 #include "platform/Prompt.h"
 #include "platform/qt/testkit/Screenshot.h"
-#include "platform/qt/testkit/TestApp.h"
 #include "resources/Commands.h"
 #include "tools/sim/SimCore.h"
 #include "tools/sim/SimLinks.h"
@@ -19,16 +18,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
-#include <unistd.h>
 
 namespace {
 
@@ -37,18 +33,6 @@ namespace fs = std::filesystem;
 using app::CDeployApp;
 using app::CDeployDoc;
 using Calibration = CDeployDoc::Calibration;
-
-bool PumpUntil(const std::function<bool()>& done, int ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 // An instrument whose magnetometer turns about a hard-iron centre of
 // (1000, -200) counts, 160 records a turn, and whose compass set is the
@@ -79,16 +63,11 @@ void TurnTheMagnetometer(sim::CSimInstrument& instrument, uint32_t firstDelayMs,
 CDeployApp::Environment Environment(const fs::path& root, const std::string& port,
                                     std::unique_ptr<platform::Prompt> prompt)
 {
-    CDeployApp::Environment env;
+    CDeployApp::Environment env = app::testkit::TestEnvironment(root);
     auto profile = std::make_unique<platform::MemoryProfile>();
     profile->WriteString("Settings", "SerialPort", port);
     profile->WriteInt("Settings", "BaudRate", 9600);
     env.profile = std::move(profile);
-    env.lockFolder = (root / "locks").string();
-    env.sysRoot = (root / "sys").string();
-    env.devRoot = (root / "dev").string();
-    env.homeFolder = (root / "home").string();
-    env.executablePath = (root / "bin/quorvel").string();
     env.prompt = std::move(prompt);
     return env;
 }
@@ -98,17 +77,13 @@ int16_t HeadShort(sim::CSimInstrument& instrument, size_t offset)
     return instrument.Edit([&](sim::CSimCore& core) { return static_cast<int16_t>(core.image.GetHeadWord(offset)); });
 }
 
+// The whole program in a folder of its own, answered by the prompt the test scripts.
+class CalibrationFromTheMenu : public app::testkit::AppTest {};
+
 // The whole program against the simulator: Co&mpass Calibration... from the
 // menu, Start, a turn, Stop, Yes.
-TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
+TEST_F(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
 {
-    TestApp();
-    // a folder of this run's own: other runs on the machine keep theirs
-    const fs::path root = fs::temp_directory_path() / ("calibration-from-the-menu-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    for (const char* folder : {"locks", "sys", "home"})
-        fs::create_directories(root / folder);
-
     sim::CSimInstrument instrument;
     instrument.SetBaud(9600);
     // records only once the link's wait after the start is over
@@ -154,18 +129,12 @@ TEST(CalibrationFromTheMenu, TheCompassCalibrationStoresTheNewSetAt38400)
     EXPECT_FALSE(doc.m_link.IsOpen() && doc.m_link.IsConnected());
     EXPECT_EQ(program.Frame().StatusText(2), "Disconnected");
     program.ExitInstance();
-    fs::remove_all(root);
 }
 
 // A turn that starts on the side nearest zero: the axes its first sample set
 // grow until the whole circle stands inside them.
-TEST(CalibrationFromTheMenu, TheCompassChartHoldsTheWholeCircle)
+TEST_F(CalibrationFromTheMenu, TheCompassChartHoldsTheWholeCircle)
 {
-    TestApp();
-    const fs::path root = fs::temp_directory_path() / "calibration-whole-circle";
-    fs::remove_all(root);
-    for (const char* folder : {"locks", "sys", "home"})
-        fs::create_directories(root / folder);
     sim::CSimInstrument instrument;
     instrument.SetBaud(9600);
     TurnTheMagnetometer(instrument, 4500, 20, 0.5);
@@ -202,7 +171,6 @@ TEST(CalibrationFromTheMenu, TheCompassChartHoldsTheWholeCircle)
     EXPECT_FALSE(poll.isActive()) << "the dialog never opened";
     EXPECT_TRUE(outside.empty()) << outside.size() << " points outside, first " << outside.front();
     program.ExitInstance();
-    fs::remove_all(root);
 }
 
 // The document's side of the calibration entries, with a scripted dialog.

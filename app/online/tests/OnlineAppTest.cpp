@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,15 +50,6 @@ protected:
             core.measuring.compression = 5;
         });
         ASSERT_TRUE(pty.Start());
-    }
-    // Lets the window's thread run until `done` or the time is up.
-    static bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
     // Accepts the next modal dialog after `fill` has typed into it.
     static void AcceptNextDialog(std::function<void(QDialog&)> fill = {})
