@@ -3,15 +3,22 @@
 #include "app/online/OnlineDialogs.h"
 #include "app/recorder/DeploymentDlg.h"
 #include "app/tests/AppFixture.h"
+#include "link/RecorderFile.h"
 #include "link/ui/DataRetrievalDlg.h"
 #include "planning/ui/ConfirmDlg.h"
+#include "tools/sim/SimCore.h"
+#include "tools/sim/SimLinks.h"
 
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace app::testkit {
 
@@ -33,6 +40,26 @@ protected:
                 ChooseFile(chooser, dep);
             });
             dialog.accept();
+        });
+    }
+
+    // Leaves one file on the instrument's recorder, `name` of `bytes` bytes,
+    // and nothing else; the bytes it holds.
+    static std::vector<uint8_t> RecordOneFile(sim::CSimInstrument& instrument, const char* name, uint32_t bytes)
+    {
+        devlink::RecorderFileEntry entry;
+        std::memcpy(entry.name.data(), name, std::min(std::strlen(name), entry.name.size()));
+        entry.attributes = 1;
+        entry.flags = 4 << 2;
+        entry.start = 0x8000;
+        entry.end = entry.start + bytes;
+        return instrument.Edit([&](sim::CSimCore& core) {
+            core.recorder.memory.assign(core.image.GetRecorderSize(), 0x5A);
+            for (size_t i = entry.start; i < entry.end; ++i)
+                core.recorder.memory[i] = static_cast<uint8_t>(i * 13);
+            core.recorder.entries.fill({});
+            core.recorder.entries[0] = entry;
+            return core.recorder.Read(entry.start, entry.end);
         });
     }
 

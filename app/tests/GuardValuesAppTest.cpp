@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -55,24 +54,6 @@ protected:
         // the search would try the fast rates first on a machine with a USB-serial adapter
         return program;
     }
-    // One file on the recorder; its bytes.
-    std::vector<uint8_t> RecordOneFile()
-    {
-        devlink::RecorderFileEntry entry;
-        std::memcpy(entry.name.data(), "GRD", 3);
-        entry.attributes = 1;
-        entry.flags = 4 << 2;
-        entry.start = 0x8000;
-        entry.end = 0x8400;
-        return instrument.Edit([&](CSimCore& core) {
-            core.recorder.memory.assign(core.image.GetRecorderSize(), 0x5A);
-            for (size_t i = entry.start; i < entry.end; ++i)
-                core.recorder.memory[i] = static_cast<uint8_t>(i * 7);
-            core.recorder.entries.fill({});
-            core.recorder.entries[0] = entry;
-            return core.recorder.Read(entry.start, entry.end);
-        });
-    }
     bool Retrieve(CDeployApp& program, const std::filesystem::path& download)
     {
         const auto listed = AnswerRetrieval(download);
@@ -92,7 +73,7 @@ TEST_F(GuardValuesApp, TheSettingsValuesAreTheOnesTheLinkSends)
 {
     for (const bool matching : {true, false}) {
         SCOPED_TRACE(matching ? "the instrument's values" : "the built-in values");
-        const std::vector<uint8_t> recorded = RecordOneFile();
+        const std::vector<uint8_t> recorded = RecordOneFile(instrument, "GRD", 0x400);
         CDeployApp& program = StartOnSim(matching);
         app::testkit::WatchingPrompt& prompt = *prompts.back();
         EXPECT_TRUE(prompt.texts.empty()) << testing::PrintToString(prompt.texts);

@@ -4,7 +4,6 @@
 #include "datafiles/testkit/DataFileBuilder.h"
 #include "datafiles/ui/CustomConvertDlg.h"
 #include "datafiles/ui/DataConversionDlg.h"
-#include "link/RecorderFile.h"
 #include "link/tests/PtyPair.h"
 #include "link/ui/DataRetrievalDlg.h"
 #include "link/ui/ZeroPressureDlg.h"
@@ -28,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
@@ -218,17 +216,7 @@ TEST_F(ProgressApp, ThePercentageIsTheBarsFigureAndTheRetrievalDialogWaitsWithTh
     instrument.SetBaud(115200);
     sim::CSimPty pty(instrument);
     ASSERT_TRUE(pty.Start());
-    devlink::RecorderFileEntry entry;
-    std::memcpy(entry.name.data(), "PCT", 3);
-    entry.attributes = 1;
-    entry.flags = 4 << 2;
-    entry.start = 0x8000;
-    entry.end = 0x8000 + 64 * 1024;
-    instrument.Edit([&](sim::CSimCore& core) {
-        core.recorder.memory.assign(core.image.GetRecorderSize(), 0x5A);
-        core.recorder.entries.fill({});
-        core.recorder.entries[0] = entry;
-    });
+    RecordOneFile(instrument, "PCT", 64 * 1024);
     CDeployApp& program = Start({}, [&](platform::MemoryProfile& p) {
         p.WriteString("Settings", "SerialPort", pty.PortName());
         p.WriteString("Settings", "BaudRate", "115200");

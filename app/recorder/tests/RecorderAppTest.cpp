@@ -78,21 +78,8 @@ TEST_F(RecorderApp, DeployStopAndDownloadFromTheMenus)
     ASSERT_TRUE(program.Frame().Commands().Execute(32804));
     EXPECT_TRUE(prompt.Said("Deployment stopped!")) << testing::PrintToString(prompt.texts);
 
-    devlink::RecorderFileEntry entry;
-    std::memcpy(entry.name.data(), "E2E", 3);
-    entry.attributes = 1;
-    entry.flags = 4 << 2;
-    entry.start = 0x8000;
-    entry.end = 0x8800;
-    const std::vector<uint8_t> recorded = instrument.Edit([&](CSimCore& core) {
-        core.recorder.memory.assign(core.image.GetRecorderSize(), 0x5A);
-        for (size_t i = entry.start; i < entry.end; ++i)
-            core.recorder.memory[i] = static_cast<uint8_t>(i * 13);
-        core.recorder.entries.fill({});
-        core.recorder.entries[0] = entry;
-        core.state = devlink::protocol::kStateCommand;
-        return core.recorder.Read(entry.start, entry.end);
-    });
+    instrument.Edit([](CSimCore& core) { core.state = devlink::protocol::kStateCommand; });
+    const std::vector<uint8_t> recorded = RecordOneFile(instrument, "E2E", 0x800);
     const std::filesystem::path download = root / "e2e.qvf";
     const auto listed = AnswerRetrieval(download);
     ASSERT_TRUE(program.Frame().Commands().Execute(32775));
