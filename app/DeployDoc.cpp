@@ -1,6 +1,7 @@
 #include "app/DeployDoc.h"
 
 #include "app/DocumentHost.h"
+#include "app/online/OnlineCollection.h"
 #include "app/online/OnlineRecording.h"
 #include "app/recorder/RecorderDeployment.h"
 #include "instrument/BeamGeometry.h"
@@ -24,7 +25,8 @@ constexpr int kLineBreakMs = 500;
 
 CDeployDoc::CDeployDoc(Services services)
     : m_services(std::move(services)), m_onlineRecording(std::make_unique<COnlineRecording>()),
-      m_recorderDeployment(std::make_unique<CRecorderDeployment>())
+      m_recorderDeployment(std::make_unique<CRecorderDeployment>()),
+      m_onlineCollection(std::make_unique<COnlineCollection>())
 {
     const CCmdLineInfo& options = Options();
     m_plan.SetClock(&Clock());

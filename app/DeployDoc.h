@@ -42,6 +42,7 @@ class Prompt;
 namespace app {
 
 class CDocumentHost;
+class COnlineCollection;
 class COnlineRecording;
 class CRecorderDeployment;
 class CServiceLink;
@@ -371,8 +372,8 @@ public:
     CommandState UpdateCommand(int commandId) const;
 
     // The collection's start: the PC's local time and the instrument's clock.
-    base::OleDateTime m_collectionStart{0.0, false};
-    base::OleDateTime m_instrumentStart{0.0, false};
+    COnlineCollection& OnlineCollection() { return *m_onlineCollection; }
+    const COnlineCollection& OnlineCollection() const { return *m_onlineCollection; }
     bool m_bLargeButtons = false;
 
     // ---- instrument clock (DeployDocOnline.cpp)
@@ -668,6 +669,7 @@ private:
     CDocumentHost* m_host = nullptr;
     std::unique_ptr<COnlineRecording> m_onlineRecording;
     std::unique_ptr<CRecorderDeployment> m_recorderDeployment;
+    std::unique_ptr<COnlineCollection> m_onlineCollection;
     int m_connectedType = -1;          // the family of the connected instrument
     bool m_refusedOtherFamily = false; // this connection showed the refusal
     ColorScheme m_colors;

@@ -3,6 +3,7 @@
 
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
+#include "app/online/OnlineCollection.h"
 #include "app/online/OnlineRecording.h"
 #include "instrument/ConfigTypes.h"
 #include "platform/Prompt.h"
@@ -161,10 +162,8 @@ void CDeployDoc::StartOnline(int16_t mode)
     StartChartSpan(mode);
 
     const double instrumentClock = m_link.GetInstrumentClock();
-    // a failed read gives 0, which is no time at all
-    m_instrumentStart = base::OleDateTime{instrumentClock, instrumentClock != 0.0};
     const double now = OleDateOf(Clock().LocalTime());
-    m_collectionStart = base::OleDateTime{now, true};
+    m_onlineCollection->Started(instrumentClock, now);
     if (m_bAutoStarted && Options().m_bT)
         m_link.SetClockFromDate(now);
 

@@ -1,3 +1,4 @@
+#include "app/online/OnlineCollection.h"
 #include "app/online/OnlineRecording.h"
 #include "app/tests/DocFixture.h"
 
@@ -87,7 +88,7 @@ TEST_F(OnlineCommands, EachStartSendsItsWordAndCollects)
         EXPECT_TRUE(Heard(c.word));
         EXPECT_EQ(doc->m_startKind, c.mode);
         EXPECT_EQ(online.panes[2], "Collecting...");
-        EXPECT_TRUE(doc->m_instrumentStart.valid);
+        EXPECT_TRUE(doc->OnlineCollection().m_instrumentStart.valid);
         prompt.Push(platform::IDYES);
         doc->Stop();
         EXPECT_FALSE(doc->m_bCollecting);
