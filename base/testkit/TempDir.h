@@ -18,8 +18,10 @@ public:
     TempDir()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvelXXXXXX").string();
+        // by its real path, as a program run in it sees its working folder
+        std::error_code ec;
         if (mkdtemp(pattern.data()))
-            m_path = pattern;
+            m_path = std::filesystem::canonical(pattern, ec).string();
     }
     ~TempDir()
     {
@@ -35,10 +37,13 @@ public:
     const std::string& Path() const { return m_path; }
     std::string Path(const std::string& name) const { return m_path + "/" + name; }
 
-    // Writes `bytes` to a file in the directory and returns its path.
-    std::string Write(const std::string& name, const std::string& bytes) const
+    // Writes `bytes` to a file in the directory, making the folders on its
+    // way, and returns its path.
+    std::string Write(const std::string& name, const std::string& bytes = {}) const
     {
         const std::string path = Path(name);
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         if (FILE* f = std::fopen(path.c_str(), "wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
@@ -58,6 +63,12 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 
 // The whole of a file, byte for byte; empty when it cannot be read.
 inline std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -2,6 +2,7 @@
 #include "base/LogFile.h"
 #include "base/SplitPath.h"
 #include "base/StdioFileExt.h"
+#include "base/testkit/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@ namespace {
 
 class StdioFileExtTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quorvel-file-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        path = dir + "/out.txt";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string dir;
-    std::string path;
+    ::testkit::TempDir dir;
+    std::string path = dir.Path("out.txt");
 };
 
 TEST_F(StdioFileExtTest, LengthOfAFileBeyondFourGigabytesKeepsThePosition)

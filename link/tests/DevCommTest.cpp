@@ -1,4 +1,5 @@
 #include "link/DevComm.h"
+#include "base/testkit/TempDir.h"
 #include "link/LinkMessages.h"
 #include "link/Modem.h"
 #include "link/tests/LinkFixture.h"
@@ -81,36 +82,23 @@ TEST_F(LinkOnPty, ACommandWritesOnlyOnceTheReaderHasParked)
 
 class DiskFile : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/quorvel-disk-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        link.SetClock(&clock);
-    }
-    void TearDown() override
-    {
-        link.CloseDiskFile();
-        std::filesystem::remove_all(dir);
-    }
-    std::string Content(const std::string& name) const
-    {
-        std::ifstream file(dir + "/" + name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    void SetUp() override { link.SetClock(&clock); }
+    void TearDown() override { link.CloseDiskFile(); }
+    std::string Content(const std::string& name) const { return ::testkit::ReadText(dir.Path(name)); }
 
-    std::string dir;
+    ::testkit::TempDir dir;
     platform::ManualClock clock{{2026, 5, 1, 4, 13, 7, 9, 123}};
     CDevComm link;
 };
 
 TEST_F(DiskFile, OpenTwiceKeepsTheFileAndAppendFollowsOldData)
 {
-    const std::string path = dir + "/rec.bin";
+    const std::string path = dir.Path("rec.bin");
     std::ofstream(path) << "old";
     ASSERT_TRUE(link.OpenDiskFile(path, true));
     EXPECT_TRUE(link.m_headerPending);
     EXPECT_EQ(link.GetFlushInterval(), 10000u);
-    ASSERT_TRUE(link.OpenDiskFile(dir + "/other.bin", false));
+    ASSERT_TRUE(link.OpenDiskFile(dir.Path("other.bin"), false));
     EXPECT_EQ(link.GetDiskFilePath(), path);
     EXPECT_TRUE(link.WriteDiskFile("new", 3));
     clock.Advance(10001);
@@ -118,14 +106,14 @@ TEST_F(DiskFile, OpenTwiceKeepsTheFileAndAppendFollowsOldData)
     EXPECT_EQ(link.GetRecordedLength(), 7u);
     link.CloseDiskFile();
     EXPECT_EQ(Content("rec.bin"), "oldnew!");
-    EXPECT_FALSE(std::filesystem::exists(dir + "/other.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("other.bin")));
     EXPECT_TRUE(link.WriteDiskFile("x", 1)); // nothing open is no failure
 }
 
 TEST_F(DiskFile, LogLineCarriesDateAndTime)
 {
     EXPECT_FALSE(link.WriteLogLine("nothing open"));
-    ASSERT_TRUE(link.OpenDiskFile(dir + "/log.txt", false));
+    ASSERT_TRUE(link.OpenDiskFile(dir.Path("log.txt"), false));
     EXPECT_TRUE(link.WriteLogLine("Connected"));
     link.CloseDiskFile();
     EXPECT_EQ(Content("log.txt"), "<2026-05-04 13:07:09.12> Connected\r\n");

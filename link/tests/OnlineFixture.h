@@ -1,9 +1,9 @@
 #pragma once
 
 #include "instrument/ConfigTypes.h"
+#include "instrument/testkit/RecordBuilder.h"
 #include "link/LinkMessages.h"
 #include "link/QzComm.h"
-#include "instrument/testkit/RecordBuilder.h"
 #include "platform/Clock.h"
 #include "platform/MessageTarget.h"
 
@@ -25,12 +25,6 @@ inline Bytes Concat(std::initializer_list<Bytes> parts)
     for (const auto& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
-}
-
-inline Bytes ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // A profile of three beams and one cell (id 0x20), `tag` in its payload.

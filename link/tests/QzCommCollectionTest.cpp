@@ -101,10 +101,10 @@ TEST(QzCommCollectionTest, WindowCopiesWhileTheReaderCollects)
     EXPECT_EQ(backwards, 0);
     EXPECT_EQ(errors, 0);
     // both pieces begin with the configuration, the second with its mark
-    const Bytes second = testkit::ReadWholeFile(dir.Path("second.qbd"));
+    const Bytes second = ::testkit::ReadBytes(dir.Path("second.qbd"));
     ASSERT_GT(second.size(), CQzComm::kRecordingHeaderSize + 26);
     EXPECT_EQ(second[CQzComm::kRecordingHeaderSize + 1], instrument::kIdFileMark);
-    EXPECT_FALSE(testkit::ReadWholeFile(dir.Path("first.qsa")).empty());
+    EXPECT_FALSE(::testkit::ReadBytes(dir.Path("first.qsa")).empty());
 }
 
 // A stop or a disconnect on the window's thread clears the file-mark switch

@@ -1,7 +1,7 @@
-#include "instrument/BcdClock.h"
-#include "link/MemoryLine.h"
 #include "base/testkit/FastClock.h"
 #include "base/testkit/TempDir.h"
+#include "instrument/BcdClock.h"
+#include "link/MemoryLine.h"
 #include "link/tests/OnlineFixture.h"
 #include "tools/sim/SimCore.h"
 #include "tools/sim/SimLinks.h"
@@ -87,7 +87,7 @@ TEST_F(QzCommOnlineSimTest, CollectsAndRecordsTheStreamThenStops)
     EXPECT_FALSE(link.IsRunning());
     EXPECT_FALSE(link.IsRecording());
     EXPECT_EQ(instrument.GetState(), protocol::kStateCommand);
-    const Bytes file = testkit::ReadWholeFile(dir.Path("online.qbd"));
+    const Bytes file = ::testkit::ReadBytes(dir.Path("online.qbd"));
     Bytes all;
     for (const auto& r : stream)
         all.insert(all.end(), r.begin(), r.end());

@@ -25,6 +25,7 @@ using namespace protocol;
 using sim::CSimCore;
 using testkit::LinkOnWire;
 using Bytes = std::vector<uint8_t>;
+using ::testkit::ReadBytes;
 
 RecorderFileEntry Entry(const char* name, uint32_t start, uint32_t end, uint8_t attributes = 0, uint8_t flags = 0)
 {
@@ -35,12 +36,6 @@ RecorderFileEntry Entry(const char* name, uint32_t start, uint32_t end, uint8_t 
     e.start = start;
     e.end = end;
     return e;
-}
-
-Bytes FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class Recorder : public LinkOnWire {
@@ -270,7 +265,7 @@ TEST_F(Recorder, DownloadsWholeAndInPieces)
             << link.GetLastErrorText();
         Bytes data;
         for (int k = 1; k <= c.files; ++k) {
-            Bytes piece = FileBytes(c.files == 1 ? path : PiecePath(path, k));
+            Bytes piece = ReadBytes(c.files == 1 ? path : PiecePath(path, k));
             const bool withHeader = c.header && (c.headerEveryPiece || k == 1);
             ASSERT_GE(piece.size(), withHeader ? kFileConfigSize : 0u);
             if (withHeader) {
@@ -316,7 +311,7 @@ TEST_F(Recorder, EachDownloadAsksForTheCheckedReadAndItsHeaderSaysWhetherItWasCh
         const std::string path = dir.Path("dep.qrw");
         ASSERT_EQ(link.RetrieveFile(0, false, false, 0, path, c.checkCrc), 1) << link.GetLastErrorText();
         EXPECT_EQ(instrument.HeardText().find("RD") != std::string::npos, c.plainRead);
-        const Bytes file = FileBytes(path);
+        const Bytes file = ReadBytes(path);
         ASSERT_EQ(file.size(), kFileConfigSize + 5000);
         const uint8_t* user = &file[instrument::kHardwareConfigSize + instrument::kHeadConfigSize];
         EXPECT_EQ(instrument::ReadU16(user + 466) & 0x3, c.bits);
@@ -352,7 +347,7 @@ TEST_F(Recorder, AStalledProbeIsAskedAgainAndOnlyARefusalReadsPlainly)
             EXPECT_FALSE(std::filesystem::exists(path));
             continue;
         }
-        const Bytes file = FileBytes(path);
+        const Bytes file = ReadBytes(path);
         ASSERT_EQ(file.size(), kFileConfigSize + 5000);
         const uint8_t* user = &file[instrument::kHardwareConfigSize + instrument::kHeadConfigSize];
         EXPECT_EQ(instrument::ReadU16(user + 466) & 0x3, 0x3);
@@ -373,7 +368,7 @@ TEST_F(Recorder, ADownloadReadsTheFileConfigurationTheInfoPassMissed)
 
     instrument.ClearReplies();
     ASSERT_EQ(link.RetrieveFile(0, false, false, 0, path, true), 1) << link.GetLastErrorText();
-    const Bytes file = FileBytes(path);
+    const Bytes file = ReadBytes(path);
     ASSERT_EQ(file.size(), kFileConfigSize + 3000);
     EXPECT_TRUE(
         instrument::IsConfigBlock(file.data(), instrument::kHardwareConfigSize, instrument::kIdHardwareConfig, true));
@@ -440,7 +435,7 @@ TEST_F(Recorder, ALineThatDropsMidwayLeavesNoWholeLookingFile)
     EXPECT_EQ(link.GetLastErrorText(), "Recorder data read failed!");
     EXPECT_FALSE(std::filesystem::exists(path));
     // what came stays beside it, under a name that says it is not whole
-    const auto partial = FileBytes(path + ".part").size();
+    const auto partial = ReadBytes(path + ".part").size();
     EXPECT_GT(partial, 0u);
     EXPECT_LT(partial, 20000u);
 }

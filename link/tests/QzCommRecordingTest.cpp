@@ -11,7 +11,7 @@ using testkit::Bytes;
 using testkit::Concat;
 using testkit::OnlineLink;
 using testkit::Profile;
-using testkit::ReadWholeFile;
+using ::testkit::ReadBytes;
 using ::testkit::RecordBuilder;
 
 const platform::CivilTime kPcTime{2026, 12, 5, 18, 12, 30, 15, 250};
@@ -85,7 +85,7 @@ TEST(QzCommRecordingTest, RecordingHoldsTheHeaderAndExactlyTheBytesReceived)
     const Bytes stream = Concat({{'x', 'y'}, Profile(1), {0xA5, 0x33}, Profile(2)});
     r.Feed(stream, 7);
     r.link.StopRecording();
-    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), stream}));
+    EXPECT_EQ(ReadBytes(base + ".qbd"), Concat({r.Header(), stream}));
 }
 
 // What the reader took is on the disk at once, announced or not, so that a
@@ -98,9 +98,9 @@ TEST(QzCommRecordingTest, EveryReadIsOnTheDiskBeforeTheNextArrives)
     const Bytes one = Profile(1), two = Profile(2), half(one.begin(), one.begin() + 20);
     r.Feed(one, one.size()); // announced
     r.Feed(two, two.size()); // within the announcement interval: not announced
-    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), one, two}));
+    EXPECT_EQ(ReadBytes(base + ".qbd"), Concat({r.Header(), one, two}));
     r.Feed(half, half.size()); // a record not yet whole
-    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), one, two, half}));
+    EXPECT_EQ(ReadBytes(base + ".qbd"), Concat({r.Header(), one, two, half}));
     r.link.StopRecording();
 }
 
@@ -114,7 +114,7 @@ TEST(QzCommRecordingTest, AFileMarkBeforeTheFirstRecordFollowsTheHeader)
     const Bytes one = Profile(1);
     r.Feed(one, one.size());
     r.link.StopRecording();
-    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), r.Mark("buoy over"), one}));
+    EXPECT_EQ(ReadBytes(base + ".qbd"), Concat({r.Header(), r.Mark("buoy over"), one}));
 }
 
 TEST(QzCommRecordingTest, ContinuedMarksAndEveryNewFileItsHeader)
@@ -129,7 +129,7 @@ TEST(QzCommRecordingTest, ContinuedMarksAndEveryNewFileItsHeader)
     ASSERT_TRUE(r.link.StartRecording(first, false, true, true)); // the same file, continued
     r.Feed(two, two.size());
     r.link.StopRecording();
-    EXPECT_EQ(ReadWholeFile(first + ".qbd"), Concat({r.Header(), one, r.Mark("File mark: 1"), two}));
+    EXPECT_EQ(ReadBytes(first + ".qbd"), Concat({r.Header(), one, r.Mark("File mark: 1"), two}));
 
     // the third and later pieces of a split are new files: each has its header
     for (int piece = 2; piece <= 3; ++piece) {
@@ -137,8 +137,7 @@ TEST(QzCommRecordingTest, ContinuedMarksAndEveryNewFileItsHeader)
         ASSERT_TRUE(r.link.StartRecording(next, false, false, true));
         r.Feed(three, three.size());
         r.link.StopRecording();
-        EXPECT_EQ(ReadWholeFile(next + ".qbd"),
-                  Concat({r.Header(), r.Mark("File mark: " + std::to_string(piece)), three}))
+        EXPECT_EQ(ReadBytes(next + ".qbd"), Concat({r.Header(), r.Mark("File mark: " + std::to_string(piece)), three}))
             << piece;
     }
 }
@@ -164,9 +163,9 @@ TEST(QzCommRecordingTest, ASplitTakesEffectAtTheNextRecordBoundary)
     r.link.StopRecording();
     EXPECT_FALSE(r.link.SplitRecording(base, true, false, false)); // nothing records
 
-    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), one, two}));
-    EXPECT_EQ(ReadWholeFile(base + "20261218123015.qbd"), Concat({r.Header(), three}));
-    EXPECT_EQ(ReadWholeFile(base + "20261218123015_2.qbd"), Concat({r.Header(), one}));
+    EXPECT_EQ(ReadBytes(base + ".qbd"), Concat({r.Header(), one, two}));
+    EXPECT_EQ(ReadBytes(base + "20261218123015.qbd"), Concat({r.Header(), three}));
+    EXPECT_EQ(ReadBytes(base + "20261218123015_2.qbd"), Concat({r.Header(), one}));
 }
 
 TEST(QzCommRecordingTest, LabVelocimeterHeaderCarriesTheLastVelocityHeader)
@@ -186,7 +185,7 @@ TEST(QzCommRecordingTest, LabVelocimeterHeaderCarriesTheLastVelocityHeader)
         r.link.StopRecording();
         const Bytes expected =
             c.labFirst ? Concat({r.Header(), header50, r.Mark("File info:"), lab}) : Concat({r.Header(), header50});
-        EXPECT_EQ(ReadWholeFile(base + ".qbd"), expected) << c.labFirst;
+        EXPECT_EQ(ReadBytes(base + ".qbd"), expected) << c.labFirst;
     }
 }
 
@@ -261,7 +260,7 @@ TEST(QzCommRecordingTest, OnlineTextLines)
         ASSERT_TRUE(link.StartRecording(r.dir.Path("text"), false, false, false));
         ASSERT_TRUE(link.WriteOnlineText(c.id));
         link.StopRecording();
-        const Bytes text = ReadWholeFile(link.GetAsciiPath());
+        const Bytes text = ReadBytes(link.GetAsciiPath());
         EXPECT_EQ(std::string(text.begin(), text.end()), c.expected) << int(c.id);
     }
 }
@@ -275,15 +274,15 @@ TEST(QzCommRecordingTest, AStartWhileRecordingKeepsTheFilesOpen)
     const Bytes profile = Profile(1);
     ASSERT_TRUE(r.link.StartRecording(base, false, false, false));
     r.Feed(profile, profile.size());
-    const Bytes line = ReadWholeFile(r.link.GetAsciiPath());
+    const Bytes line = ReadBytes(r.link.GetAsciiPath());
     ASSERT_FALSE(line.empty());
 
     EXPECT_TRUE(r.link.StartRecording(base, false, false, false));
     EXPECT_TRUE(r.link.IsRecording());
     r.Feed(profile, profile.size());
     r.link.StopRecording();
-    EXPECT_EQ(ReadWholeFile(r.link.GetAsciiPath()), Concat({line, line}));
-    EXPECT_EQ(ReadWholeFile(base + ".qbd"), Concat({r.Header(), profile, profile}));
+    EXPECT_EQ(ReadBytes(r.link.GetAsciiPath()), Concat({line, line}));
+    EXPECT_EQ(ReadBytes(base + ".qbd"), Concat({r.Header(), profile, profile}));
 }
 
 TEST(QzCommRecordingTest, TextFileExtensionByType)
@@ -328,7 +327,7 @@ TEST(QzCommRecordingTest, ConfigFileHoldsTheSelectedBlocksSealed)
     RecordingLink r;
     const std::string path = r.dir.Path("deploy.qcf");
     ASSERT_TRUE(r.link.SaveConfigFile(path, CQzComm::kBlockHardware | CQzComm::kBlockUser));
-    const Bytes file = ReadWholeFile(path);
+    const Bytes file = ReadBytes(path);
     ASSERT_EQ(file.size(), 48u + 512u);
     EXPECT_TRUE(instrument::IsConfigBlock(file.data(), 48, instrument::kIdHardwareConfig, true));
     EXPECT_TRUE(instrument::IsConfigBlock(file.data() + 48, 512, instrument::kIdUserConfig, true));

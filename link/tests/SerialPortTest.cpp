@@ -1,4 +1,5 @@
 #include "link/SerialPort.h"
+#include "base/testkit/TempDir.h"
 #include "link/EnumerateSerial.h"
 #include "link/MemoryLine.h"
 #include "link/VORegistry.h"
@@ -28,26 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 using testkit::PtyPair;
+using ::testkit::TempDir;
 
 long MsSince(Steady::time_point t)
 {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t).count());
 }
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char pattern[] = "/tmp/quorvel-serial-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    void Touch(const std::string& relative, const std::string& content = {}) const
-    {
-        fs::create_directories(fs::path(path + "/" + relative).parent_path());
-        std::ofstream(path + "/" + relative) << content;
-    }
-};
 
 class SerialPortPty : public testing::Test {
 protected:
@@ -65,7 +52,7 @@ TEST(SerialPort, OpenOfAMissingDeviceFailsWithFileNotFound)
 {
     TempDir dir;
     CSerialPort port;
-    EXPECT_FALSE(port.Open(dir.path + "/ttyNone"));
+    EXPECT_FALSE(port.Open(dir.Path("ttyNone")));
     EXPECT_EQ(port.GetLastError(), platform::kErrorFileNotFound);
     EXPECT_FALSE(port.IsOpen());
     uint32_t n = 0;
@@ -340,11 +327,11 @@ TEST_F(SerialPortPty, DrainInputOnABusyLineEndsAtTheLimit)
 TEST_F(SerialPortPty, LatencyTimerReopensTheSamePort)
 {
     TempDir sys;
-    sys.Touch("bus/usb-serial/devices/ttyUSB0/latency_timer", "16\n");
-    port.SetSysfsRoot(sys.path);
+    sys.Write("bus/usb-serial/devices/ttyUSB0/latency_timer", "16\n");
+    port.SetSysfsRoot(sys.Path());
     EXPECT_TRUE(port.SetLatencyTimer(1));
     EXPECT_TRUE(port.IsOpen());
-    std::ifstream other(sys.path + "/bus/usb-serial/devices/ttyUSB0/latency_timer");
+    std::ifstream other(sys.Path("bus/usb-serial/devices/ttyUSB0/latency_timer"));
     int value = 0;
     other >> value;
     EXPECT_EQ(value, 16); // another adapter's port
@@ -358,7 +345,7 @@ TEST_F(SerialPortPty, LatencyTimerFailsWhenThePortDoesNotComeBack)
 {
     // a name that goes away: a freed pseudo-terminal number may be taken again at once by another test
     TempDir dir;
-    const std::string name = dir.path + "/ttyGone";
+    const std::string name = dir.Path("ttyGone");
     fs::create_symlink(pty.slave, name);
     ASSERT_TRUE(port.Open(name));
     fs::remove(name);
@@ -414,47 +401,47 @@ TEST(TermiosLine, AClearedInterruptLeavesTheNextWaitWhole)
 TEST(VORegistry, PortNameAndLatencyTimerOfAnAdapter)
 {
     TempDir sys;
-    sys.Touch("bus/usb-serial/devices/ttyUSB3/latency_timer", "16\n");
-    const auto adapters = CVORegistry::Enumerate(sys.path);
+    sys.Write("bus/usb-serial/devices/ttyUSB3/latency_timer", "16\n");
+    const auto adapters = CVORegistry::Enumerate(sys.Path());
     ASSERT_EQ(adapters.size(), 1u);
     EXPECT_EQ(adapters[0].GetPortName(), "/dev/ttyUSB3");
     EXPECT_TRUE(adapters[0].WriteLatencyTimer(2));
-    std::ifstream file(sys.path + "/bus/usb-serial/devices/ttyUSB3/latency_timer");
+    std::ifstream file(sys.Path("bus/usb-serial/devices/ttyUSB3/latency_timer"));
     int value = 0;
     file >> value;
     EXPECT_EQ(value, 2);
 
-    EXPECT_EQ(CVORegistry(sys.path, "ttyUSB9").GetPortName(), "");
-    EXPECT_TRUE(CVORegistry::Enumerate(sys.path + "/none").empty());
+    EXPECT_EQ(CVORegistry(sys.Path(), "ttyUSB9").GetPortName(), "");
+    EXPECT_TRUE(CVORegistry::Enumerate(sys.Path("none")).empty());
 }
 
 TEST(EnumerateSerial, PortListHoldsEachDeviceOnceByItsPath)
 {
     TempDir root;
     for (const char* tty : {"ttyUSB0", "ttyUSB1", "ttyS0", "ttyS1"}) {
-        root.Touch(std::string("sys/class/tty/") + tty + "/device/uevent");
-        root.Touch(std::string("dev/") + tty);
+        root.Write(std::string("sys/class/tty/") + tty + "/device/uevent");
+        root.Write(std::string("dev/") + tty);
     }
-    root.Touch("sys/class/tty/tty1/uevent"); // a console, no device
-    root.Touch("dev/ttyACM0");               // not in the tty class, named only by its link
-    fs::create_directories(root.path + "/dev/serial/by-id");
-    fs::create_symlink("../../ttyUSB1", root.path + "/dev/serial/by-id/usb-Maker_Cable_FT4X2Q9-if00-port0");
-    fs::create_symlink("../../ttyACM0", root.path + "/dev/serial/by-id/usb-Maker_Modem_20-if00");
-    fs::create_symlink("../../ttyUSB7", root.path + "/dev/serial/by-id/usb-Maker_Gone_3-if00-port0");
+    root.Write("sys/class/tty/tty1/uevent"); // a console, no device
+    root.Write("dev/ttyACM0");               // not in the tty class, named only by its link
+    fs::create_directories(root.Path("dev/serial/by-id"));
+    fs::create_symlink("../../ttyUSB1", root.Path("dev/serial/by-id/usb-Maker_Cable_FT4X2Q9-if00-port0"));
+    fs::create_symlink("../../ttyACM0", root.Path("dev/serial/by-id/usb-Maker_Modem_20-if00"));
+    fs::create_symlink("../../ttyUSB7", root.Path("dev/serial/by-id/usb-Maker_Gone_3-if00-port0"));
     std::vector<std::string> names;
-    ASSERT_TRUE(CEnumerateSerial::UsingRegistry(names, root.path + "/sys", root.path + "/dev"));
+    ASSERT_TRUE(CEnumerateSerial::UsingRegistry(names, root.Path("sys"), root.Path("dev")));
     std::vector<std::string> expected;
     for (const char* tty : {"ttyACM0", "ttyS0", "ttyS1", "ttyUSB0", "ttyUSB1"})
-        expected.push_back(root.path + "/dev/" + tty);
+        expected.push_back(root.Path("dev/") + tty);
     EXPECT_EQ(names, expected);
     for (const auto& name : names)
         EXPECT_EQ(SerialDevicePath(name), name);
 
-    EXPECT_FALSE(CEnumerateSerial::UsingRegistry(names, root.path + "/none"));
+    EXPECT_FALSE(CEnumerateSerial::UsingRegistry(names, root.Path("none")));
     EXPECT_TRUE(names.empty());
 
     CSerialPort port;
-    port.SetSysfsRoot(root.path + "/sys");
+    port.SetSysfsRoot(root.Path("sys"));
     ASSERT_TRUE(port.EnumeratePorts(names));
     for (const char* path : {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyUSB1"})
         EXPECT_EQ(std::count(names.begin(), names.end(), path), 1) << path;

@@ -4,6 +4,8 @@
 // that log their working folder and arguments, print what a test gave them
 // and end with the exit code it chose.
 
+#include "base/testkit/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,41 +18,11 @@
 
 namespace servicelink::testing {
 
-inline void WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
+// What a tool or a shortcut wrote, as the program's own tests read it back.
 inline std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ::testkit::ReadText(path);
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "servicelink-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = std::filesystem::canonical(pattern).string();
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    // Without a trailing '/'.
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // Each run appends "<working folder>\0<argument count>\0<argument>\0..." to
 // <tool>.log; <tool>.out and <tool>.err are printed, <tool>.sleep seconds
@@ -87,25 +59,25 @@ public:
 
     void Install(const std::string& tool, const std::string& script) const
     {
-        WriteFile(PathOf(tool), script);
+        m_folder.Write(tool, script);
         std::filesystem::permissions(PathOf(tool), std::filesystem::perms::owner_all);
     }
 
     void Answer(const std::string& tool, const std::string& out, int code = 0, const std::string& err = "") const
     {
-        WriteFile(PathOf(tool) + ".out", out);
-        WriteFile(PathOf(tool) + ".err", err);
-        WriteFile(PathOf(tool) + ".code", std::to_string(code));
+        m_folder.Write(tool + ".out", out);
+        m_folder.Write(tool + ".err", err);
+        m_folder.Write(tool + ".code", std::to_string(code));
     }
 
     void Set(const std::string& tool, const std::string& what, const std::string& value) const
     {
-        WriteFile(PathOf(tool) + "." + what, value);
+        m_folder.Write(tool + "." + what, value);
     }
 
     std::vector<Call> Calls(const std::string& tool) const
     {
-        const std::string log = ReadFile(PathOf(tool) + ".log");
+        const std::string log = ::testkit::ReadText(PathOf(tool) + ".log");
         std::vector<std::string> fields;
         size_t start = 0;
         for (size_t end; (end = log.find('\0', start)) != std::string::npos; start = end + 1)
@@ -125,7 +97,7 @@ public:
     void ClearLog(const std::string& tool) const { std::filesystem::remove(PathOf(tool) + ".log"); }
 
 private:
-    TempFolder m_folder;
+    ::testkit::TempDir m_folder;
     std::vector<std::string> m_tools;
 };
 

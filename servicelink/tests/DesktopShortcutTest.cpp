@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-using servicelink::testing::ReadFile;
-using servicelink::testing::TempFolder;
+using ::testkit::ReadText;
+using ::testkit::TempDir;
 
 namespace {
 
@@ -20,8 +20,8 @@ ParsedEntry Parse(const std::string& text)
 
 class DesktopShortcutTest : public ::testing::Test {
 protected:
-    std::string LinkPath(const std::string& name) const { return m_folder.Path() + "/" + name; }
-    TempFolder m_folder;
+    std::string LinkPath(const std::string& name) const { return m_folder.Path(name); }
+    TempDir m_folder;
 };
 
 TEST_F(DesktopShortcutTest, HostileTextsReadBackUnchanged)
@@ -41,7 +41,7 @@ TEST_F(DesktopShortcutTest, HostileTextsReadBackUnchanged)
         const std::string path = LinkPath("Brimlowe test.desktop");
         ASSERT_EQ(CreateShortcut(c.target.c_str(), c.arguments.c_str(), c.description.c_str(), path.c_str()),
                   BRIMLOWE_S_OK);
-        const ParsedEntry entry = Parse(ReadFile(path));
+        const ParsedEntry entry = Parse(ReadText(path));
         ASSERT_FALSE(entry.lines.empty());
         EXPECT_EQ(entry.lines[0], "[Desktop Entry]");
         EXPECT_EQ(entry.keys.at("Type"), "Application");
@@ -57,7 +57,7 @@ TEST_F(DesktopShortcutTest, TargetIsMadeAbsoluteAndEmptyArgumentsAreLeftOut)
 {
     const std::string path = LinkPath("entry.desktop");
     ASSERT_EQ(CreateShortcut("bin/../prog", "", nullptr, path.c_str()), BRIMLOWE_S_OK);
-    const ParsedEntry entry = Parse(ReadFile(path));
+    const ParsedEntry entry = Parse(ReadText(path));
     const std::string expected = (std::filesystem::current_path() / "prog").string();
     EXPECT_EQ(entry.exec, std::vector<std::string>{expected});
     EXPECT_EQ(entry.keys.at("Comment"), "");
@@ -67,10 +67,9 @@ TEST_F(DesktopShortcutTest, TargetIsMadeAbsoluteAndEmptyArgumentsAreLeftOut)
 
 TEST_F(DesktopShortcutTest, AnExistingEntryIsReplacedWhole)
 {
-    const std::string path = LinkPath("entry.desktop");
-    servicelink::testing::WriteFile(path, std::string(10000, 'o'));
+    const std::string path = m_folder.Write("entry.desktop", std::string(10000, 'o'));
     ASSERT_EQ(CreateShortcut("/opt/prog", "a", "new", path.c_str()), BRIMLOWE_S_OK);
-    EXPECT_EQ(Parse(ReadFile(path)).keys.at("Comment"), "new");
+    EXPECT_EQ(Parse(ReadText(path)).keys.at("Comment"), "new");
     // Only the entry itself is left in the folder.
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_folder.Path()))

@@ -116,7 +116,7 @@ TEST_F(ToolRunnerTest, ToolThatLeavesAProcessHoldingItsOutputStillReturns)
     m_tools.Set(kTool, "background", "30");
     EXPECT_EQ(RunTool(kTool, {}, m_tools.Folder(), m_output), 0);
     EXPECT_EQ(m_output, "started\n");
-    const int left = std::stoi(servicelink::testing::ReadFile(m_tools.PathOf(kTool) + ".bgpid"));
+    const int left = std::stoi(::testkit::ReadText(m_tools.PathOf(kTool) + ".bgpid"));
     ::kill(left, SIGKILL);
 }
 

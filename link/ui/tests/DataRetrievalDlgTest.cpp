@@ -25,6 +25,7 @@ namespace {
 using namespace protocol;
 using sim::CSimCore;
 using Bytes = std::vector<uint8_t>;
+using ::testkit::ReadBytes;
 using Dlg = CDataRetrievalDlg;
 
 template <typename W> W* Control(QWidget& dialog, int id)
@@ -41,12 +42,6 @@ RecorderFileEntry Entry(const char* name, int kind, uint32_t start, uint32_t end
     e.start = start;
     e.end = end;
     return e;
-}
-
-Bytes FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The dialog on a link connected to the simulated instrument, whose
@@ -163,7 +158,7 @@ TEST_F(Retrieval, ADownloadIsTheRecordersFileByteForByte)
     Select(*dialog, "SITE01.QVF");
     dialog->OnRetrieve();
     EXPECT_EQ(LastAsked(), "Data saved in file:\r" + savePath);
-    const Bytes file = FileBytes(savePath);
+    const Bytes file = ReadBytes(savePath);
     ASSERT_EQ(file.size(), kFileConfigSize + 0xC00);
     const Bytes recorded = instrument.Edit([](CSimCore& core) { return core.recorder.Read(0x8000, 0x8C00); });
     EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), file.begin() + kFileConfigSize));
@@ -298,7 +293,7 @@ TEST_F(Retrieval, DumpsReadTheirRangeOrRefuse)
     dialog->OnRetrieve();
     EXPECT_EQ(LastAsked(), "Data saved in file:\r" + savePath);
     const Bytes recorded = instrument.Edit([](CSimCore& core) { return core.recorder.Read(0x2E00, 0x3400); });
-    EXPECT_EQ(FileBytes(savePath), recorded); // from 1 kB past the table, 2 kB cut to whole kB
+    EXPECT_EQ(ReadBytes(savePath), recorded); // from 1 kB past the table, 2 kB cut to whole kB
 
     auto* all = Control<QCheckBox>(*dialog, Dlg::IDC_ALL);
     all->setChecked(true);
