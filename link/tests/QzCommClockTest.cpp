@@ -1,9 +1,9 @@
+#include "base/testkit/FastClock.h"
+#include "base/testkit/TempDir.h"
 #include "instrument/BcdClock.h"
 #include "instrument/ConfigTypes.h"
 #include "link/LinkMessages.h"
 #include "link/QzComm.h"
-#include "base/testkit/FastClock.h"
-#include "base/testkit/TempDir.h"
 #include "link/tests/OnlineFixture.h"
 #include "link/tests/ScriptedInstrument.h"
 #include "platform/Progress.h"
@@ -104,6 +104,7 @@ TEST_F(QzCommStartTest, EachModeSendsItsCommand)
         ASSERT_TRUE(link.StartMeasurement(c.mode)) << c.mode << " " << link.GetLastErrorText();
         EXPECT_TRUE(link.IsRunning());
         link.StopAcquisition();
+        EXPECT_TRUE(far.WaitHeard(1)) << c.mode;
         EXPECT_EQ(far.HeardNames(), std::vector<std::string>{c.command}) << c.mode;
         far.Forget(c.command);
     }
@@ -123,7 +124,8 @@ TEST_F(QzCommStartTest, OnlyTheReaderStartsWhenNothingIsToBeSent)
         int state;
         int mode;
     };
-    const Case cases[] = {{1, instrument::kStartSerialOutput}, {1, instrument::kStartRecorderDeployment}, {2, instrument::kStartNone}};
+    const Case cases[] = {
+        {1, instrument::kStartSerialOutput}, {1, instrument::kStartRecorderDeployment}, {2, instrument::kStartNone}};
     for (const auto& c : cases) {
         EnterState(c.state);
         ASSERT_TRUE(link.StartMeasurement(c.mode)) << c.state << "/" << c.mode;

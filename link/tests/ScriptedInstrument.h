@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +58,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_names;
     }
+    // Waits, with a generous bound, until `count` commands were answered: a
+    // command sent without a reply to wait for may still be on the wire.
+    bool WaitHeard(size_t count) const
+    {
+        std::unique_lock lock(m_mutex);
+        return m_heardChanged.wait_for(lock, std::chrono::seconds(30), [&] { return m_names.size() >= count; });
+    }
     void ClearHeard()
     {
         std::lock_guard lock(m_mutex);
@@ -102,6 +111,7 @@ private:
                     Rule& rule = m_rules[match->first];
                     m_heard.push_back(pending.substr(0, rule.length));
                     m_names.push_back(match->first);
+                    m_heardChanged.notify_all();
                     pending.erase(0, rule.length);
                     if (!rule.replies.empty()) {
                         const Bytes& reply = rule.replies[std::min(rule.next, rule.replies.size() - 1)];
@@ -120,6 +130,7 @@ private:
 
     std::shared_ptr<CMemoryWire> m_wire;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_heardChanged;
     std::map<std::string, Rule> m_rules;
     std::vector<std::string> m_heard;
     std::vector<std::string> m_names;
