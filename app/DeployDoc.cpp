@@ -1,6 +1,7 @@
 #include "app/DeployDoc.h"
 
 #include "app/DocumentHost.h"
+#include "app/companion/CompanionDeployment.h"
 #include "app/online/OnlineCollection.h"
 #include "app/online/OnlineRecording.h"
 #include "app/recorder/RecorderDeployment.h"
@@ -26,7 +27,8 @@ constexpr int kLineBreakMs = 500;
 CDeployDoc::CDeployDoc(Services services)
     : m_services(std::move(services)), m_onlineRecording(std::make_unique<COnlineRecording>()),
       m_recorderDeployment(std::make_unique<CRecorderDeployment>()),
-      m_onlineCollection(std::make_unique<COnlineCollection>())
+      m_onlineCollection(std::make_unique<COnlineCollection>()),
+      m_companionDeployment(std::make_unique<CCompanionDeployment>())
 {
     const CCmdLineInfo& options = Options();
     m_plan.SetClock(&Clock());

@@ -41,11 +41,13 @@ class Prompt;
 
 namespace app {
 
+class CCompanionDeployment;
 class CDocumentHost;
 class COnlineCollection;
 class COnlineRecording;
 class CRecorderDeployment;
 class CServiceLink;
+struct BrimloweChoice;
 struct RetrievalChoice;
 
 // The program's one document: it owns the settings, the plan, the device
@@ -400,15 +402,9 @@ public:
     std::string FormatDateTime(const base::SYSTEMTIME& t) const;
 
     // ---- companion deployment (DeployDocCompanion.cpp)
-    static constexpr int kMinCompanionInterval = 10; // seconds
-    static constexpr int kLastDataFileNumber = 9999;
-    static constexpr const char* kCompanionRunning = " - [Brimlowe running]";
-    // What dialog 294 shows and returns.
-    struct BrimloweChoice {
-        std::string folder;
-        platform::CivilTime start; // local
-        std::string comment;
-    };
+    // The deployment's own state: the desktop for the shortcut, the service calls running.
+    CCompanionDeployment& CompanionDeployment() { return *m_companionDeployment; }
+    const CCompanionDeployment& CompanionDeployment() const { return *m_companionDeployment; }
     void StartBrimloweDeployment();
     // Marks the companion recording, starts the companion program on the
     // data folder and puts its shortcut on the desktop.
@@ -422,13 +418,7 @@ public:
     // The recording name and options for the companion; false only when no
     // file number is left.
     bool PrepareBrimloweRecording(bool reuse);
-    // The next full ten minutes of a local time, or the time itself on one.
-    static platform::CivilTime DefaultBrimloweStart(const platform::CivilTime& local);
     platform::CivilTime LocalToUtc(const platform::CivilTime& local) const;
-    // The desktop file name for a link: "/" and control characters as "_".
-    static std::string BrimloweShortcutName(const std::string& linkDescription);
-    // The service calls run; the companion commands wait for them.
-    bool IsServiceLinkBusy() const { return m_bServiceLinkBusy; }
     // Runs dialog 294; false on Cancel. The frame sets it, tests script it.
     std::function<bool(BrimloweChoice& choice)> m_runBrimloweDeploymentDialog;
     // Dialog 295 over the companion summary and the deployment summary; true
@@ -438,7 +428,6 @@ public:
     // folder given; false when it could not start.
     std::function<bool(const std::vector<std::string>& args, const std::string& folder)> m_startProgram;
     std::function<void(const std::string& suffix)> m_setTitleSuffix;
-    std::string m_desktopFolder; // where the shortcut goes; empty: none
 
     // ---- display and help entries (DeployDocDisplay.cpp)
     static constexpr uint32_t kFirstSchemeCommand = 32945; // Blue, Gray, White, Black
@@ -547,7 +536,6 @@ public:
     bool m_bModemRestart = true;
     bool m_bListenOnly = false;
     bool m_bCompanionRecording = false;
-    bool m_bServiceLinkBusy = false;
     bool m_bResumed = false;
     CDeploySettings m_settings;
     planning::CConfig m_plan;
@@ -670,6 +658,7 @@ private:
     std::unique_ptr<COnlineRecording> m_onlineRecording;
     std::unique_ptr<CRecorderDeployment> m_recorderDeployment;
     std::unique_ptr<COnlineCollection> m_onlineCollection;
+    std::unique_ptr<CCompanionDeployment> m_companionDeployment;
     int m_connectedType = -1;          // the family of the connected instrument
     bool m_refusedOtherFamily = false; // this connection showed the refusal
     ColorScheme m_colors;

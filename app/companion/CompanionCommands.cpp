@@ -4,6 +4,7 @@
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
 #include "app/companion/BrimloweDeploymentDlg.h"
+#include "app/companion/CompanionDeployment.h"
 #include "planning/ui/ConfirmDlg.h"
 
 #include <QProcess>
@@ -19,7 +20,7 @@ constexpr uint32_t kStartBrimloweProgram = 32981;
 
 void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
 {
-    doc.m_runBrimloweDeploymentDialog = [&doc, &frame](CDeployDoc::BrimloweChoice& choice) {
+    doc.m_runBrimloweDeploymentDialog = [&doc, &frame](BrimloweChoice& choice) {
         CBrimloweDeploymentDlg dialog(&frame);
         dialog.m_utcText = [&doc](const platform::CivilTime& local) {
             return doc.FormatDateTime(base::CSystemTime(doc.LocalToUtc(local)).GetSystemTime());
@@ -42,7 +43,8 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
     };
     doc.m_startProgram = StartDetachedProgram;
     doc.m_setTitleSuffix = [&frame](const std::string& suffix) { frame.SetTitleSuffix(suffix); };
-    doc.m_desktopFolder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
+    doc.CompanionDeployment().m_desktopFolder =
+        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation).toStdString();
 }
 
 } // namespace
@@ -63,12 +65,12 @@ void RegisterCompanionCommands(CCommandRouter& commands, CDeployDoc& doc, CMainF
     commands.Register(
         kStartBrimloweDeployment, [&doc] { doc.StartBrimloweDeployment(); },
         [&doc] {
-            return CommandState{!doc.m_bCollecting && !doc.IsServiceLinkBusy(), false};
+            return CommandState{!doc.m_bCollecting && !doc.CompanionDeployment().IsServiceLinkBusy(), false};
         });
     commands.Register(
         kStartBrimloweProgram, [&doc] { doc.StartBrimloweProgram(); },
         [&doc] {
-            return CommandState{!doc.IsServiceLinkBusy(), false};
+            return CommandState{!doc.CompanionDeployment().IsServiceLinkBusy(), false};
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
+#include "app/companion/CompanionDeployment.h"
 #include "app/companion/ServiceLink.h"
 #include "base/Utf8.h"
 #include "platform/Progress.h"
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kMinCompanionInterval = 10; // seconds
+constexpr int kLastDataFileNumber = 9999;
+constexpr char kCompanionRunning[] = " - [Brimlowe running]";
 constexpr int kServiceRunning = 4;
 constexpr size_t kCommentMax = 80;
 constexpr size_t kUserSerialOutputWord = 58; // user block: bit 5 sends the data online
@@ -29,7 +33,6 @@ constexpr char kOnlineName[] = "Online";
 constexpr char kCompanionExtension[] = ".qrw";
 constexpr char kDataFilePrefix[] = "data_";
 constexpr size_t kDataFileDigits = 4;
-constexpr int kStartStepMinutes = 10;
 
 constexpr char kIntervalTooShort[] = "The measurement interval must be\r10 seconds or higher for Brimlowe "
                                      "deployments.\r\rPlease change your settings.";
@@ -141,17 +144,6 @@ private:
 
 // ---- start time
 
-platform::CivilTime CDeployDoc::DefaultBrimloweStart(const platform::CivilTime& local)
-{
-    platform::CivilTime start = local;
-    start.minute -= start.minute % kStartStepMinutes;
-    start.second = start.milliseconds = 0;
-    int64_t ms = platform::MillisecondsFromCivil(start);
-    if (platform::MillisecondsFromCivil(local) > ms)
-        ms += int64_t{kStartStepMinutes} * 60 * 1000;
-    return platform::CivilFromMilliseconds(ms);
-}
-
 platform::CivilTime CDeployDoc::LocalToUtc(const platform::CivilTime& local) const
 {
     constexpr int64_t kMsFrom1601To1970 = 11644473600000;
@@ -221,15 +213,6 @@ bool CDeployDoc::PrepareBrimloweRecording(bool reuse)
 
 // ---- the companion program
 
-std::string CDeployDoc::BrimloweShortcutName(const std::string& linkDescription)
-{
-    std::string name = "Brimlowe " + linkDescription;
-    for (char& c : name)
-        if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '_';
-    return name + ".desktop";
-}
-
 void CDeployDoc::LogCompanion(const std::string& text)
 {
     LogText(text, m_colors[ColorScheme::kLogText], true);
@@ -252,10 +235,11 @@ void CDeployDoc::StartBrimloweProgram()
     if (!m_startProgram || !m_startProgram({program, folder}, m_services.companionFolder))
         LogCompanion("Unable to start " + program);
 
-    if (!m_services.serviceLink || m_desktopFolder.empty())
+    const std::string& desktop = CompanionDeployment().m_desktopFolder;
+    if (!m_services.serviceLink || desktop.empty())
         return;
     const std::string description = LinkDescription();
-    const std::string shortcut = (fs::path(m_desktopFolder) / BrimloweShortcutName(description)).string();
+    const std::string shortcut = (fs::path(desktop) / CCompanionDeployment::BrimloweShortcutName(description)).string();
     const int32_t result = m_services.serviceLink->CreateShortcut(
         program, folder, "Brimlowe " + description + " (" + folder + ")", shortcut);
     if (result != BRIMLOWE_S_OK) {
@@ -283,7 +267,7 @@ bool CDeployDoc::SetupServiceLink()
 
 std::string CDeployDoc::ConfigureServiceLink(CServiceLink& service)
 {
-    ServiceSteps call(service, m_services.progress, m_bServiceLinkBusy);
+    ServiceSteps call(service, m_services.progress, CompanionDeployment().m_bServiceLinkBusy);
     call("Preparing the service...", [&](CServiceLink& s) {
         s.SetAppInfo(m_services.companionFolder);
         return true;
@@ -392,7 +376,8 @@ void CDeployDoc::StartBrimloweDeployment()
         return;
     }
 
-    BrimloweChoice choice{m_settings.m_dataFolder, DefaultBrimloweStart(Clock().LocalTime()), m_plan.GetComment()};
+    BrimloweChoice choice{m_settings.m_dataFolder, CCompanionDeployment::DefaultBrimloweStart(Clock().LocalTime()),
+                          m_plan.GetComment()};
     if (!m_runBrimloweDeploymentDialog || !m_runBrimloweDeploymentDialog(choice))
         return;
     m_settings.m_dataFolder = choice.folder;

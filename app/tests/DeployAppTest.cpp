@@ -4,6 +4,7 @@
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
 #include "app/companion/BrimloweDeploymentDlg.h"
+#include "app/companion/CompanionDeployment.h"
 #include "app/playback/PlaybackDlg.h"
 #include "app/tests/AppFixture.h"
 #include "datafiles/testkit/DataFileBuilder.h"
@@ -388,8 +389,9 @@ TEST_F(AppTest, TheBrimloweDeploymentRunsFromTheMenus)
     app::CDeployDoc& doc = program.Document();
     doc.m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
     doc.m_plan[planning::kProfileInterval] = uint16_t{10};
-    doc.m_desktopFolder = (root / "Desktop").string(); // the shortcut lands on a desktop of the test's own
-    fs::create_directories(doc.m_desktopFolder);
+    doc.CompanionDeployment().m_desktopFolder =
+        (root / "Desktop").string(); // the shortcut lands on a desktop of the test's own
+    fs::create_directories(doc.CompanionDeployment().m_desktopFolder);
 
     // each dialog as it comes up: 294, the file to save the plan to, 295
     std::vector<std::string> seen;
@@ -463,7 +465,7 @@ TEST_F(AppTest, TheBrimloweDeploymentRunsFromTheMenus)
 
     // the shortcut starts it the same way
     const fs::path shortcut = root / "Desktop" / ("Brimlowe " + pty.PortName() + ".desktop");
-    const fs::path saneShortcut = root / "Desktop" / app::CDeployDoc::BrimloweShortcutName(pty.PortName());
+    const fs::path saneShortcut = root / "Desktop" / app::CCompanionDeployment::BrimloweShortcutName(pty.PortName());
     EXPECT_FALSE(fs::exists(shortcut));
     ASSERT_TRUE(fs::exists(saneShortcut));
     const auto entry = servicelink::testing::ParseDesktopEntry(servicelink::testing::ReadFile(saneShortcut.string()));

@@ -1,3 +1,4 @@
+#include "app/companion/CompanionDeployment.h"
 #include "app/tests/DocFixture.h"
 #include "app/tests/FakeServiceLink.h"
 #include "base/testkit/TempDir.h"
@@ -108,7 +109,7 @@ protected:
         MakeDoc();
         doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0); // the default plan, for the simulator's 2 MHz head
         doc->m_plan[planning::kProfileInterval] = uint16_t{10};
-        doc->m_runBrimloweDeploymentDialog = [this](CDeployDoc::BrimloweChoice& choice) {
+        doc->m_runBrimloweDeploymentDialog = [this](BrimloweChoice& choice) {
             ++dialogs;
             choice.folder = dataFolder;
             choice.comment = comment;
@@ -154,7 +155,7 @@ TEST_F(CompanionDeployment, AnIntervalBelowTenSecondsIsRefusedUnlessOptionX)
 {
     Make();
     doc->m_plan[planning::kProfileInterval] = uint16_t{9};
-    doc->m_runBrimloweDeploymentDialog = [this](CDeployDoc::BrimloweChoice&) {
+    doc->m_runBrimloweDeploymentDialog = [this](BrimloweChoice&) {
         ++dialogs;
         return false;
     };

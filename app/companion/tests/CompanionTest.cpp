@@ -1,4 +1,5 @@
 #include "app/DeployDoc.h"
+#include "app/companion/CompanionDeployment.h"
 #include "app/tests/DocFixture.h"
 #include "app/tests/FakeServiceLink.h"
 #include "base/testkit/TempDir.h"
@@ -142,7 +143,7 @@ TEST(CompanionStart, TheDefaultIsTheNextFullTenMinutes)
         {{2026, 12, 4, 31, 23, 55, 10, 0}, {2027, 1, 5, 1, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        const platform::CivilTime start = CDeployDoc::DefaultBrimloweStart(c.now);
+        const platform::CivilTime start = CCompanionDeployment::DefaultBrimloweStart(c.now);
         EXPECT_EQ(platform::MillisecondsFromCivil(start), platform::MillisecondsFromCivil(c.expected))
             << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
         EXPECT_EQ(start.dayOfWeek, c.expected.dayOfWeek);
@@ -170,7 +171,7 @@ TEST(CompanionStart, TheShortcutNameHoldsNoFolderOrControlCharacter)
         {"Port \xC3\xA9", "Brimlowe Port \xC3\xA9.desktop"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CDeployDoc::BrimloweShortcutName(c.description), c.expected);
+        EXPECT_EQ(CCompanionDeployment::BrimloweShortcutName(c.description), c.expected);
 }
 
 TEST_F(Companion, TheServiceStateDecidesInstallAndStart)
@@ -215,7 +216,7 @@ TEST_F(Companion, TheServiceStateDecidesInstallAndStart)
         EXPECT_EQ(Asked(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
             << c.state;
         EXPECT_EQ(service->Calls().front(), "SetAppInfo /opt/Brimlowe/");
-        EXPECT_FALSE(doc->IsServiceLinkBusy());
+        EXPECT_FALSE(doc->CompanionDeployment().IsServiceLinkBusy());
     }
     // each step named while it ran
     const auto statuses = progress.Statuses();
@@ -321,7 +322,7 @@ TEST_F(Companion, TheProgramGetsTheFolderAsOneArgumentAndAShortcut)
     };
     std::string suffix;
     doc->m_setTitleSuffix = [&](const std::string& s) { suffix = s; };
-    doc->m_desktopFolder = folder.Path("Desktop");
+    doc->CompanionDeployment().m_desktopFolder = folder.Path("Desktop");
     doc->m_settings.m_dataFolder = folder.Path("my data");
 
     doc->StartBrimloweProgram();
@@ -330,7 +331,8 @@ TEST_F(Companion, TheProgramGetsTheFolderAsOneArgumentAndAShortcut)
     EXPECT_EQ(started, (std::vector<std::string>{companionPath, folder.Path("my data")}));
     EXPECT_EQ(workingFolder, companionFolder);
     const std::string description = "Brimlowe " + pty.PortName() + " (" + folder.Path("my data") + ")";
-    const std::string shortcut = folder.Path("Desktop") + "/" + CDeployDoc::BrimloweShortcutName(pty.PortName());
+    const std::string shortcut =
+        folder.Path("Desktop") + "/" + CCompanionDeployment::BrimloweShortcutName(pty.PortName());
     EXPECT_EQ(service->Calls().back(), "CreateShortcut " + companionPath + " | " + folder.Path("my data") + " | " +
                                            description + " | " + shortcut);
 }
@@ -338,7 +340,7 @@ TEST_F(Companion, TheProgramGetsTheFolderAsOneArgumentAndAShortcut)
 TEST_F(Companion, AFailedStartAndAFailedShortcutAreLoggedAndShown)
 {
     doc->m_startProgram = [](const std::vector<std::string>&, const std::string&) { return false; };
-    doc->m_desktopFolder = folder.Path("Desktop");
+    doc->CompanionDeployment().m_desktopFolder = folder.Path("Desktop");
     service->shortcutResult = static_cast<int32_t>(0x80070002u);
     std::vector<std::string> logged;
     doc->m_appendLogText = [&](const std::string& line, uint32_t) {
