@@ -1,10 +1,10 @@
 #include "datafiles/ConversionTexts.h"
 
+#include "ConvertingTest.h"
 #include "base/Codecs.h"
 #include "base/testkit/TempDir.h"
 #include "datafiles/QzFile.h"
 #include "datafiles/testkit/DataFileBuilder.h"
-#include "datafiles/testkit/PinnedLocale.h"
 #include "instrument/BeamGeometry.h"
 #include "platform/Prompt.h"
 
@@ -23,7 +23,6 @@ namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
 using ::testkit::ReadText;
 using ::testkit::TempDir;
-using ::testkit::WriteBytes;
 
 std::vector<std::string> Lines(const std::string& text, const char* end = "\r\n")
 {
@@ -74,20 +73,8 @@ kit::Bytes Profile(uint8_t id, int beams, int cells, int second, const kit::Prof
     return kit::ProfileRecord(id, beams, cells, clock, s, kVelocity, kAmplitude);
 }
 
-class ConversionTextsTest : public ::testing::Test {
+class ConversionTextsTest : public datafiles::testing::ConvertingTest {
 protected:
-    void SetUp() override
-    {
-        base::SetLocaleFormat(&m_locale);
-        m_file.SetPrompt(&m_prompt);
-    }
-    void TearDown() override { base::SetLocaleFormat(nullptr); }
-    std::string Write(const std::string& name, const kit::Bytes& bytes)
-    {
-        const std::string path = m_dir.Path(name);
-        WriteBytes(path, bytes);
-        return path;
-    }
     bool Open(std::string path, bool offerRepair = false)
     {
         const bool ok = m_file.Open(path, true, offerRepair);
@@ -102,12 +89,6 @@ protected:
         std::string out = m_dir.Path("out.txt");
         return m_file.Convert(out, &from, &to, bits, false, true, false, false, false, false, false, delimiter, {});
     }
-    std::string Output(const std::string& ext) { return ReadText(m_dir.Path("out" + ext)); }
-
-    TempDir m_dir;
-    kit::PinnedLocale m_locale;
-    platform::ScriptedPrompt m_prompt;
-    CQzFile m_file;
 };
 
 // --- sentences -------------------------------------------------------------

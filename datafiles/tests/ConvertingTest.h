@@ -25,10 +25,16 @@ protected:
     }
     void TearDown() override { base::SetLocaleFormat(nullptr); }
 
+    // A file of the test's folder holding `bytes`; its path.
+    std::string Write(const std::string& name, const testkit::Bytes& bytes)
+    {
+        const std::string path = m_dir.Path(name);
+        ::testkit::WriteBytes(path, bytes);
+        return path;
+    }
     void Convert(const std::string& name, const testkit::Bytes& bytes, ExportFileTypes bits, bool velocityTime = false)
     {
-        std::string path = m_dir.Path(name);
-        ::testkit::WriteBytes(path, bytes);
+        std::string path = Write(name, bytes);
         ASSERT_TRUE(m_file.Open(path, true, false));
         std::string out = m_dir.Path("out.txt");
         base::OleDateTime from{0, false}, to{0, false};

@@ -1,9 +1,9 @@
 #include "datafiles/QzFile.h"
 
+#include "ConvertingTest.h"
 #include "base/TextFormat.h"
 #include "base/testkit/TempDir.h"
 #include "datafiles/testkit/DataFileBuilder.h"
-#include "datafiles/testkit/PinnedLocale.h"
 #include "instrument/BcdClock.h"
 #include "instrument/BeamGeometry.h"
 #include "platform/Prompt.h"
@@ -14,11 +14,7 @@ namespace {
 
 namespace kit = datafiles::testkit;
 using datafiles::CQzFile;
-using ::testkit::ReadText;
-using ::testkit::TempDir;
 using ::testkit::WriteBytes;
-
-using PinnedLocale = kit::PinnedLocale;
 
 // The plan a file's blocks would give: 50 cm blanking, 1 m cells, ENU.
 void SetTestPlan(planning::CConfig& plan)
@@ -29,23 +25,12 @@ void SetTestPlan(planning::CConfig& plan)
     plan[planning::kProfileInterval] = static_cast<uint16_t>(20);
 }
 
-class QzFileTest : public ::testing::Test {
+class QzFileTest : public datafiles::testing::ConvertingTest {
 protected:
-    void SetUp() override
-    {
-        base::SetLocaleFormat(&m_locale);
-        m_file.SetPrompt(&m_prompt);
-    }
     void TearDown() override
     {
-        base::SetLocaleFormat(nullptr);
+        ConvertingTest::TearDown();
         instrument::BeamAngle = instrument::kDefaultBeamAngle;
-    }
-    std::string Write(const std::string& name, const kit::Bytes& bytes)
-    {
-        const std::string path = m_dir.Path(name);
-        WriteBytes(path, bytes);
-        return path;
     }
     bool Open(std::string path, bool offerRepair = false)
     {
@@ -61,12 +46,7 @@ protected:
         return m_file.Convert(out, &from, &to, bits, false, true, false, interpolation, false, false, false, delimiter,
                               [this](int p) { m_progress.push_back(p); });
     }
-    std::string Output(const char* ext) { return ReadText(m_dir.Path(std::string("out") + ext)); }
 
-    TempDir m_dir;
-    PinnedLocale m_locale;
-    platform::ScriptedPrompt m_prompt;
-    CQzFile m_file;
     std::vector<int> m_progress;
 };
 
