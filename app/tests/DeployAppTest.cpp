@@ -468,7 +468,7 @@ TEST_F(AppTest, TheBrimloweDeploymentRunsFromTheMenus)
     const fs::path saneShortcut = root / "Desktop" / app::CCompanionDeployment::BrimloweShortcutName(pty.PortName());
     EXPECT_FALSE(fs::exists(shortcut));
     ASSERT_TRUE(fs::exists(saneShortcut));
-    const auto entry = servicelink::testing::ParseDesktopEntry(servicelink::testing::ReadFile(saneShortcut.string()));
+    const auto entry = servicelink::testing::ParseDesktopEntry(::testkit::ReadText(saneShortcut.string()));
     ASSERT_EQ(entry.exec.size(), 2u) << entry.keys.at("Exec");
     EXPECT_EQ(entry.exec, (std::vector<std::string>{tools.PathOf(kProgram), dataFolder}));
     tools.ClearLog(kProgram);

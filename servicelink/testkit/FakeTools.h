@@ -18,12 +18,6 @@
 
 namespace servicelink::testing {
 
-// What a tool or a shortcut wrote, as the program's own tests read it back.
-inline std::string ReadFile(const std::string& path)
-{
-    return ::testkit::ReadText(path);
-}
-
 // Each run appends "<working folder>\0<argument count>\0<argument>\0..." to
 // <tool>.log; <tool>.out and <tool>.err are printed, <tool>.sleep seconds
 // waited, <tool>.background started and left running (its id in
