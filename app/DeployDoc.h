@@ -48,6 +48,8 @@ class COnlineRecording;
 class CRecorderDeployment;
 class CServiceLink;
 struct BrimloweChoice;
+struct ClockChoice;
+struct DiskRecordingChoice;
 struct RetrievalChoice;
 
 // The program's one document: it owns the settings, the plan, the device
@@ -326,12 +328,6 @@ public:
     static constexpr int16_t kModeSensors = 0, kModeDataCollection = 1, kModeWithRecorder = 2;
     static constexpr int16_t kModeDeployment = 3, kModeTest = 5, kModeProbeCheck = 6, kModeRangeCheck = 7;
     static constexpr int16_t kModeLevelCheck = 8, kModeSingleWaveBurst = 10, kModeReadingOnly = 20;
-    static constexpr int kRateOffered = 9600;
-    // The lower pane's holders.
-    static constexpr int kLowerPaneTests = 111, kLowerPaneCharts = 112;
-    // The delayed steps of a start, each a single-shot timer of the window
-    // that Stop cancels.
-    static constexpr int kTaskAutoRecording = 1, kTaskCompanionStart = 2;
 
     void StartOnline(int16_t mode);
     bool StartListening();
@@ -349,13 +345,6 @@ public:
     void OnMark();
     void OnLargeButtons();
 
-    // What dialog 160 edits; its result says how it was closed.
-    struct DiskRecordingChoice {
-        std::string diskFile; // base name with folder
-        int32_t binaryFormat = 1, asciiFormat = 0, autoName = 0, maxSize = 0, maxLength = 0, maxSizeUnit = 0;
-        int32_t onMaxSize = 0, append = 0, fileMark = 0;
-        bool start = false; // closed with its "Start" button
-    };
     // Runs dialog 160 over the values given; false on Cancel. The frame sets
     // it, tests script it.
     std::function<bool(DiskRecordingChoice& choice)> m_runDiskRecordingDialog;
@@ -379,13 +368,6 @@ public:
     bool m_bLargeButtons = false;
 
     // ---- instrument clock (DeployDocOnline.cpp)
-    // What dialog 158 shows and returns.
-    struct ClockChoice {
-        double shown = 0.0; // the pickers' start value (OLE date)
-        bool forDeployment = false;
-        bool usePcTime = true;
-        double typed = 0.0; // date and time of the pickers when usePcTime is off
-    };
     // Runs dialog 158; false on Cancel ("No").
     std::function<bool(ClockChoice& choice)> m_runSetClockDialog;
     bool SetInstrumentClock(bool forDeployment);

@@ -51,9 +51,10 @@ public:
     // Playback stopped or rewound: every chart emptied.
     virtual void ClearCharts() {}
 
-    // Lower pane: 111 the test holder, 112 the chart holder.
+    // Lower pane: the test holder and the chart holder.
+    static constexpr int kLowerPaneTests = 111, kLowerPaneCharts = 112;
     virtual void ShowLowerPane(int holder) { (void)holder; }
-    virtual int LowerPane() const { return 112; }
+    virtual int LowerPane() const { return kLowerPaneCharts; }
     virtual void RedrawCharts() {}
     // Brings the wave-burst tabs of both holders to the front, where they exist.
     virtual void ShowWaveTabs() {}

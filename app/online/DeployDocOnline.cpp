@@ -3,6 +3,7 @@
 
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
+#include "app/online/OnlineChoices.h"
 #include "app/online/OnlineCollection.h"
 #include "app/online/OnlineRecording.h"
 #include "instrument/ConfigTypes.h"
@@ -27,6 +28,7 @@ constexpr int kSensorsSpan = 10;
 constexpr int kSensorsSamplingRate = 10;
 constexpr int kMaxAutoRecordingDelay = 5; // seconds
 constexpr int kCompanionStartDelayMs = 1000;
+constexpr int kRateOffered = 9600;
 constexpr char kDataExtension[] = ".qvf";
 constexpr char kCompanionExtension[] = ".qrw";
 constexpr char kStopQuestion[] = "The instrument is collecting data.\rAre you sure you want to stop?";
@@ -103,7 +105,7 @@ void CDeployDoc::StartOnline(int16_t mode)
     if (Options().m_bS || Options().m_bR) {
         m_bAutoStarted = true;
         if (m_host) {
-            m_host->CancelLater(kTaskAutoRecording);
+            m_host->CancelLater(COnlineCollection::kTaskAutoRecording);
             m_host->StopAutomaticStart();
         }
     }
@@ -127,7 +129,8 @@ void CDeployDoc::StartOnline(int16_t mode)
             PrepareBrimloweRecording(true);
             SetStatus(CDocumentHost::kPaneConnection, "Collecting...");
             if (m_services.companionPresent && m_host)
-                m_host->RunLater(kTaskCompanionStart, kCompanionStartDelayMs, [this] { StartBrimloweProgram(); });
+                m_host->RunLater(COnlineCollection::kTaskCompanionStart, kCompanionStartDelayMs,
+                                 [this] { StartBrimloweProgram(); });
         }
         UpdateAllViews(m_plan[planning::kCells]);
         return;
@@ -194,7 +197,7 @@ void CDeployDoc::StartOnline(int16_t mode)
     if (m_bAutoStarted && Options().m_bF && !m_settings.m_diskFile.empty() && m_host) {
         PassRecordingOptions();
         const int delay = std::min<int>(m_plan[planning::kProfileInterval], kMaxAutoRecordingDelay);
-        m_host->RunLater(kTaskAutoRecording, delay * 1000, [this] { StartDiskRecording(); });
+        m_host->RunLater(COnlineCollection::kTaskAutoRecording, delay * 1000, [this] { StartDiskRecording(); });
     }
     m_bCollecting = true;
     SetStatus(CDocumentHost::kPaneConnection, "Collecting...");
@@ -298,7 +301,7 @@ void CDeployDoc::StartCheckMode(int16_t mode)
         return;
     }
     if (m_host)
-        m_host->ShowLowerPane(kLowerPaneTests);
+        m_host->ShowLowerPane(CDocumentHost::kLowerPaneTests);
     if (m_link.StartMeasurement(mode)) {
         m_bCheckMode = true;
         m_bCollecting = true;
@@ -309,15 +312,15 @@ void CDeployDoc::StartCheckMode(int16_t mode)
         Prompt().Ask(m_link.GetLastErrorText(), platform::Buttons::Ok, platform::Icon::Error);
     Disconnect();
     if (m_host)
-        m_host->ShowLowerPane(kLowerPaneCharts);
+        m_host->ShowLowerPane(CDocumentHost::kLowerPaneCharts);
 }
 
 void CDeployDoc::Stop()
 {
     WaitCursor wait(m_host);
     if (m_host) {
-        m_host->CancelLater(kTaskAutoRecording);
-        m_host->CancelLater(kTaskCompanionStart);
+        m_host->CancelLater(COnlineCollection::kTaskAutoRecording);
+        m_host->CancelLater(COnlineCollection::kTaskCompanionStart);
     }
     auto stopped = [&] {
         m_bAutoStarted = m_bCollecting = m_bCheckMode = m_bCompanionRecording = false;
@@ -366,8 +369,8 @@ void CDeployDoc::Stop()
     if (m_link.IsOpen() && static_cast<int>(m_link.GetBaudRate()) != m_settings.m_baudRate)
         SetBaudRate(m_settings.m_baudRate);
     Disconnect();
-    if (m_host && (m_bCheckMode || m_host->LowerPane() != kLowerPaneCharts))
-        m_host->ShowLowerPane(kLowerPaneCharts);
+    if (m_host && (m_bCheckMode || m_host->LowerPane() != CDocumentHost::kLowerPaneCharts))
+        m_host->ShowLowerPane(CDocumentHost::kLowerPaneCharts);
     stopped();
 }
 

@@ -8,6 +8,10 @@ namespace app {
 // the PC's local time and the instrument's clock, each marked valid or not.
 class COnlineCollection {
 public:
+    // The delayed steps of a start, each a single-shot timer of the window
+    // that Stop cancels.
+    static constexpr int kTaskAutoRecording = 1, kTaskCompanionStart = 2;
+
     // The start command goes out at the PC's `localTime`; the instrument's
     // clock was read just before it, and a failed read (0) is no time at all.
     void Started(double instrumentClock, double localTime)

@@ -5,6 +5,7 @@
 #include "app/DocCommands.h"
 #include "app/MainFrame.h"
 #include "app/online/DiskFilesDlg.h"
+#include "app/online/OnlineChoices.h"
 #include "app/online/OnlineDialogs.h"
 
 #include <QToolBar>
@@ -37,7 +38,7 @@ constexpr DocCommand kCommands[] = {
 
 void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
 {
-    doc.m_runDiskRecordingDialog = [&frame](CDeployDoc::DiskRecordingChoice& c) {
+    doc.m_runDiskRecordingDialog = [&frame](DiskRecordingChoice& c) {
         CDiskFilesDlg dialog(&frame);
         dialog.m_strBaseName = c.diskFile;
         dialog.m_bBinary = c.binaryFormat != 0;
@@ -80,7 +81,7 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
         comment = dialog.m_strComments;
         return true;
     };
-    doc.m_runSetClockDialog = [&frame](CDeployDoc::ClockChoice& c) {
+    doc.m_runSetClockDialog = [&frame](ClockChoice& c) {
         CSetClockDlg dialog(&frame);
         dialog.m_date = c.shown;
         dialog.m_bForDeployment = c.forDeployment;

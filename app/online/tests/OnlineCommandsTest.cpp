@@ -1,3 +1,4 @@
+#include "app/online/OnlineChoices.h"
 #include "app/online/OnlineCollection.h"
 #include "app/online/OnlineRecording.h"
 #include "app/tests/DocFixture.h"
@@ -174,11 +175,11 @@ TEST_F(OnlineCommands, StopCancelsTheDelayedAutomaticRecording)
     doc->m_plan[planning::kProfileInterval] = uint16_t{60};
     doc->StartOnline(1);
     ASSERT_TRUE(doc->m_bCollecting);
-    ASSERT_EQ(online.timers.count(CDeployDoc::kTaskAutoRecording), 1u);
-    EXPECT_EQ(online.timers[CDeployDoc::kTaskAutoRecording].first, 5000);
+    ASSERT_EQ(online.timers.count(COnlineCollection::kTaskAutoRecording), 1u);
+    EXPECT_EQ(online.timers[COnlineCollection::kTaskAutoRecording].first, 5000);
     prompt.Push(platform::IDYES);
     doc->Stop();
-    EXPECT_EQ(online.timers.count(CDeployDoc::kTaskAutoRecording), 0u);
+    EXPECT_EQ(online.timers.count(COnlineCollection::kTaskAutoRecording), 0u);
 }
 
 TEST_F(OnlineCommands, UpdateRules)
@@ -226,7 +227,7 @@ protected:
         doc->m_settings.m_diskFile = base_;
         doc->m_settings.m_autoName = 0;
         doc->m_settings.m_append = 0;
-        doc->m_runDiskRecordingDialog = [this](CDeployDoc::DiskRecordingChoice& c) {
+        doc->m_runDiskRecordingDialog = [this](DiskRecordingChoice& c) {
             ++dialogRuns;
             if (!dialogName)
                 return false;
@@ -318,14 +319,14 @@ protected:
     void SetUp() override
     {
         OnlineCommands::SetUp();
-        doc->m_runSetClockDialog = [this](CDeployDoc::ClockChoice& c) {
+        doc->m_runSetClockDialog = [this](ClockChoice& c) {
             shown = c;
             c.usePcTime = usePcTime;
             c.typed = typed;
             return answer;
         };
     }
-    CDeployDoc::ClockChoice shown;
+    ClockChoice shown;
     bool usePcTime = true;
     double typed = 0.0;
     bool answer = true;
@@ -371,7 +372,7 @@ TEST_F(OnlineCommands, StartWithRecorderSetsTheClockThenStartsAndStopReportsBoth
         comment = std::string(100, 'c');
         return true;
     };
-    doc->m_runSetClockDialog = [](CDeployDoc::ClockChoice&) { return true; };
+    doc->m_runSetClockDialog = [](ClockChoice&) { return true; };
     doc->OnStartWithRecorder();
     ASSERT_TRUE(doc->m_bCollecting) << doc->m_link.GetLastErrorText();
     EXPECT_TRUE(Heard("SC"));
@@ -500,7 +501,7 @@ TEST_F(OnlineCommands, AnInstrumentThatKeepsMeasuringIsListenedTo)
     ASSERT_TRUE(doc->m_bCollecting);
     EXPECT_TRUE(doc->m_link.IsRunning());
     EXPECT_EQ(online.panes[2], "Collecting...");
-    EXPECT_EQ(online.timers.count(CDeployDoc::kTaskCompanionStart), 0u);
+    EXPECT_EQ(online.timers.count(COnlineCollection::kTaskCompanionStart), 0u);
     EXPECT_FALSE(Heard("ST"));
     // the "CO" that lets it measure on must survive the port's reopening
     for (int i = 0; i < 100 && instrument.GetState() != kStateMeasuring; ++i)

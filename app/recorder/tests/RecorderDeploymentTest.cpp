@@ -1,5 +1,6 @@
 #include "app/tests/DocFixture.h"
 
+#include "app/online/OnlineChoices.h"
 #include "app/recorder/RecorderDeployment.h"
 #include "base/testkit/TempDir.h"
 #include "instrument/BcdClock.h"
@@ -52,7 +53,7 @@ protected:
         MakeDoc();
         doc->m_plan.SetDefaults(2e6, 3, planning::kTypeProfiler, 0);
         doc->m_plan[planning::kProfileInterval] = uint16_t{600};
-        doc->m_runSetClockDialog = [](CDeployDoc::ClockChoice&) { return true; };
+        doc->m_runSetClockDialog = [](ClockChoice&) { return true; };
         doc->m_runDeploymentDialog = [this](DeploymentChoice& c) {
             shown = c;
             c.name = "SITE4";
