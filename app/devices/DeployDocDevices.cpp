@@ -1,6 +1,7 @@
 #include "app/DeployDoc.h"
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
+#include "app/devices/DeviceChoices.h"
 
 #include "platform/Prompt.h"
 
@@ -51,7 +52,7 @@ void CDeployDoc::OnZunProcessing()
     ApplyZunProcessing();
 }
 
-CDeployDoc::ModemChoice CDeployDoc::BeginModemEdit() const
+ModemChoice CDeployDoc::BeginModemEdit() const
 {
     const CDeploySettings& s = m_settings;
     ModemChoice c;

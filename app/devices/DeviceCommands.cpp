@@ -3,6 +3,7 @@
 #include "app/CommandRouter.h"
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
+#include "app/devices/DeviceChoices.h"
 #include "app/devices/FilterDlg.h"
 #include "datafiles/ui/CustomConvertDlg.h"
 #include "link/ui/KrxRecorderDlg.h"
@@ -45,7 +46,7 @@ AnalogScalingSetting FromDialog(const CAnalogScalingDlg::Input& i)
             i.sensorMax,  i.engineeringMin,      i.engineeringMax,     i.offset};
 }
 
-bool RunZunDialog(CDeployDoc::ZunChoice& c, QWidget* parent)
+bool RunZunDialog(ZunChoice& c, QWidget* parent)
 {
     CZunProcessingDlg dialog(parent);
     records::ZunProcessing& p = c.processing;
@@ -118,7 +119,7 @@ bool RunExportOptions(devlink::ExportChoice& e, CDeployDoc& doc, QWidget* parent
     return true;
 }
 
-bool RunModemDialog(CDeployDoc::ModemChoice& c, CDeployDoc& doc, QWidget* parent)
+bool RunModemDialog(ModemChoice& c, CDeployDoc& doc, QWidget* parent)
 {
     devlink::CModemDlg dialog(parent);
     dialog.SetOptionsEditor([&doc, parent](devlink::ExportChoice& e) { return RunExportOptions(e, doc, parent); });
@@ -192,10 +193,8 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame)
         timeConstant = dialog.m_dFilterConstant;
         return true;
     };
-    doc.m_runZunDialog = [&frame](CDeployDoc::ZunChoice& choice) { return RunZunDialog(choice, &frame); };
-    doc.m_runModemDialog = [&doc, &frame](CDeployDoc::ModemChoice& choice) {
-        return RunModemDialog(choice, doc, &frame);
-    };
+    doc.m_runZunDialog = [&frame](ZunChoice& choice) { return RunZunDialog(choice, &frame); };
+    doc.m_runModemDialog = [&doc, &frame](ModemChoice& choice) { return RunModemDialog(choice, doc, &frame); };
     doc.m_runLoggerFilesDialog = [&doc, &frame] {
         CKrxRecorderDlg dialog(&doc.m_link, doc.GetServices().prompt, &frame);
         dialog.exec();

@@ -1,5 +1,6 @@
 #include "app/DeployDoc.h"
 
+#include "app/devices/DeviceChoices.h"
 #include "app/devices/FilterDlg.h"
 #include "app/tests/DocFixture.h"
 #include "instrument/DataStructure.h"
@@ -118,9 +119,9 @@ TEST_F(EntriesTest, ZunCellsAreShownOneHigherAndStoredWithinThePlan)
     doc->m_plan.Set(planning::kCells, int16_t{20});
     doc->m_plan.Set(planning::kProfileInterval, uint16_t{60});
     doc->m_settings.m_zun.cell = 25;
-    app::CDeployDoc::ZunChoice offered;
+    app::ZunChoice offered;
     int32_t typed = 0;
-    doc->m_runZunDialog = [&](app::CDeployDoc::ZunChoice& c) {
+    doc->m_runZunDialog = [&](app::ZunChoice& c) {
         offered = c;
         c.processing.cell = typed;
         c.processing.averageInterval = 600;
@@ -144,7 +145,7 @@ TEST_F(EntriesTest, ZunCellsAreShownOneHigherAndStoredWithinThePlan)
     doc->OnZunProcessing();
     EXPECT_EQ(doc->m_zunData.m_averageCount, 1u);
 
-    doc->m_runZunDialog = [](app::CDeployDoc::ZunChoice& c) {
+    doc->m_runZunDialog = [](app::ZunChoice& c) {
         c.processing.warningLevel = 99;
         return false;
     };

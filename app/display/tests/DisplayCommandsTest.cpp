@@ -4,6 +4,7 @@
 #include "app/DeployDoc.h"
 #include "app/DeployView.h"
 #include "app/MainFrame.h"
+#include "app/devices/DeviceChoices.h"
 #include "app/devices/DeviceCommands.h"
 #include "app/tests/DocFixture.h"
 #include "displays/ChartView.h"
@@ -30,6 +31,7 @@
 using app::CDeployDoc;
 using app::CMainFrame;
 using app::ColorScheme;
+using app::ModemChoice;
 
 namespace {
 
@@ -188,9 +190,9 @@ TEST_F(DisplayTest, AnalogInputsOkRescalesTheAnalogSweepAndCancelChangesNothing)
 TEST_F(DisplayTest, ModemOkRearmsTimerOneEverySecondOnlyWithAutomaticDownload)
 {
     doc->m_plan.Set(planning::kInstrumentType, int32_t{3});
-    CDeployDoc::ModemChoice offered;
+    ModemChoice offered;
     bool autoDownload = true;
-    doc->m_runModemDialog = [&](CDeployDoc::ModemChoice& c) {
+    doc->m_runModemDialog = [&](ModemChoice& c) {
         offered = c;
         c.autoDownload = autoDownload;
         c.interval = 20;
