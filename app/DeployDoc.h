@@ -49,6 +49,7 @@ class CRecorderDeployment;
 class CServiceLink;
 struct BrimloweChoice;
 struct ClockChoice;
+struct CTSensorChoice;
 struct DiskRecordingChoice;
 struct ModemChoice;
 struct RetrievalChoice;
@@ -298,14 +299,6 @@ public:
     void OnConnectTest();
 
     // ---- maintenance commands (DeployDocMaintenance.cpp)
-    static constexpr int kHighestTransferRate = 115200;
-    // What dialog 246 edits: the CT sensor's port, rate, model and averaging.
-    struct CTSensorChoice {
-        std::string port;
-        uint32_t baudRate = 9600;
-        int32_t model = 0;
-        int32_t averaging = 10;
-    };
     // Terminal Emulator...: the port opened when it is closed, the terminal
     // run on it, the port closed again unless connected.
     void OnTerminal();

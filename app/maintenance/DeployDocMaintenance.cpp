@@ -2,6 +2,7 @@
 
 #include "app/DocWaitCursor.h"
 #include "app/DocumentHost.h"
+#include "app/maintenance/MaintenanceChoices.h"
 #include "link/SerialPort.h"
 #include "platform/Prompt.h"
 
@@ -11,6 +12,7 @@ namespace app {
 
 namespace {
 
+constexpr int kHighestTransferRate = 115200;
 constexpr char kUpgradeWarning[] = "Please be aware that all data on the recorder\r"
                                    "will be erased when upgrading firmware.\r\r"
                                    "Press Cancel to abort.";

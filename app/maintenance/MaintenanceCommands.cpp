@@ -3,6 +3,7 @@
 #include "app/CommandRouter.h"
 #include "app/DeployDoc.h"
 #include "app/MainFrame.h"
+#include "app/maintenance/MaintenanceChoices.h"
 #include "link/ui/CTSensorConfigDlg.h"
 #include "link/ui/TermDlg.h"
 #include "resources/Commands.h"
@@ -43,7 +44,7 @@ void SetDialogs(CDeployDoc& doc, CMainFrame& frame, platform::Prompt& prompt,
             [&frame](const std::string& text) { frame.SetStatusText(CDocumentHost::kPaneConnection, text); });
         dialog.exec();
     };
-    doc.m_runCTSensorDialog = [&frame, &prompt, ports = std::move(ports)](CDeployDoc::CTSensorChoice& c) {
+    doc.m_runCTSensorDialog = [&frame, &prompt, ports = std::move(ports)](CTSensorChoice& c) {
         devlink::CCTSensorConfigDlg dialog({c.port, c.baudRate, c.model, c.averaging}, ports(), &prompt, &frame);
         if (dialog.exec() != QDialog::Accepted)
             return false;

@@ -1,3 +1,4 @@
+#include "app/maintenance/MaintenanceChoices.h"
 #include "app/tests/DocFixture.h"
 #include "base/Crc16.h"
 #include "base/testkit/FastClock.h"
@@ -329,10 +330,10 @@ TEST_F(Maintenance, TheTerminalRunsOnAnOpenPortThatClosesAfterUnlessConnected)
 TEST_F(Maintenance, TheCTSensorDialogEditsItsOwnSettingsWithTheInstrumentPortClosed)
 {
     ASSERT_TRUE(doc->OpenPort(true, false));
-    CDeployDoc::CTSensorChoice shown;
+    CTSensorChoice shown;
     bool instrumentPortOpen = true;
     bool accept = true;
-    doc->m_runCTSensorDialog = [&](CDeployDoc::CTSensorChoice& c) {
+    doc->m_runCTSensorDialog = [&](CTSensorChoice& c) {
         shown = c;
         instrumentPortOpen = doc->m_link.IsOpen();
         c = {"/dev/ttyUSB3", 19200, 1, 5};
