@@ -264,7 +264,6 @@ public:
 
     // ---- calibrations (DeployDocCalibration.cpp)
     enum class Calibration { Compass, Magnetometer, PressureOffset, Temperature };
-    static constexpr int kCalibrationBaudRate = 38400;
     // Connects, lets the compass and magnetometer calibrations run at 38400
     // where they may, runs the calibration's dialog, then brings the rate
     // back and disconnects.
@@ -407,7 +406,6 @@ public:
     std::function<void(const std::string& suffix)> m_setTitleSuffix;
 
     // ---- display and help entries (DeployDocDisplay.cpp)
-    static constexpr uint32_t kFirstSchemeCommand = 32945; // Blue, Gray, White, Black
     // The scheme of a View menu command (White for any other id), on every pane.
     void OnColorScheme(uint32_t commandId);
     // Enabled always; checked for the scheme in use.

@@ -10,6 +10,7 @@ namespace app {
 
 namespace {
 
+constexpr int kCalibrationBaudRate = 38400;
 constexpr const char* kNotDeployable =
     "\rThe instrument should not be deployed\rbefore the pressure sensor has been tested.";
 constexpr const char* kWaveData =

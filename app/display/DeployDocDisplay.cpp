@@ -1,6 +1,7 @@
 #include "app/DeployDoc.h"
 #include "app/DeploymentSummary.h"
 #include "app/DocumentHost.h"
+#include "app/display/DisplayCommands.h"
 
 #include "platform/Prompt.h"
 
@@ -15,8 +16,6 @@ namespace app {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kSchemeCount = 4;
 
 // The newest regular file of the folder whose name matches, ignoring case.
 std::optional<fs::path> NewestMatch(const fs::path& folder, const std::string& pattern)

@@ -9,7 +9,6 @@ namespace app {
 
 namespace {
 
-constexpr uint32_t kSchemeCount = 4;
 constexpr uint32_t kShowLast = 32865;
 constexpr uint32_t kViewLog = 32843;
 constexpr uint32_t kQuickGuide = 32881;
@@ -21,7 +20,7 @@ constexpr uint32_t kSupport = 33013;
 
 void RegisterDisplayCommands(CCommandRouter& commands, CDeployDoc& doc)
 {
-    for (uint32_t id = CDeployDoc::kFirstSchemeCommand; id < CDeployDoc::kFirstSchemeCommand + kSchemeCount; ++id) {
+    for (uint32_t id = kFirstSchemeCommand; id < kFirstSchemeCommand + kSchemeCount; ++id) {
         commands.Register(
             id, [&doc, id] { doc.OnColorScheme(id); },
             [&doc, id] {

@@ -140,7 +140,7 @@ TEST_F(DisplayTest, InCheckModeTheProbesTakeTheScheme)
     frame->ShowLowerPane(CMainFrame::kProbePane);
     doc->m_bCheckMode = true;
     for (int scheme : {0, 3, 1}) {
-        frame->Commands().Execute(CDeployDoc::kFirstSchemeCommand + static_cast<uint32_t>(scheme));
+        frame->Commands().Execute(app::kFirstSchemeCommand + static_cast<uint32_t>(scheme));
         const ColorScheme expected = app::MakeColorScheme(scheme);
         for (displays::CProbeView* probe : {frame->ProbeHolder()->SineCosine(), frame->ProbeHolder()->Amplitude()})
             EXPECT_EQ(Colour(probe->Graph(), displays::graphprop::kBackColor), expected[ColorScheme::kChartBack])
