@@ -187,7 +187,7 @@ void CMainFrame::CreatePanes()
     m_upperSplitter->setStretchFactor(0, 3);
     m_upperSplitter->setStretchFactor(1, 2);
     m_lower = new displays::CGraphTabbedView(m_chartSource.get(), m_splitter);
-    m_lowerPaneKind = kChartPane;
+    m_lowerPaneKind = kLowerPaneCharts;
     m_splitter->setChildrenCollapsible(false);
     m_splitter->installEventFilter(this);
     setCentralWidget(m_splitter);
@@ -273,12 +273,12 @@ void CMainFrame::CancelLater(int id)
 
 void CMainFrame::ShowLowerPane(int kind)
 {
-    if (kind == m_lowerPaneKind || (kind != kProbePane && kind != kChartPane))
+    if (kind == m_lowerPaneKind || (kind != kLowerPaneTests && kind != kLowerPaneCharts))
         return;
     QWidget* old = m_splitter->widget(1);
     const QList<int> sizes = m_splitter->sizes();
     QWidget* pane = nullptr;
-    if (kind == kProbePane) {
+    if (kind == kLowerPaneTests) {
         m_probe = new displays::CTestTabbedView(m_chartSource.get());
         pane = m_probe;
     } else {

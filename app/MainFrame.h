@@ -43,8 +43,6 @@ constexpr uint32_t WM_RESUME_COLLECTION = platform::kWmUser + 2;
 class CMainFrame : public QMainWindow, public CDocumentHost {
     Q_OBJECT
 public:
-    static constexpr int kProbePane = 111;
-    static constexpr int kChartPane = 112;
     static constexpr int kPaneCount = 4;
     static constexpr int kUpperPaneHeight = 260;
     static constexpr int kUpperPaneMinimum = 10;
@@ -66,7 +64,7 @@ public:
     void UpdateWindow() override;
     void SetWaitCursor(bool on) override;
     void EnsureWidth(bool widen) override;
-    bool IsProbePaneShown() const override { return m_lowerPaneKind == kProbePane; }
+    bool IsProbePaneShown() const override { return m_lowerPaneKind == kLowerPaneTests; }
     void UpdateActiveView() override;
     void UpdateProfileViews() override;
     void UpdateSensorViews() override;
@@ -188,7 +186,7 @@ private:
     QSplitter* m_upperSplitter = nullptr;
     int m_upperHeight = kUpperPaneHeight;
     bool m_upperHeightPending = true; // applied once the splitter has its size
-    int m_lowerPaneKind = kProbePane;
+    int m_lowerPaneKind = kLowerPaneTests;
     displays::CDataTabbedView* m_upper = nullptr;
     QPointer<displays::CGraphTabbedView> m_lower;
     QPointer<displays::CTestTabbedView> m_probe;

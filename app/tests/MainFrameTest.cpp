@@ -99,7 +99,7 @@ TEST_F(FrameTest, StartsDisconnectedOnTheFirstPortWithItsPanesAndIds)
     CMainFrame& f = MakeFrame();
     EXPECT_EQ(f.StatusText(2), "Disconnected");
     EXPECT_EQ(f.StatusText(3), "COM1 - 9600");
-    EXPECT_EQ(f.LowerPaneKind(), CMainFrame::kChartPane);
+    EXPECT_EQ(f.LowerPaneKind(), CMainFrame::kLowerPaneCharts);
     ASSERT_NE(f.UpperHolder(), nullptr);
     ASSERT_NE(f.LowerHolder(), nullptr);
     EXPECT_EQ(f.ProbeHolder(), nullptr);
@@ -247,13 +247,13 @@ TEST_F(FrameTest, PostedLinkMessagesAreRelayed)
 TEST_F(FrameTest, TheLowerPaneSwitchesBetweenChartsAndProbes)
 {
     CMainFrame& f = MakeFrame();
-    f.ShowLowerPane(CMainFrame::kProbePane);
+    f.ShowLowerPane(CMainFrame::kLowerPaneTests);
     EXPECT_TRUE(f.IsProbePaneShown());
     EXPECT_NE(f.ProbeHolder(), nullptr);
     EXPECT_EQ(f.LowerHolder(), nullptr);
     f.ShowLowerPane(42);
     EXPECT_TRUE(f.IsProbePaneShown());
-    f.ShowLowerPane(CMainFrame::kChartPane);
+    f.ShowLowerPane(CMainFrame::kLowerPaneCharts);
     EXPECT_NE(f.LowerHolder(), nullptr);
     EXPECT_EQ(f.ProbeHolder(), nullptr);
 }
@@ -339,7 +339,7 @@ TEST_F(FrameTest, ChartsASchemeChangeRecoloursChartsAndProbes)
     EXPECT_EQ(static_cast<uint32_t>(
                   f.LowerHolder()->Sweep(displays::kSweepRoll)->Graph()->GetInt(displays::graphprop::kBackColor)),
               0xFF4D301Au);
-    f.ShowLowerPane(CMainFrame::kProbePane);
+    f.ShowLowerPane(CMainFrame::kLowerPaneTests);
     doc->SetColorScheme(app::ColorScheme::kBlack);
     EXPECT_EQ(static_cast<uint32_t>(f.ProbeHolder()->SineCosine()->Graph()->GetInt(displays::graphprop::kBackColor)),
               0xFF1E1E1Eu);

@@ -94,12 +94,12 @@ TEST_F(DataPane, EveryRecordIdReachesTheViewsItFeeds)
     };
     for (int startCommand : {0, 1}) {
         doc->m_link.Conf().SetUserWord(kStartCommandWord, startCommand);
-        for (int pane : {CMainFrame::kChartPane, CMainFrame::kProbePane}) {
+        for (int pane : {CMainFrame::kLowerPaneCharts, CMainFrame::kLowerPaneTests}) {
             frame->ShowLowerPane(pane);
             frame->SetChartTimeSpan(30); // room for more than one point per sweep
             for (const Row& row : rows) {
-                const int feeds = pane == CMainFrame::kChartPane ? row.feeds : row.feedsProbePane;
-                const bool chart = pane == CMainFrame::kChartPane;
+                const int feeds = pane == CMainFrame::kLowerPaneCharts ? row.feeds : row.feedsProbePane;
+                const bool chart = pane == CMainFrame::kLowerPaneCharts;
                 const bool profile = chart && (feeds & kProfile);
                 const bool sensor = chart && (feeds & kSensor);
                 Counts expected;

@@ -137,7 +137,7 @@ TEST_F(DisplayTest, AnUnknownSchemeIsBlackWithoutACheckMarkAndAnUnknownCommandWh
 
 TEST_F(DisplayTest, InCheckModeTheProbesTakeTheScheme)
 {
-    frame->ShowLowerPane(CMainFrame::kProbePane);
+    frame->ShowLowerPane(CMainFrame::kLowerPaneTests);
     doc->m_bCheckMode = true;
     for (int scheme : {0, 3, 1}) {
         frame->Commands().Execute(app::kFirstSchemeCommand + static_cast<uint32_t>(scheme));
