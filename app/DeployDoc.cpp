@@ -125,14 +125,6 @@ std::string CDeployDoc::PortOpenFailureText(const std::string& port, uint32_t er
     return "Unable to open port.\r\r" + platform::DescribePortOpenFailure(devlink::SerialDevicePath(port), error);
 }
 
-void CDeployDoc::CloseCommLog()
-{
-    if (m_commLog) {
-        std::fclose(m_commLog);
-        m_commLog = nullptr;
-    }
-}
-
 void CDeployDoc::InitDefaults()
 {
     const CCmdLineInfo& options = Options();

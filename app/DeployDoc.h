@@ -126,7 +126,7 @@ public:
     bool IsModified() const { return m_modified; }
     const std::string& GetPathName() const { return m_pathName; }
 
-    // ---- conversion and record browsing (DeployDocConversion.cpp)
+    // ---- conversion and record browsing (conversion/DeployDocConversion.cpp)
     std::array<AnalogScalingSetting, 2> GetAnalogScaling() const override;
     void SetAnalogScaling(const std::array<AnalogScalingSetting, 2>& scaling) override;
     std::array<records::CAnalogInput, 2> GetAnalogInputs() const override;
@@ -161,7 +161,7 @@ public:
     const ColorScheme& GetColorScheme() const { return m_colors; }
     std::string SettingsSection() const { return CDeploySettings::SectionName(m_services.instance); }
 
-    // ---- planning (DeployDocPlanning.cpp)
+    // ---- planning (planning/DeployDocPlanning.cpp)
     // Runs the planning sheet over a copy of the plan and takes it back on OK
     // (1) or Update (110), unless collecting; Update then configures the
     // instrument. The sheet's result.
@@ -188,7 +188,7 @@ public:
     // What the last start was; the stop and disconnect logic reads it.
     int16_t m_startKind = 0;
 
-    // ---- recorder deployment (DeployDocRecorder.cpp)
+    // ---- recorder deployment (recorder/DeployDocRecorder.cpp)
     // Builds the deployment summary; `now` is the instrument's clock (null:
     // the PC's local time).
     void MakeDeploymentSummary(const base::OleDateTime* now);
@@ -226,7 +226,7 @@ public:
     // Dialog 151 on the connected link; false unless closed with "Done".
     std::function<bool(RetrievalChoice& choice)> m_runRetrievalDialog;
 
-    // ---- playback (DeployDocPlayback.cpp)
+    // ---- playback (playback/DeployDocPlayback.cpp)
     // Playback File...: dialog 316 over "PlaybackFile" and "PlaybackRate",
     // the file's configuration into the link and the plan, the replay
     // started parked.
@@ -262,7 +262,7 @@ public:
     bool Connect(bool refuseOtherType, bool readRunningConfig, bool alwaysAsk);
     void Disconnect();
 
-    // ---- calibrations (DeployDocCalibration.cpp)
+    // ---- calibrations (calibration/DeployDocCalibration.cpp)
     enum class Calibration { Compass, Magnetometer, PressureOffset, Temperature };
     // Connects, lets the compass and magnetometer calibrations run at 38400
     // where they may, runs the calibration's dialog, then brings the rate
@@ -297,7 +297,7 @@ public:
     // "&Connect": connects, tells what the instrument answers, disconnects.
     void OnConnectTest();
 
-    // ---- maintenance commands (DeployDocMaintenance.cpp)
+    // ---- maintenance commands (maintenance/DeployDocMaintenance.cpp)
     // Terminal Emulator...: the port opened when it is closed, the terminal
     // run on it, the port closed again unless connected.
     void OnTerminal();
@@ -318,7 +318,7 @@ public:
     // Runs dialog 246; false when it was not closed with Done.
     std::function<bool(CTSensorChoice& choice)> m_runCTSensorDialog;
 
-    // ---- online data collection (DeployDocOnline.cpp)
+    // ---- online data collection (online/DeployDocOnline.cpp)
     static constexpr int16_t kModeSensors = 0, kModeDataCollection = 1, kModeWithRecorder = 2;
     static constexpr int16_t kModeDeployment = 3, kModeTest = 5, kModeProbeCheck = 6, kModeRangeCheck = 7;
     static constexpr int16_t kModeLevelCheck = 8, kModeSingleWaveBurst = 10, kModeReadingOnly = 20;
@@ -361,12 +361,12 @@ public:
     const COnlineCollection& OnlineCollection() const { return *m_onlineCollection; }
     bool m_bLargeButtons = false;
 
-    // ---- instrument clock (DeployDocOnline.cpp)
+    // ---- instrument clock (online/DeployDocOnline.cpp)
     // Runs dialog 158; false on Cancel ("No").
     std::function<bool(ClockChoice& choice)> m_runSetClockDialog;
     bool SetInstrumentClock(bool forDeployment);
 
-    // ---- communication log (DeployDocOnline.cpp)
+    // ---- communication log (DeployDocLog.cpp)
     // "Comm.Log" for the first instance, "Comm%2.2d.log" for the others.
     static std::string LogFileName(int instance);
     // One entry: dated lines in the log colour, plain texts in the text colour.
@@ -377,7 +377,7 @@ public:
     // "<date> <time>" in the user's format.
     std::string FormatDateTime(const base::SYSTEMTIME& t) const;
 
-    // ---- companion deployment (DeployDocCompanion.cpp)
+    // ---- companion deployment (companion/DeployDocCompanion.cpp)
     // The deployment's own state: the desktop for the shortcut, the service calls running.
     CCompanionDeployment& CompanionDeployment() { return *m_companionDeployment; }
     const CCompanionDeployment& CompanionDeployment() const { return *m_companionDeployment; }
@@ -405,7 +405,7 @@ public:
     std::function<bool(const std::vector<std::string>& args, const std::string& folder)> m_startProgram;
     std::function<void(const std::string& suffix)> m_setTitleSuffix;
 
-    // ---- display and help entries (DeployDocDisplay.cpp)
+    // ---- display and help entries (display/DeployDocDisplay.cpp)
     // The scheme of a View menu command (White for any other id), on every pane.
     void OnColorScheme(uint32_t commandId);
     // Enabled always; checked for the scheme in use.
@@ -421,7 +421,7 @@ public:
     void OnViewLog();
     bool m_bShowLast = false;
 
-    // ---- settings entries (DeployDocDevices.cpp)
+    // ---- settings entries (devices/DeployDocDevices.cpp)
     void OnAuxiliaryDevices();
     // Runs dialog 220 over a copy of the devices; false on Cancel.
     std::function<bool(records::AuxDeviceList& devices)> m_runAuxDevicesDialog;
@@ -453,7 +453,7 @@ public:
     void OnDataArrived(int recordId);
     void OnAuxDataArrived(int deviceIndex, int kind);
 
-    // ---- the online recording's limits (DeployDocOnline.cpp)
+    // ---- the online recording's limits (online/DeployDocOnline.cpp)
     COnlineRecording& OnlineRecording() { return *m_onlineRecording; }
     const COnlineRecording& OnlineRecording() const { return *m_onlineRecording; }
     void CheckRecordingLimits();
@@ -465,7 +465,7 @@ public:
     // What the status table shows while no recording runs.
     const std::string& FileNameText() const;
 
-    // ---- clock re-synchronisation (DeployDocTimers.cpp)
+    // ---- clock re-synchronisation (online/DeployDocTimers.cpp)
     // After an arrived record: the delay of the one re-sync tick to arm, or 0
     // for none (always 0 unless collecting and recording for the companion).
     int ResyncDelayMs(int recordId, int64_t secondsSinceLastResync, int resyncMinutes = 120) const;
