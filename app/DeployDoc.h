@@ -185,6 +185,10 @@ public:
     bool MakeInstrumentConfig();
     // Writes the user configuration ("Configuring..." meanwhile).
     bool WriteInstrumentConfig();
+    // A start's configuration: built from the plan, adjusted by the start,
+    // written; a failure disconnects, after "Unable to write configuration!"
+    // when the write failed. The start kind is taken once the plan passed.
+    bool ConfigureForStart(int16_t startKind, const std::function<void(instrument::CQzConf& conf)>& adjust = {});
     // What the last start was; the stop and disconnect logic reads it.
     int16_t m_startKind = 0;
 

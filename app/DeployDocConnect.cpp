@@ -305,4 +305,21 @@ bool CDeployDoc::Connect(bool refuseOtherType, bool readRunningConfig, bool alwa
     return true;
 }
 
+bool CDeployDoc::ConfigureForStart(int16_t startKind, const std::function<void(instrument::CQzConf& conf)>& adjust)
+{
+    if (!MakeInstrumentConfig()) {
+        Disconnect();
+        return false;
+    }
+    if (adjust)
+        adjust(m_link.Conf());
+    m_startKind = startKind;
+    if (!WriteInstrumentConfig()) {
+        Disconnect();
+        Prompt().Ask("Unable to write configuration!", platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace app

@@ -418,20 +418,13 @@ void CDeployDoc::StartBrimloweDeployment()
 
     KeepRecorderFreeSpace();
 
-    if (!MakeInstrumentConfig()) {
-        Disconnect();
+    const bool serialOutput = m_settings.m_serialOutput != 0;
+    if (!ConfigureForStart(kModeDeployment, [serialOutput](instrument::CQzConf& c) {
+            const uint16_t word = c.GetUserWord(kUserSerialOutputWord);
+            c.SetUserWord(kUserSerialOutputWord, serialOutput ? word | kSerialOutputBit : word & ~kSerialOutputBit);
+            c.SetUserWord(kUserStartCommand, kModeDeployment);
+        }))
         return;
-    }
-    const uint16_t word = conf.GetUserWord(kUserSerialOutputWord);
-    conf.SetUserWord(kUserSerialOutputWord,
-                     m_settings.m_serialOutput ? word | kSerialOutputBit : word & ~kSerialOutputBit);
-    m_startKind = kModeDeployment;
-    conf.SetUserWord(kUserStartCommand, kModeDeployment);
-    if (!WriteInstrumentConfig()) {
-        Disconnect();
-        Prompt().Ask("Unable to write configuration!", platform::Buttons::Ok, platform::Icon::Error);
-        return;
-    }
 
     const double clock = m_link.GetInstrumentClock();
     const base::OleDateTime instrumentTime{clock, clock != 0.0};

@@ -32,7 +32,6 @@ constexpr int kRateOffered = 9600;
 constexpr char kDataExtension[] = ".qvf";
 constexpr char kCompanionExtension[] = ".qrw";
 constexpr char kStopQuestion[] = "The instrument is collecting data.\rAre you sure you want to stop?";
-constexpr char kUnableToWrite[] = "Unable to write configuration!";
 constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF;
 
 // Command ids of the rules below.
@@ -149,17 +148,8 @@ void CDeployDoc::StartOnline(int16_t mode)
     }
 
     WaitCursor wait(m_host);
-    if (!MakeInstrumentConfig()) {
-        Disconnect();
+    if (!ConfigureForStart(mode, [mode](instrument::CQzConf& c) { c.SetUserWord(kUserStartCommand, mode); }))
         return;
-    }
-    m_startKind = mode;
-    conf.SetUserWord(kUserStartCommand, mode);
-    if (!WriteInstrumentConfig()) {
-        Disconnect();
-        Prompt().Ask(kUnableToWrite, platform::Buttons::Ok, platform::Icon::Error);
-        return;
-    }
 
     SetStatus(CDocumentHost::kPaneConnection, "Starting...");
     StartChartSpan(mode);
@@ -289,17 +279,8 @@ void CDeployDoc::StartCheckMode(int16_t mode)
     if (!Connect(true, false, false))
         return;
     WaitCursor wait(m_host);
-    if (!MakeInstrumentConfig()) {
-        Disconnect();
+    if (!ConfigureForStart(mode, [mode](instrument::CQzConf& c) { c.SetUserWord(kUserStartCommand, mode); }))
         return;
-    }
-    m_startKind = mode;
-    m_link.Conf().SetUserWord(kUserStartCommand, mode);
-    if (!WriteInstrumentConfig()) {
-        Disconnect();
-        Prompt().Ask(kUnableToWrite, platform::Buttons::Ok, platform::Icon::Error);
-        return;
-    }
     if (m_host)
         m_host->ShowLowerPane(CDocumentHost::kLowerPaneTests);
     if (m_link.StartMeasurement(mode)) {

@@ -33,7 +33,6 @@ constexpr uint64_t kLargeRecorder = 1073741824;
 constexpr uint16_t kManyFiles = 15;
 constexpr int kCouplerOpenLimit = 200, kCouplerClosedMinimum = 1400;
 constexpr int kImpedanceUnread = 0xFFFF; // what a failed read gives
-constexpr char kUnableToWrite[] = "Unable to write configuration!";
 
 bool Ask(platform::Prompt& prompt, const std::string& text)
 {
@@ -357,17 +356,11 @@ void CDeployDoc::StartRecorderDeployment()
     }
     if (!CheckRecorderSpace() || !CheckLargeRecorder())
         return;
-    if (!MakeInstrumentConfig()) {
-        Disconnect();
+    const bool serialOutput = m_settings.m_serialOutput != 0;
+    if (!ConfigureForStart(kModeDeployment, [serialOutput](instrument::CQzConf& c) {
+            c.SetUserBit(kUserOutputWord, kSerialOutputBit, serialOutput);
+        }))
         return;
-    }
-    m_link.Conf().SetUserBit(kUserOutputWord, kSerialOutputBit, m_settings.m_serialOutput != 0);
-    m_startKind = kModeDeployment;
-    if (!WriteInstrumentConfig()) {
-        Disconnect();
-        Prompt().Ask(kUnableToWrite, Buttons::Ok, Icon::Error);
-        return;
-    }
 
     double instrumentTime = m_link.GetInstrumentClock();
     const base::OleDateTime summaryTime{instrumentTime, instrumentTime != 0.0};
@@ -418,16 +411,8 @@ void CDeployDoc::StartSDI12Deployment()
     if (!Connect(true, false, false))
         return;
     WaitCursor wait(m_host);
-    if (!MakeInstrumentConfig()) {
-        Disconnect();
+    if (!ConfigureForStart(kModeSdi12))
         return;
-    }
-    m_startKind = kModeSdi12;
-    if (!WriteInstrumentConfig()) {
-        Disconnect();
-        Prompt().Ask(kUnableToWrite, Buttons::Ok, Icon::Error);
-        return;
-    }
     const double instrumentTime = m_link.GetInstrumentClock();
     const base::OleDateTime summaryTime{instrumentTime, instrumentTime != 0.0};
     MakeDeploymentSummary(&summaryTime);

@@ -116,6 +116,25 @@ TEST_F(OnlineCommands, ChecksSwapTheLowerPaneForTheirDuration)
         EXPECT_EQ(text.find("Are you sure you want to stop?"), std::string::npos);
 }
 
+// An instrument that refuses the configuration starts neither a collection nor a check.
+TEST_F(OnlineCommands, AStartWhoseConfigurationIsRefusedSaysSoAndDisconnects)
+{
+    instrument.SetReply(Word("CC"), {kNak, kNak});
+    const std::function<void()> starts[] = {[this] { doc->StartOnline(CDeployDoc::kModeDataCollection); },
+                                            [this] { doc->StartCheck(0); }};
+    for (const auto& start : starts) {
+        instrument.SetState(kStateCommand);
+        instrument.ClearHeard();
+        ForgetAsked();
+        start();
+        ASSERT_FALSE(Asked().empty());
+        EXPECT_EQ(Asked().back(), "Unable to write configuration!");
+        EXPECT_FALSE(doc->m_bCollecting || doc->m_bCheckMode);
+        EXPECT_FALSE(doc->m_link.IsOpen());
+        EXPECT_FALSE(Heard("ST") || Heard("AA"));
+    }
+}
+
 TEST_F(OnlineCommands, RefusalsAndListeningSendNothingToTheInstrument)
 {
     doc->m_plan[planning::kModemEnabled] = 1;
